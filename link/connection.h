@@ -1,0 +1,32 @@
+#pragma once
+// The USB connection to the linker for the whole run: opened once at
+// start-up, ended once at shutdown, never reopened.
+#include <libusb.h>
+
+constexpr unsigned short LINKER_VID = 0x20A0;
+constexpr unsigned short LINKER_PID = 0x4178;
+constexpr int LINKER_CONFIGURATION = 1;
+constexpr int LINKER_INTERFACE = 0;
+constexpr unsigned char ENDPOINT_BULK_OUT = 0x02;
+constexpr unsigned char ENDPOINT_BULK_IN = 0x81;
+constexpr unsigned int TRANSFER_TIMEOUT_MS = 2000;
+constexpr unsigned char EXPECTED_FW_MAJOR = 0;
+constexpr unsigned char EXPECTED_FW_MINOR = 13;
+constexpr unsigned char LED_VALUE_SHUTDOWN = 2;
+
+extern libusb_context* g_ctx;
+extern libusb_device_handle* devh;
+
+// Opening steps: init, open by VID/PID, configuration, interface, firmware
+// check. Every failure is logged. `afterVersionLine`, when given, runs right
+// after the version line is logged (the GUI draws it there). Returns true only
+// when the linker runs the expected firmware.
+bool openLinker(void (*afterVersionLine)() = nullptr);
+
+// Closing steps, whatever state the opening left: LED, release, reset and
+// close when a device is open, then the library context.
+void closeLinker();
+
+int checkLinker(unsigned char* major, unsigned char* minor);
+void build_brindle_led(unsigned char value);
+void print_libusb_error(int code);

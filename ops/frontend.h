@@ -1,0 +1,24 @@
+#pragma once
+// What an operation asks of its front end (GUI, terminal, or a test's script):
+// a file name, a number, and the progress protocol. The operation's steps,
+// messages and files live in ops/, once.
+#include <string>
+
+class Frontend {
+ public:
+  enum class FileMode { Existing, Create };
+  virtual ~Frontend() = default;
+  // Empty result: the user chose nothing. `preset` may be null.
+  virtual std::string chooseFile(const char* title, const char* pattern, FileMode mode,
+                                 const char* preset) = 0;
+  // 0xFFFFFFFF: no value.
+  virtual unsigned int askNumber(const char* prompt) = 0;
+  virtual void progressOpen(const char* title) = 0;
+  // Sets the bar without handling events.
+  virtual void progressSet(float fraction) = 0;
+  // Lets the front end handle pending events once (where Cancel acts).
+  virtual void handleEvents() = 0;
+  // The cancel test: false once the user cancelled.
+  virtual bool progressShown() = 0;
+  virtual void progressClose() = 0;
+};

@@ -1,0 +1,14 @@
+#pragma once
+// What the emulated linker reaches on the cartridge edge: one bus cycle at a
+// time, per chip select. A flash cartridge model or a plain memory sits behind.
+
+namespace sim {
+
+class CartBus {
+ public:
+  virtual ~CartBus() = default;
+  virtual unsigned char read(unsigned char chip, unsigned int offset) = 0;
+  virtual void write(unsigned char chip, unsigned int offset, unsigned char value) = 0;
+};
+
+}  // namespace sim

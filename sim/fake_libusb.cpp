@@ -1,0 +1,2 @@
+// Placeholder until the stand-in lands.
+#include "sim/fake_libusb.h"

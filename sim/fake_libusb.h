@@ -1,0 +1,29 @@
+#pragma once
+// The in-process stand-in for the libusb calls the program makes, linked into
+// test and benchmark executables instead of the real library.
+#include "sim/linker.h"
+
+namespace sim::fakeusb {
+
+// The linker that libusb_open_device_with_vid_pid finds; null: none plugged in.
+void attach(Linker* linker);
+
+// Library calls that fail with the given code (0: succeed).
+struct Failures {
+  int init = 0;
+  int setConfiguration = 0;
+  int claimInterface = 0;
+};
+void setFailures(const Failures& failures);
+
+// What the program did to the device and the library, for shutdown checks.
+struct Calls {
+  int init = 0, exit = 0, open = 0, setConfiguration = 0, claim = 0, release = 0, reset = 0,
+      close = 0;
+};
+const Calls& calls();
+
+// Forget the linker, the failures and the call counts.
+void reset();
+
+}  // namespace sim::fakeusb

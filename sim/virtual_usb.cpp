@@ -1,0 +1,2 @@
+// Placeholder until the virtual device lands.
+#include "sim/virtual_usb.h"

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "link/packets.h"
+TEST(Packets, Placeholder) { SUCCEED(); }
