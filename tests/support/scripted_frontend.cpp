@@ -34,11 +34,11 @@ void ScriptedFrontend::progressSet(float fraction) { fractions_.push_back(fracti
 
 void ScriptedFrontend::handleEvents() {
   ++rounds_;
-  if (open_ && rounds_ == cancelAt_) shown_ = false;
+  int window = static_cast<int>(titles_.size()) - 1;
+  if (open_ && window == cancelWindow_ && rounds_ == cancelAt_) shown_ = false;
 }
 
 void ScriptedFrontend::progressClose() {
   open_ = false;
   shown_ = false;
-  cancelAt_ = -1;
 }

@@ -18,8 +18,12 @@ class ScriptedFrontend : public Frontend {
 
   void answerFile(std::string path) { files_.push_back(std::move(path)); }
   void answerNumber(unsigned int n) { numbers_.push_back(n); }
-  // Cancel inside the k-th event round (1 = the first) of the next progress window.
-  void cancelAtEventRound(long k) { cancelAt_ = k; }
+  // Cancel inside the k-th event round (1 = the first) of progress window
+  // number `window` (0 = the first the operation opens).
+  void cancelAtEventRound(long k, int window = 0) {
+    cancelAt_ = k;
+    cancelWindow_ = window;
+  }
 
   std::string chooseFile(const char* title, const char* pattern, FileMode mode,
                          const char* preset) override;
@@ -44,6 +48,7 @@ class ScriptedFrontend : public Frontend {
   std::vector<std::string> prompts_, titles_;
   std::vector<float> fractions_;
   long cancelAt_ = -1;
+  int cancelWindow_ = 0;
   long rounds_ = 0;
   bool open_ = false, shown_ = false;
 };
