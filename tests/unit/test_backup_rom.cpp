@@ -22,6 +22,8 @@ struct PresetCase {
   int mbit;
 };
 
+void PrintTo(const PresetCase& c, std::ostream* os) { *os << c.preset; }
+
 std::string presetName(const ::testing::TestParamInfo<PresetCase>& info) {
   std::string name = info.param.preset;
   for (char& c : name)
