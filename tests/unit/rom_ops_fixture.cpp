@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 #include "cart/cart_state.h"
 #include "cart/settings.h"
@@ -91,10 +90,24 @@ std::vector<unsigned char> RomOpsTest::makeImage(unsigned int bytes, const char*
   return image;
 }
 
+namespace {
+// "Verified N bytes in T seconds." with T, which depends on the clock, as S.
+std::string withoutSeconds(const std::string& line) {
+  static const std::string head = "Verified ", middle = " bytes in ", tail = " seconds.";
+  if (line.rfind(head, 0) != 0 || line.size() < tail.size() ||
+      line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+    return line;
+  const std::size_t from = line.find(middle);
+  if (from == std::string::npos) return line;
+  const std::size_t start = from + middle.size(), end = line.size() - tail.size();
+  if (start >= end || line.find_first_not_of("0123456789", start) != end) return line;
+  return line.substr(0, start) + "S" + tail;
+}
+}  // namespace
+
 std::vector<std::string> RomOpsTest::lines() const {
-  static const std::regex timing(R"(^(Verified -?\d+ bytes in )-?\d+( seconds\.)$)");
   std::vector<std::string> out;
-  for (const std::string& line : log.lines()) out.push_back(std::regex_replace(line, timing, "$1S$2"));
+  for (const std::string& line : log.lines()) out.push_back(withoutSeconds(line));
   return out;
 }
 
