@@ -45,13 +45,15 @@ const Preset* findPreset(const std::string& name) {
 
 // Same bytes on every run, different per chip.
 void fillPseudoRandom(FlashChip& chip, unsigned int seed) {
+  std::vector<unsigned char> bytes(chip.sizeBytes());
   unsigned int x = seed;
-  for (unsigned int i = 0; i < chip.sizeBytes(); ++i) {
+  for (unsigned char& b : bytes) {
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
-    chip.poke(i, static_cast<unsigned char>(x >> 8));
+    b = static_cast<unsigned char>(x >> 8);
   }
+  chip.load(bytes.data(), bytes.size());
 }
 
 void fillSaveBlock(FlashChip& chip, int position, int block) {
