@@ -11,6 +11,7 @@
 #include "app/progress_window.h"
 #include "app/shutdown.h"
 #include "app/startup_detection.h"
+#include "app/toolkit_lock.h"
 #include "link/connection.h"
 #include "link/log.h"
 
@@ -36,13 +37,6 @@ void showCentredOnPointer(Fl_Double_Window* w) {
   w->show();
 }
 }  // namespace
-
-void lockToolkitOnce() {
-  static bool locked = false;
-  if (locked) return;
-  Fl::lock();
-  locked = true;
-}
 
 void startVanterra(int argc, char** argv) {
   Fl_Double_Window* mainWindow = makeMainWindow();

@@ -9,6 +9,3 @@ void startVanterra(int argc, char** argv);
 // startVanterra, then the event loop; returns the exit status.
 int runVanterra(int argc, char** argv);
 
-// Takes the toolkit's lock the first time only. The lock is recursive and
-// Fl::wait() gives back one level, so the process must hold exactly one.
-void lockToolkitOnce();
