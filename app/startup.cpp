@@ -39,6 +39,9 @@ void showCentredOnPointer(Fl_Double_Window* w) {
 }  // namespace
 
 void startVanterra(int argc, char** argv) {
+  // The window can be closed in the event checks below; the run then ends
+  // once start-up is through, not halfway with the linker half opened.
+  OperationScope startingUp;
   Fl_Double_Window* mainWindow = makeMainWindow();
   progress_window = nullptr;
   showCentredOnPointer(mainWindow);  // greyed buttons on screen before any USB work
