@@ -13,4 +13,3 @@ void cb_writeSaveGame_button(Fl_Button*, void*);
 void cb_protectedBlocks_button(Fl_Button*, void*);
 void cb_readByte_button(Fl_Button*, void*);
 void cb_writeByte_button(Fl_Button*, void*);
-void cb_preferences(Fl_Button*, void*);

@@ -3,6 +3,7 @@
 #include <FL/Fl_Box.H>
 
 #include "app/callbacks.h"
+#include "app/prefs_window.h"
 #include "app/shutdown.h"
 
 Fl_Double_Window* window = nullptr;

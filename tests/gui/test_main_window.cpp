@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "app/callbacks.h"
+#include "app/prefs_window.h"
 #include "app/shutdown.h"
 #include "gui/gui_harness.h"
 #include "gui/main_window_fixture.h"
