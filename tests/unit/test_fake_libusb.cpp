@@ -1,9 +1,8 @@
-#include "sim/fake_libusb.h"
-
 #include <gtest/gtest.h>
 #include <libusb.h>
 
 #include "link/packets.h"
+#include "sim/fake_libusb.h"
 #include "sim/ram_bus.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "sim/ram_bus.h"
-
 #include <gtest/gtest.h>
+
+#include "sim/ram_bus.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ TEST(RamBus, AbsentChipReadsTheLastByteDrivenOnTheBus) {
   EXPECT_EQ(bus.read(0, 0x20), 0x5A);
   EXPECT_EQ(bus.read(1, 3), 0x5A);
   EXPECT_EQ(bus.memory(1)[0x555], 0xFF);  // the write did not land
-  EXPECT_EQ(bus.read(7, 0), 0x5A);       // no chip behind that select at all
+  EXPECT_EQ(bus.read(7, 0), 0x5A);        // no chip behind that select at all
   bus.setPresent(1, true);
   EXPECT_EQ(bus.read(1, 0), 0xFF);
 }

@@ -1,5 +1,3 @@
-#include "sim/linker.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 
 #include "link/packets.h"
 #include "sim/flash_programmer.h"
+#include "sim/linker.h"
 #include "sim/ram_bus.h"
 
 namespace {
@@ -79,14 +78,17 @@ class LinkerTest : public ::testing::Test {
     std::vector<Bytes> out;
     unsigned char buf[PACKET_SIZE];
     int len = 0;
-    while (linker.pendingReplies() > 0 && linker.hostIn(buf, &len)) out.emplace_back(buf, buf + len);
+    while (linker.pendingReplies() > 0 && linker.hostIn(buf, &len))
+      out.emplace_back(buf, buf + len);
     return out;
   }
   std::vector<Bytes> exchange(const std::vector<Bytes>& packets) {
     for (const Bytes& p : packets) send(p);
     return replies();
   }
-  std::vector<Bytes> exchange(const Bytes& command) { return exchange(std::vector<Bytes>{command}); }
+  std::vector<Bytes> exchange(const Bytes& command) {
+    return exchange(std::vector<Bytes>{command});
+  }
 
   BalkyBus bus;
   sim::Linker linker{bus};
@@ -118,15 +120,20 @@ TEST_F(LinkerTest, AnswersEachSingleReplyCommand) {
   };
   const std::vector<Case> cases = {
       {"get-version", build(build_getversion_command), {0, 0, 13}},
-      {"read chip 1", build([](unsigned char* b) { build_read_command(b, 0x1ABCDE, 1); }),
+      {"read chip 1",
+       build([](unsigned char* b) { build_read_command(b, 0x1ABCDE, 1); }),
        {OP_READ_REPLY, 0x1A, 0xBC, 0xDE, 0x5A}},
-      {"read chip 0", build([](unsigned char* b) { build_read_command(b, 0x1ABCDE, 0); }),
+      {"read chip 0",
+       build([](unsigned char* b) { build_read_command(b, 0x1ABCDE, 0); }),
        {OP_READ_REPLY, 0x1A, 0xBC, 0xDE, 0x33}},
-      {"write", build([](unsigned char* b) { build_write_command(b, 0x2AAA, 0x55, 0); }),
+      {"write",
+       build([](unsigned char* b) { build_write_command(b, 0x2AAA, 0x55, 0); }),
        {OP_RESULT_SUCCESS}},
-      {"blink-LED", build([](unsigned char* b) { build_blink_led_command(b, 2); }),
+      {"blink-LED",
+       build([](unsigned char* b) { build_blink_led_command(b, 2); }),
        {OP_RESULT_SUCCESS}},
-      {"flash-write-N, N above 32", build([](unsigned char* b) {
+      {"flash-write-N, N above 32",
+       build([](unsigned char* b) {
          build_flash_write_N_command(b, 0x100, nullptr, 0, 0, 0);
          b[7] = 33;
        }),
@@ -172,8 +179,10 @@ TEST_F(LinkerTest, OffsetsWrapAtTheChipsAddressLines) {
 }
 
 TEST_F(LinkerTest, Read64xNSendsTheChipUpwardAcrossItsEnd) {
-  for (unsigned int i = 0; i < bus.size(); i += 61) bus.memory(1)[i] = static_cast<unsigned char>(i);
-  for (unsigned int i = 0x1FFF00; i < 0x200000; ++i) bus.memory(1)[i] = static_cast<unsigned char>(i * 5);
+  for (unsigned int i = 0; i < bus.size(); i += 61)
+    bus.memory(1)[i] = static_cast<unsigned char>(i);
+  for (unsigned int i = 0x1FFF00; i < 0x200000; ++i)
+    bus.memory(1)[i] = static_cast<unsigned char>(i * 5);
   for (unsigned int i = 0; i < 0x100; ++i) bus.memory(1)[i] = static_cast<unsigned char>(~i);
 
   const unsigned int start = 0x1FFF80;  // three packets: the last one from offset 0 on
@@ -190,7 +199,8 @@ TEST_F(LinkerTest, Read64xNSendsTheChipUpwardAcrossItsEnd) {
 }
 
 TEST_F(LinkerTest, Read64xNCounts) {
-  EXPECT_TRUE(exchange(build([](unsigned char* b) { build_read64xN_command(b, 0, 0, 0); })).empty());
+  EXPECT_TRUE(
+      exchange(build([](unsigned char* b) { build_read64xN_command(b, 0, 0, 0); })).empty());
   EXPECT_TRUE(bus.cycles().empty());
   EXPECT_EQ(exchange(build([](unsigned char* b) { build_read64xN_command(b, 0, 0, 255); })).size(),
             255u);
@@ -201,7 +211,8 @@ TEST_F(LinkerTest, Read64xNCounts) {
 TEST_F(LinkerTest, ProgramsWithTheChipsOwnCycles) {
   const unsigned char data[3] = {0x12, 0xFF, 0x34};
   auto writeN = [&](unsigned char turbo) {
-    return build([&](unsigned char* b) { build_flash_write_N_command(b, 0x100, data, 1, 3, turbo); });
+    return build(
+        [&](unsigned char* b) { build_flash_write_N_command(b, 0x100, data, 1, 3, turbo); });
   };
   struct Case {
     std::string name;
@@ -209,16 +220,19 @@ TEST_F(LinkerTest, ProgramsWithTheChipsOwnCycles) {
     std::vector<Cycle> cycles;
   };
   const std::vector<Case> cases = {
-      {"byte program", writeN(0),
+      {"byte program",
+       writeN(0),
        {W(1, 0x5555, 0xAA), W(1, 0x2AAA, 0x55), W(1, 0x5555, 0xA0), W(1, 0x100, 0x12),
         R(1, 0x100, 0x12),  // 0xFF at 0x101 needs no cycle
         W(1, 0x5555, 0xAA), W(1, 0x2AAA, 0x55), W(1, 0x5555, 0xA0), W(1, 0x102, 0x34),
         R(1, 0x102, 0x34)}},
-      {"unlock bypass", writeN(1),
+      {"unlock bypass",
+       writeN(1),
        {W(1, 0x5555, 0xAA), W(1, 0x2AAA, 0x55), W(1, 0x5555, 0x20), W(1, 0, 0xA0),
-        W(1, 0x100, 0x12), R(1, 0x100, 0x12), W(1, 0, 0xA0), W(1, 0x102, 0x34),
-        R(1, 0x102, 0x34), W(1, 0, 0x90), W(1, 0, 0x00)}},
-      {"all erased values", build([](unsigned char* b) {
+        W(1, 0x100, 0x12), R(1, 0x100, 0x12), W(1, 0, 0xA0), W(1, 0x102, 0x34), R(1, 0x102, 0x34),
+        W(1, 0, 0x90), W(1, 0, 0x00)}},
+      {"all erased values",
+       build([](unsigned char* b) {
          const unsigned char ff[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
@@ -273,7 +287,8 @@ TEST_F(LinkerTest, FlashWrite32And64xNPlaceEveryByte) {
 }
 
 TEST_F(LinkerTest, FlashWrite64xNWithNoPacketsAnswersAtOnce) {
-  auto got = exchange(build([](unsigned char* b) { build_flash_write64xN_command(b, 0, 0, 0, 1); }));
+  auto got =
+      exchange(build([](unsigned char* b) { build_flash_write64xN_command(b, 0, 0, 0, 1); }));
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0][0], OP_FLASH_WRITE64XN_REPLY);
   EXPECT_EQ(got[0][6], 0);
@@ -308,9 +323,8 @@ TEST_F(LinkerTest, PollsTheByteUntilDoneOrTimedOut) {
       bus.status = c.status;
       bus.watchReads = 0;
 
-      auto got = exchange(build([&](unsigned char* b) {
-        build_flash_write_N_command(b, 0x100, data, 0, 3, turbo);
-      }));
+      auto got = exchange(build(
+          [&](unsigned char* b) { build_flash_write_N_command(b, 0x100, data, 0, 3, turbo); }));
       expectReplies(got, {{{c.ok ? OP_RESULT_SUCCESS : OP_RESULT_FAIL}}});
       EXPECT_EQ(bus.watchReads, c.reads);
       auto writes = writesOnly(bus.cycles());
@@ -383,18 +397,28 @@ TEST_F(LinkerTest, InjectsEachFaultKind) {
       {"short read reply", {FaultKind::ShortReply, -1, 0, -1, 10}, {read}, {{{OP_READ_REPLY}, 10}}},
       {"empty reply", {FaultKind::ShortReply, -1, 0, -1, 0}, {write}, {{{}, 0}}},
       {"wrong opcode", {FaultKind::WrongOpcode, -1, 0, -1, 0x10}, {write}, {{{0x10}}}},
-      {"version with wrong opcode", {FaultKind::WrongOpcode, -1, 0, -1, 3}, {version},
+      {"version with wrong opcode",
+       {FaultKind::WrongOpcode, -1, 0, -1, 3},
+       {version},
        {{{3, 0, 13}}}},
       {"failure instead of read reply", {FaultKind::FailResult}, {read}, {{{OP_RESULT_FAIL}}}},
       {"failure instead of data", {FaultKind::FailResult}, {read3}, {{{OP_RESULT_FAIL}}}},
-      {"failure instead of 64xN reply", {FaultKind::FailResult}, flash64xN(2),
+      {"failure instead of 64xN reply",
+       {FaultKind::FailResult},
+       flash64xN(2),
        {{{OP_RESULT_FAIL}}}},
-      {"wrong count", {FaultKind::WrongCount, -1, 0, -1, 15}, flash64xN(16),
+      {"wrong count",
+       {FaultKind::WrongCount, -1, 0, -1, 15},
+       flash64xN(16),
        {{{OP_FLASH_WRITE64XN_REPLY, 0, 0, 0, 0, 0, 15}}}},
-      {"wrong count leaves other replies", {FaultKind::WrongCount, -1, 0, -1, 15}, {write},
+      {"wrong count leaves other replies",
+       {FaultKind::WrongCount, -1, 0, -1, 15},
+       {write},
        {{{OP_RESULT_SUCCESS}}}},
       {"other opcode untouched", {FaultKind::Silence, OP_READ}, {version}, {{{0, 0, 13}}}},
-      {"data packet short", {FaultKind::ShortReply, OP_READ64XN, 0, -1, 20, 1}, {read3},
+      {"data packet short",
+       {FaultKind::ShortReply, OP_READ64XN, 0, -1, 20, 1},
+       {read3},
        {{{}, 64}, {{}, 20}, {{}, 64}}},
   };
   for (const FaultCase& c : cases) {
@@ -409,7 +433,8 @@ TEST_F(LinkerTest, FaultsChangeOnlyWhatComesBack) {
   linker.addFault({sim::FaultKind::Silence});
   exchange(build([](unsigned char* b) { build_write_command(b, 0x20, 0x5A, 1); }));
   Bytes data = dataPacket(0);
-  exchange(build([&](unsigned char* b) { build_flash_write_32_command(b, 0x40, data.data(), 1, 0); }));
+  exchange(
+      build([&](unsigned char* b) { build_flash_write_32_command(b, 0x40, data.data(), 1, 0); }));
   EXPECT_EQ(bus.memory(1)[0x20], 0x5A);
   for (int i = 0; i < 32; ++i) EXPECT_EQ(bus.memory(1)[0x40 + i], data[i]);
 }
@@ -425,7 +450,7 @@ TEST_F(LinkerTest, FaultStrikesAfterSkipForItsTimes) {
     firstBytes.push_back(got[0][0]);
   }
   EXPECT_EQ(firstBytes, (std::vector<unsigned char>{OP_RESULT_SUCCESS, 0, OP_RESULT_FAIL,
-                                                     OP_RESULT_FAIL, 0, OP_RESULT_SUCCESS}));
+                                                    OP_RESULT_FAIL, 0, OP_RESULT_SUCCESS}));
   linker.clearFaults();
   linker.addFault({sim::FaultKind::Silence, -1, 0, 1});
   EXPECT_TRUE(exchange(version).empty());
@@ -433,7 +458,8 @@ TEST_F(LinkerTest, FaultStrikesAfterSkipForItsTimes) {
 }
 
 TEST_F(LinkerTest, SixthPacketOfABlockReadComesShort) {
-  for (unsigned int i = 0; i < 128 * 64; ++i) bus.memory(1)[0x4000 + i] = static_cast<unsigned char>(i * 7);
+  for (unsigned int i = 0; i < 128 * 64; ++i)
+    bus.memory(1)[0x4000 + i] = static_cast<unsigned char>(i * 7);
   linker.addFault({sim::FaultKind::ShortReply, OP_READ64XN, 0, 1, 12, 5});
   auto got = exchange(build([](unsigned char* b) { build_read64xN_command(b, 0x4000, 1, 128); }));
   ASSERT_EQ(got.size(), 128u);
