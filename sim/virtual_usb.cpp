@@ -38,8 +38,10 @@ std::string deviceRecord(const std::string& syspath, int devnum,
   return "P: " + syspath.substr(std::strlen("/sys")) + "\nN: bus/usb/001/" + number +
          "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DEVNAME=/dev/bus/usb/001/" + number +
          "\nE: BUSNUM=001\nE: DEVNUM=" + number +
-         "\nA: busnum=1\nA: devnum=" + std::to_string(devnum) +
-         "\nA: speed=12\nA: bConfigurationValue=1\nH: descriptors=" + hex(descriptors) + "\n";
+         // sysfs values end with a line break, as the kernel writes them.
+         "\nA: busnum=1\\n\nA: devnum=" + std::to_string(devnum) +
+         "\\n\nA: speed=12\\n\nA: bConfigurationValue=1\\n\nH: descriptors=" + hex(descriptors) +
+         "\n";
 }
 
 void addRecord(UMockdevTestbed* testbed, const std::string& record) {
@@ -72,7 +74,8 @@ struct VirtualUsb::Impl {
   void plugIn(Linker& linker) {
     UMockdevTestbed* bed = testbed;
     device = std::make_unique<UsbfsDevice>(linker, linkerMutex, [bed](int value) {
-      umockdev_testbed_set_attribute_int(bed, LINKER_SYSPATH, "bConfigurationValue", value);
+      const std::string text = value ? std::to_string(value) + "\n" : "\n";
+      umockdev_testbed_set_attribute(bed, LINKER_SYSPATH, "bConfigurationValue", text.c_str());
     });
     handler = umockdev_ioctl_base_new();
     g_signal_connect(handler, "handle-ioctl", G_CALLBACK(onIoctl), device.get());
