@@ -1,0 +1,143 @@
+#include "link/connection.h"
+
+#include "link/log.h"
+#include "link/packets.h"
+#include "link/transfers.h"
+#include "link/usb_exchange.h"
+
+libusb_context* g_ctx = nullptr;
+libusb_device_handle* devh = nullptr;
+
+namespace {
+struct ErrorText {
+  int code;
+  const char* name;
+  const char* text;  // null: the name line already says it all
+};
+
+const ErrorText kErrors[] = {
+    {-1, "Error: LIBUSB_ERROR_IO", "Input/output error."},
+    {-2, "Error: LIBUSB_ERROR_INVALID_PARAM", "Invalid parameter."},
+    {-3, "Error: LIBUSB_ERROR_ACCESS", "Access denied (insufficient permissions)."},
+    {-4, "Error: LIBUSB_ERROR_NO_DEVICE", "No such device (it may have been disconnected)."},
+    {-5, "Error: LIBUSB_ERROR_NOT_FOUND", "Entity not found."},
+    {-6, "Error: LIBUSB_ERROR_BUSY", "Resource busy."},
+    {-7, "Error: LIBUSB_ERROR_TIMEOUT", "Operation timed out."},
+    {-8, "Error: LIBUSB_ERROR_OVERFLOW", "Overflow."},
+    {-9, "Error: LIBUSB_ERROR_PIPE", "Pipe error."},
+    {-10, "Error:LIBUSB_ERROR_INTERRUPTED", "System call interrupted (perhaps due to signal)."},
+    {-11, "Error: LIBUSB_ERROR_NO_MEM", "Insufficient memory."},
+    {-12, "Error: LIBUSB_ERROR_NOT_SUPPORTED",
+     "Operation not supported or unimplemented on this platform."},
+    {-99, "Error: LIBUSB_ERROR_OTHER\nOther error.", nullptr},
+};
+
+bool openDevice() {
+  if (libusb_init(&g_ctx) < 0) {
+    g_ctx = nullptr;
+    printWindow("Failed to initialise libusb");
+    return false;
+  }
+  devh = libusb_open_device_with_vid_pid(g_ctx, LINKER_VID, LINKER_PID);
+  if (!devh) {
+    printWindow("No USB Brindle device found!!");
+    printWindow("Giving up..");
+    return false;
+  }
+  int r = libusb_set_configuration(devh, LINKER_CONFIGURATION);
+  if (r < 0) {
+    printWindow("libusb_set_configuration error %d", r);
+    return false;
+  }
+  r = libusb_claim_interface(devh, LINKER_INTERFACE);
+  if (r < 0) {
+    printWindow("libusb_claim_interface error %d", r);
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+void print_libusb_error(int code) {
+  printWindow("");
+  for (const ErrorText& e : kErrors) {
+    if (e.code != code) continue;
+    printWindow("%s", e.name);
+    if (e.text) printWindow("%s", e.text);
+    return;
+  }
+  printWindow("Error: unkown error.");
+}
+
+int checkLinker(unsigned char* major, unsigned char* minor) {
+  printWindow("Checking for the linker and the cart..\n");
+  build_getversion_command(G_buf);
+  int r = sendPacket(G_buf);
+  if (r < 0) {
+    print_libusb_error(r);
+    return -1;
+  }
+  int received = 0;
+  r = receivePacket(G_buf, &received);
+  if (r < 0) {
+    print_libusb_error(r);
+    return -1;
+  }
+  if (received != PACKET_SIZE) {
+    printWindow("check_firmware_version: received %d byted, expected 64", received);
+    return -1;
+  }
+  get_getversion_reply(G_buf, major, minor);
+  return 0;
+}
+
+bool openLinker(void (*afterVersionLine)()) {
+  if (!openDevice()) return false;
+  unsigned char major = 0, minor = 0;
+  if (checkLinker(&major, &minor) == -1) {
+    printWindow("Major error.. better to restart");
+    return false;
+  }
+  printWindow("Linker with v%d.%02d Firmware found", major, minor);
+  if (afterVersionLine) afterVersionLine();
+  if (major == EXPECTED_FW_MAJOR && minor == EXPECTED_FW_MINOR) return true;
+  printWindow("Version mismatch!  Expected v%d.%02d. Giving up..", EXPECTED_FW_MAJOR,
+              EXPECTED_FW_MINOR);
+  return false;
+}
+
+void build_brindle_led(unsigned char value) {
+  build_blink_led_command(G_buf, value);
+  int r = sendPacket(G_buf);
+  if (r < 0) {
+    print_libusb_error(r);
+    return;
+  }
+  int received = 0;
+  r = receivePacket(G_buf, &received);
+  if (r < 0) {
+    print_libusb_error(r);
+    return;
+  }
+  if (received != PACKET_SIZE) {
+    printWindow("build_brindle_led: libusb_bulk_transfer fail");
+    return;
+  }
+  unsigned char result = 0;
+  get_result_reply(G_buf, &result);
+  if (result != OP_RESULT_SUCCESS) printWindow("build_brindle_led: result = 0x%02X", result);
+}
+
+void closeLinker() {
+  if (devh) {
+    build_brindle_led(LED_VALUE_SHUTDOWN);
+    libusb_release_interface(devh, LINKER_INTERFACE);
+    libusb_reset_device(devh);
+    libusb_close(devh);
+    devh = nullptr;
+  }
+  if (g_ctx) {
+    libusb_exit(g_ctx);
+    g_ctx = nullptr;
+  }
+}

@@ -1,0 +1,169 @@
+#include "link/transfers.h"
+
+#include "link/connection.h"
+#include "link/log.h"
+#include "link/packets.h"
+#include "link/usb_exchange.h"
+
+unsigned char G_buf[64];
+
+namespace {
+enum class Outcome { Ok, UsbError, Short };
+
+// Sends the command built in G_buf and receives one reply packet into it.
+Outcome exchange() {
+  int r = sendPacket(G_buf);
+  if (r < 0) {
+    print_libusb_error(r);
+    return Outcome::UsbError;
+  }
+  int received = 0;
+  r = receivePacket(G_buf, &received);
+  if (r < 0) {
+    print_libusb_error(r);
+    return Outcome::UsbError;
+  }
+  return received == PACKET_SIZE ? Outcome::Ok : Outcome::Short;
+}
+
+// The exchanges answered by a result reply: success only on 0x11.
+bool resultExchange(const char* name, unsigned int offset) {
+  Outcome o = exchange();
+  if (o == Outcome::UsbError) return false;
+  if (o == Outcome::Short) {
+    printWindow("%s: libusb_bulk_transfer fail (addr=0x%X)", name, offset);
+    return false;
+  }
+  unsigned char result = 0;
+  get_result_reply(G_buf, &result);
+  if (result != OP_RESULT_SUCCESS) {
+    printWindow("%s: result = 0x%02X", name, result);
+    return false;
+  }
+  return true;
+}
+
+bool sendDataPackets(const unsigned char* data, unsigned char n, bool* allSent) {
+  for (int i = 0; i < n; ++i) {
+    build_flash_write64xN_data_packet(G_buf, data + PACKET_SIZE * i);
+    int sent = 0;
+    int r = sendPacket(G_buf, &sent);
+    if (r < 0) {
+      print_libusb_error(r);
+      return false;
+    }
+    if (sent != PACKET_SIZE) {
+      printWindow("r=%d", sent);
+      *allSent = false;
+    }
+  }
+  return true;
+}
+}  // namespace
+
+bool write_byte(unsigned int offset, unsigned char data, unsigned char chip) {
+  build_write_command(G_buf, offset, data, chip);
+  return resultExchange("write_byte", offset);
+}
+
+unsigned char read_byte(unsigned int offset, unsigned char chip) {
+  build_read_command(G_buf, offset, chip);
+  Outcome o = exchange();
+  if (o == Outcome::UsbError) return 0;
+  if (o == Outcome::Short) {
+    printWindow("Timeout waiting for reply (addr=0x%X)", offset);
+    return 0;
+  }
+  unsigned int replyOffset = 0;
+  unsigned char data = 0;
+  if (!get_read_reply(G_buf, &replyOffset, &data)) {
+    printWindow("read_byte: get_read_reply failure");
+    return 0;
+  }
+  return data;
+}
+
+unsigned char* read_64_bytes(unsigned int offset, unsigned char chip) {
+  build_read64_command(G_buf, offset, chip);
+  Outcome o = exchange();
+  if (o == Outcome::UsbError) return nullptr;
+  if (o == Outcome::Short) {
+    printWindow("libusb_bulk_transfer fail (addr=0x%X)", offset);
+    return nullptr;
+  }
+  return G_buf;
+}
+
+bool read_64xN_bytes(unsigned char* dest, unsigned int offset, unsigned char chip,
+                     unsigned char n) {
+  build_read64xN_command(G_buf, offset, chip, n);
+  int r = sendPacket(G_buf);
+  if (r < 0) {
+    print_libusb_error(r);
+    return false;
+  }
+  for (int i = 0; i < n; ++i) {
+    int received = 0;
+    r = receivePacket(dest + PACKET_SIZE * i, &received);
+    if (r < 0) {
+      print_libusb_error(r);
+      return false;
+    }
+    if (received < PACKET_SIZE) {
+      printWindow("libusb_bulk_transfer fail (addr=0x%X)", offset);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool flash_write_32_bytes(unsigned int offset, const unsigned char* data, unsigned char chip,
+                          unsigned char turbo) {
+  build_flash_write_32_command(G_buf, offset, data, chip, turbo);
+  return resultExchange("flash_write_32_bytes", offset);
+}
+
+bool flash_write_N_bytes(unsigned int offset, const unsigned char* data, unsigned char chip,
+                         unsigned char n, unsigned char turbo) {
+  if (!build_flash_write_N_command(G_buf, offset, data, chip, n, turbo)) {
+    printWindow("flash_write_N_bytes: %d bytes do not fit one request (at most %d)", n,
+                FLASH_WRITE_N_MAX);
+    return false;
+  }
+  return resultExchange("flash_write_N_bytes", offset);
+}
+
+bool flash_write_64xN_bytes(unsigned int offset, const unsigned char* data, unsigned char chip,
+                            unsigned char n, unsigned char turbo) {
+  build_flash_write64xN_command(G_buf, offset, chip, n, turbo);
+  int r = sendPacket(G_buf);
+  if (r < 0) {
+    print_libusb_error(r);
+    return false;
+  }
+  bool allSent = true;
+  if (!sendDataPackets(data, n, &allSent)) return false;
+  int received = 0;
+  r = receivePacket(G_buf, &received);
+  if (r < 0) {
+    print_libusb_error(r);
+    return false;
+  }
+  if (received != PACKET_SIZE) {
+    printWindow("flash_write_64xN_bytes: libusb_bulk_transfer ENDPOINT_BULK_IN fail (addr=0x%X)",
+                offset);
+    return false;
+  }
+  unsigned char opcode = 0, processed = 0;
+  get_flash_write64xN_reply(G_buf, &opcode, &processed);
+  bool ok = allSent;
+  if (opcode != OP_FLASH_WRITE64XN_REPLY) {
+    printWindow("flash_write_64xN_bytes: result = 0x%02X", opcode);
+    ok = false;
+  }
+  if (processed != n) {
+    printWindow("flash_write_64xN_bytes: processed %d packets, but sent %d", processed, n);
+    ok = false;
+  }
+  return ok;
+}

@@ -1,0 +1,44 @@
+#include "support/scripted_frontend.h"
+
+std::string ScriptedFrontend::chooseFile(const char* title, const char* pattern, FileMode mode,
+                                         const char* preset) {
+  FileQuestion q;
+  q.title = title ? title : "";
+  q.pattern = pattern ? pattern : "";
+  q.presetGiven = preset != nullptr;
+  q.preset = preset ? preset : "";
+  q.mode = mode;
+  fileQuestions_.push_back(q);
+  if (files_.empty()) return std::string();
+  std::string answer = files_.front();
+  files_.pop_front();
+  return answer;
+}
+
+unsigned int ScriptedFrontend::askNumber(const char* prompt) {
+  prompts_.push_back(prompt ? prompt : "");
+  if (numbers_.empty()) return 0xFFFFFFFFu;
+  unsigned int n = numbers_.front();
+  numbers_.pop_front();
+  return n;
+}
+
+void ScriptedFrontend::progressOpen(const char* title) {
+  titles_.push_back(title ? title : "");
+  open_ = true;
+  shown_ = true;
+  rounds_ = 0;
+}
+
+void ScriptedFrontend::progressSet(float fraction) { fractions_.push_back(fraction); }
+
+void ScriptedFrontend::handleEvents() {
+  ++rounds_;
+  int window = static_cast<int>(titles_.size()) - 1;
+  if (open_ && window == cancelWindow_ && rounds_ == cancelAt_) shown_ = false;
+}
+
+void ScriptedFrontend::progressClose() {
+  open_ = false;
+  shown_ = false;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// A front end that answers from a script: the files and numbers to give, and
+// the event round at which the user presses Cancel. It records what the
+// operation asked, so tests can check titles, patterns and proposed names.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "ops/frontend.h"
+
+class ScriptedFrontend : public Frontend {
+ public:
+  struct FileQuestion {
+    std::string title, pattern, preset;
+    bool presetGiven = false;
+    FileMode mode = FileMode::Existing;
+  };
+
+  void answerFile(std::string path) { files_.push_back(std::move(path)); }
+  void answerNumber(unsigned int n) { numbers_.push_back(n); }
+  // Cancel inside the k-th event round (1 = the first) of progress window
+  // number `window` (0 = the first the operation opens).
+  void cancelAtEventRound(long k, int window = 0) {
+    cancelAt_ = k;
+    cancelWindow_ = window;
+  }
+
+  std::string chooseFile(const char* title, const char* pattern, FileMode mode,
+                         const char* preset) override;
+  unsigned int askNumber(const char* prompt) override;
+  void progressOpen(const char* title) override;
+  void progressSet(float fraction) override;
+  void handleEvents() override;
+  bool progressShown() override { return open_ && shown_; }
+  void progressClose() override;
+
+  const std::vector<FileQuestion>& fileQuestions() const { return fileQuestions_; }
+  const std::vector<std::string>& prompts() const { return prompts_; }
+  const std::vector<std::string>& progressTitles() const { return titles_; }
+  const std::vector<float>& fractions() const { return fractions_; }
+  long eventRounds() const { return rounds_; }
+  bool progressOpenNow() const { return open_; }
+
+ private:
+  std::deque<std::string> files_;
+  std::deque<unsigned int> numbers_;
+  std::vector<FileQuestion> fileQuestions_;
+  std::vector<std::string> prompts_, titles_;
+  std::vector<float> fractions_;
+  long cancelAt_ = -1;
+  int cancelWindow_ = 0;
+  long rounds_ = 0;
+  bool open_ = false, shown_ = false;
+};
