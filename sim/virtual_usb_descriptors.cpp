@@ -20,12 +20,12 @@ void device(std::vector<unsigned char>& d, unsigned char devClass, unsigned char
 
 void config(std::vector<unsigned char>& d, unsigned short totalLength, unsigned char attributes,
             unsigned char maxPower2mA) {
-  d.insert(d.end(), {9, DT_CONFIG, lo(totalLength), hi(totalLength), 1, VUSB_CONFIGURATION, 0,
+  d.insert(d.end(), {9, DT_CONFIG, lo(totalLength), hi(totalLength), 1, kLinkerConfiguration, 0,
                      attributes, maxPower2mA});
 }
 
 void interface(std::vector<unsigned char>& d, unsigned char endpoints, unsigned char ifClass) {
-  d.insert(d.end(), {9, DT_INTERFACE, VUSB_INTERFACE, 0, endpoints, ifClass, 0, 0, 0});
+  d.insert(d.end(), {9, DT_INTERFACE, kLinkerInterface, 0, endpoints, ifClass, 0, 0, 0});
 }
 
 void endpoint(std::vector<unsigned char>& d, unsigned char address, unsigned char type,
@@ -37,11 +37,11 @@ void endpoint(std::vector<unsigned char>& d, unsigned char address, unsigned cha
 
 std::vector<unsigned char> linkerDescriptors() {
   std::vector<unsigned char> d;
-  device(d, 0x00, 8, VUSB_LINKER_VID, VUSB_LINKER_PID);
+  device(d, 0x00, 8, kLinkerVendorId, kLinkerProductId);
   config(d, 9 + 9 + 7 + 7, BUS_POWERED, 50);
   interface(d, 2, 0xFF);
-  endpoint(d, VUSB_EP_OUT, BULK, VUSB_MAX_PACKET, 0);
-  endpoint(d, VUSB_EP_IN, BULK, VUSB_MAX_PACKET, 0);
+  endpoint(d, kLinkerEndpointOut, BULK, kLinkerMaxPacket, 0);
+  endpoint(d, kLinkerEndpointIn, BULK, kLinkerMaxPacket, 0);
   return d;
 }
 

@@ -69,7 +69,11 @@ int UsbfsDevice::dispatch(unsigned long request, UMockdevIoctlData* arg) {
     case USBDEVFS_SETCONFIGURATION: return setConfiguration(arg);
     case USBDEVFS_CLAIMINTERFACE: return interfaceRequest(arg, true);
     case USBDEVFS_RELEASEINTERFACE: return interfaceRequest(arg, false);
-    case USBDEVFS_RESET: return 0;
+    case USBDEVFS_RESET: {
+      std::lock_guard<std::mutex> lock(linkerMutex_);
+      linker_.usbReset();
+      return 0;
+    }
     case USBDEVFS_SUBMITURB: return submit(arg);
     case USBDEVFS_REAPURBNDELAY: return reap(arg);
     case USBDEVFS_DISCARDURB: return discard(arg);
@@ -98,9 +102,9 @@ int UsbfsDevice::setConfiguration(UMockdevIoctlData* arg) {
   int config = 0;
   std::memcpy(&config, value->data, sizeof config);
   g_object_unref(value);
-  if (config != VUSB_CONFIGURATION && config != -1 && config != 0) return EINVAL;
-  if (config != VUSB_CONFIGURATION) claimed_ = false;
-  if (onConfiguration_) onConfiguration_(config == VUSB_CONFIGURATION ? config : 0);
+  if (config != kLinkerConfiguration && config != -1 && config != 0) return EINVAL;
+  if (config != kLinkerConfiguration) claimed_ = false;
+  if (onConfiguration_) onConfiguration_(config == kLinkerConfiguration ? config : 0);
   return 0;
 }
 
@@ -110,7 +114,7 @@ int UsbfsDevice::interfaceRequest(UMockdevIoctlData* arg, bool claim) {
   unsigned int number = 0;
   std::memcpy(&number, value->data, sizeof number);
   g_object_unref(value);
-  if (number != VUSB_INTERFACE) return ENOENT;
+  if (number != static_cast<unsigned int>(kLinkerInterface)) return ENOENT;
   if (!claim && !claimed_) return EINVAL;
   claimed_ = claim;
   return 0;
@@ -136,7 +140,7 @@ int UsbfsDevice::submit(UMockdevIoctlData* arg) {
     finish(urb, -EPIPE, 0);
     return 0;
   }
-  const bool knownEndpoint = u->endpoint == VUSB_EP_OUT || u->endpoint == VUSB_EP_IN;
+  const bool knownEndpoint = u->endpoint == kLinkerEndpointOut || u->endpoint == kLinkerEndpointIn;
   if (u->type != USBDEVFS_URB_TYPE_BULK || !knownEndpoint) {
     release(urb);
     return ENOENT;
@@ -146,7 +150,7 @@ int UsbfsDevice::submit(UMockdevIoctlData* arg) {
 
 int UsbfsDevice::submitBulk(const Urb& urb) {
   usbdevfs_urb* u = urbOf(urb.urb);
-  if (u->endpoint == VUSB_EP_IN) {
+  if (u->endpoint == kLinkerEndpointIn) {
     pending_.push_back(urb);
     pump();
     return 0;
@@ -194,21 +198,24 @@ int UsbfsDevice::discard(UMockdevIoctlData* arg) {
 // Gives waiting IN URBs the packets the firmware has ready, in order.
 void UsbfsDevice::pump() {
   while (!pending_.empty() && !gone_) {
-    unsigned char packet[VUSB_MAX_PACKET];
+    Urb& waiting = pending_.front();
+    unsigned char packet[kLinkerMaxPacket];
     int length = 0;
     bool got;
     {
       std::lock_guard<std::mutex> lock(linkerMutex_);
+      // libusb polls while it waits; the firmware sees each IN transfer once.
+      if (waiting.asked && linker_.pendingReplies() == 0) return;
+      waiting.asked = true;
       got = linker_.hostIn(packet, &length);
     }
     if (!got) {
       checkUnplugged();
       return;
     }
-    const Urb urb = pending_.front();
+    const Urb urb = waiting;
     pending_.pop_front();
-    const int room = urbOf(urb.urb)->buffer_length;
-    if (length > room) {
+    if (length > urbOf(urb.urb)->buffer_length) {
       finish(urb, -EOVERFLOW, 0);
       continue;
     }

@@ -30,6 +30,7 @@ class UsbfsDevice {
   struct Urb {
     UMockdevIoctlData* urb = nullptr;     // the client's usbdevfs_urb
     UMockdevIoctlData* buffer = nullptr;  // its data buffer (null when empty)
+    bool asked = false;                   // an IN URB the firmware was asked for
   };
 
   int dispatch(unsigned long request, UMockdevIoctlData* arg);
