@@ -98,8 +98,16 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions*
 }
 
 std::string launcherUsage(const std::vector<std::string>& presets) {
-  std::string names;
-  for (const std::string& p : presets) names += (names.empty() ? "" : ", ") + p;
+  std::string names = "Presets:";
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < presets.size(); ++i) {
+    const std::string item = " " + presets[i] + (i + 1 < presets.size() ? "," : "");
+    if (names.size() - lineStart + item.size() > 78) {
+      names += "\n        ";
+      lineStart = names.size() - 8;
+    }
+    names += item;
+  }
   return "Usage: vanterra-sim [options] -- COMMAND [ARGS...]\n"
          "Runs COMMAND against an emulated Brindle linker on a virtual USB bus\n"
          "(umockdev) and exits with its status (128+N when signal N ended it).\n"
@@ -116,8 +124,8 @@ std::string launcherUsage(const std::vector<std::string>& presets) {
          "  --unprotect LIST        unprotect blocks (applied after --protect)\n"
          "  --dump FILE             write the cartridge's contents to FILE at exit\n"
          "  --help                  this text\n"
-         "\n"
-         "Presets: " + names + "\n"
+         "\n" +
+         names + "\n"
          "\n"
          "Exit status: the command's; 2 for bad usage; 1 when the launcher itself\n"
          "fails (virtual bus, trace or dump file); 127 when COMMAND cannot be run.\n";
