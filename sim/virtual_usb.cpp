@@ -110,6 +110,10 @@ UsbIoctlCounts VirtualUsb::counts() const {
   return impl_->device ? impl_->device->counts() : UsbIoctlCounts{};
 }
 
+int VirtualUsb::urbsInFlight() const {
+  return impl_->device ? impl_->device->urbsInFlight() : 0;
+}
+
 std::string VirtualUsb::rootDir() const {
   gchar* dir = umockdev_testbed_get_root_dir(impl_->testbed);
   std::string out = dir ? dir : "";

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <libusb.h>
 
+#include <fcntl.h>
+#include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <memory>
 
@@ -137,6 +142,32 @@ TEST_F(VirtualDevice, UnpluggedLinkerFailsEveryTransfer) {
   int moved = -1;
   EXPECT_EQ(libusb_bulk_transfer(handle_, 0x02, packet, 64, &moved, 2000), LIBUSB_ERROR_NO_DEVICE);
   EXPECT_EQ(libusb_bulk_transfer(handle_, 0x81, packet, 64, &moved, 2000), LIBUSB_ERROR_NO_DEVICE);
+}
+
+// A program killed while it waits for a reply leaves its IN URB behind; the
+// next program on the bus must still get its own replies.
+TEST_F(VirtualDevice, UrbsOfAClientThatLeftDoNotTakeTheNextClientsReply) {
+  start(true);
+  unsigned char lost[64];
+  int fd = ::open("/dev/bus/usb/001/002", O_RDWR);
+  ASSERT_GE(fd, 0);
+  usbdevfs_urb urb{};
+  urb.type = USBDEVFS_URB_TYPE_BULK;
+  urb.endpoint = 0x81;
+  urb.buffer = lost;
+  urb.buffer_length = sizeof lost;
+  ASSERT_EQ(ioctl(fd, USBDEVFS_SUBMITURB, &urb), 0);
+  EXPECT_EQ(usb_->urbsInFlight(), 1);
+  close(fd);
+
+  ASSERT_NE(open(), nullptr);
+  unsigned char packet[64] = {};  // get-version
+  int moved = 0;
+  ASSERT_EQ(libusb_bulk_transfer(handle_, 0x02, packet, 64, &moved, 2000), 0);
+  ASSERT_EQ(libusb_bulk_transfer(handle_, 0x81, packet, 64, &moved, 2000), 0);
+  EXPECT_EQ(moved, 64);
+  EXPECT_EQ(packet[2], 13);
+  EXPECT_EQ(usb_->urbsInFlight(), 0);
 }
 
 }  // namespace
