@@ -80,7 +80,8 @@ expect_line dump "$hex"
 run dump_unwritable 1 "$sim" --cart official-4m --dump "$work/no/such/dir/out.ngp" -- true
 
 # SIGTERM to the launcher reaches the command; its status tells of the signal.
-timeout 60 "$sim" -- sh -c 'touch "$1"; exec sleep 30' sh "$work/started" >/dev/null 2>&1 &
+# No timeout wrapper: the signal must reach the launcher itself (sleep bounds it).
+"$sim" -- sh -c 'touch "$1"; exec sleep 30' sh "$work/started" >/dev/null 2>&1 &
 launcher=$!
 for _ in $(seq 100); do [ -e "$work/started" ] && break; sleep 0.1; done
 [ -e "$work/started" ] || fail "SIGTERM: the command never started"
