@@ -1,6 +1,8 @@
 #pragma once
 // The in-process stand-in for the libusb calls the program makes, linked into
-// test and benchmark executables instead of the real library.
+// test and benchmark executables instead of the real library. Transfers reach
+// the attached emulated linker at once: nothing pending is an immediate
+// LIBUSB_ERROR_TIMEOUT, an unplugged linker LIBUSB_ERROR_NO_DEVICE.
 #include "sim/linker.h"
 
 namespace sim::fakeusb {
@@ -20,6 +22,9 @@ void setFailures(const Failures& failures);
 struct Calls {
   int init = 0, exit = 0, open = 0, setConfiguration = 0, claim = 0, release = 0, reset = 0,
       close = 0;
+  int bulk = 0;                // bulk transfers, either direction
+  int misuse = 0;              // calls on a null or closed handle, or an unknown endpoint
+  unsigned int lastTimeout = 0;  // time-out of the latest bulk transfer, in ms
 };
 const Calls& calls();
 

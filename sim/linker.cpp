@@ -1,15 +1,270 @@
-// Placeholder until the emulated firmware lands.
 #include "sim/linker.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "link/packets.h"
+
 namespace sim {
-Linker::Linker(CartBus& bus) : bus_(bus) {}
-void Linker::setFirmware(unsigned char major, unsigned char minor) { major_ = major; minor_ = minor; }
-void Linker::addFault(const Fault& f) { faults_.push_back(f); }
-void Linker::clearFaults() { faults_.clear(); }
-void Linker::unplugAfter(long n) { unplugAt_ = n; }
-void Linker::unplugNow() { gone_ = true; }
+namespace {
+constexpr unsigned int kOffsetMask = 0x1FFFFF;  // 21 address lines per chip
+
+unsigned int offsetOf(unsigned char a2, unsigned char a1, unsigned char a0) {
+  return (static_cast<unsigned int>(a2) << 16) | (static_cast<unsigned int>(a1) << 8) | a0;
+}
+}  // namespace
+
+Linker::Linker(CartBus& bus) : bus_(bus), programmer_(bus) {}
+
+void Linker::setFirmware(unsigned char major, unsigned char minor) {
+  major_ = major;
+  minor_ = minor;
+}
+
+void Linker::addFault(const Fault& fault) {
+  faults_.push_back(fault);
+  faultSeen_.push_back(0);
+  faultHits_.push_back(0);
+}
+
+void Linker::clearFaults() {
+  faults_.clear();
+  faultSeen_.clear();
+  faultHits_.clear();
+}
+
+void Linker::unplugAfter(long transfers) {
+  if (transfers <= 0) {
+    unplugNow();
+    return;
+  }
+  unplugAt_ = transfers_ + transfers;
+}
+
+void Linker::unplugNow() {
+  gone_ = true;
+  replies_.clear();
+  collecting_ = false;
+}
+
 bool Linker::unplugged() const { return gone_; }
-void Linker::setTrace(TraceFn t) { trace_ = std::move(t); }
-bool Linker::hostOut(const unsigned char*, int) { return false; }
-bool Linker::hostIn(unsigned char*, int*) { return false; }
-long Linker::commands(int op) const { return opcodeCounts_[op & 0xFF]; }
+
+void Linker::setTrace(TraceFn trace) { trace_ = std::move(trace); }
+
+long Linker::commands(int opcode) const { return opcodeCounts_[opcode & 0xFF]; }
+
+bool Linker::countTransfer() {
+  if (gone_) return false;
+  ++transfers_;
+  return true;
+}
+
+void Linker::afterTransfer() {
+  if (unplugAt_ >= 0 && transfers_ >= unplugAt_) unplugNow();
+}
+
+bool Linker::hostOut(const unsigned char* data, int len) {
+  if (!countTransfer()) return false;
+  if (trace_) trace_(true, data, len);
+  if (len > 0) {
+    // A short packet reads as if the missing bytes were erased (0xFF): for a
+    // data packet that means "leave the flash alone".
+    unsigned char packet[kPacket];
+    std::memset(packet, 0xFF, sizeof packet);
+    std::memcpy(packet, data, std::min(len, kPacket));
+    if (collecting_) {
+      flashData(packet);
+    } else {
+      command(packet);
+    }
+  }
+  afterTransfer();
+  return true;
+}
+
+bool Linker::hostIn(unsigned char* data, int* len) {
+  if (!countTransfer()) return false;
+  bool delivered = !replies_.empty();
+  if (delivered) {
+    const Packet& reply = replies_.front();
+    std::memcpy(data, reply.bytes, reply.len);
+    *len = reply.len;
+    if (trace_) trace_(false, data, reply.len);
+    replies_.pop_front();
+  }
+  afterTransfer();
+  return delivered;
+}
+
+void Linker::usbReset() {
+  replies_.clear();
+  if (collecting_) programmer_.finish();
+  collecting_ = false;
+}
+
+void Linker::command(const unsigned char* packet) {
+  ++opcodeCounts_[packet[0]];
+  current_ = strike(packet[0]);
+  std::size_t before = replies_.size();
+  dispatch(packet);
+  // A flash-write-64xN answers only after its data packets.
+  if (!collecting_) applyFault(before);
+}
+
+void Linker::dispatch(const unsigned char* packet) {
+  switch (packet[0]) {
+    case OP_GETVERSION: build_getversion_reply(queueReply().bytes, major_, minor_); break;
+    case OP_READ: readByte(packet); break;
+    case OP_WRITE: writeByte(packet); break;
+    case OP_READ64XN: read64xN(packet); break;
+    case OP_FLASH_WRITE_32: flashWrite32(packet); break;
+    case OP_FLASH_WRITE_N: flashWriteN(packet); break;
+    case OP_FLASH_WRITE64XN: flashWrite64xN(packet); break;
+    case OP_BLINK_LED: blinkLed(packet); break;
+    default: replyResult(false); break;
+  }
+}
+
+void Linker::readByte(const unsigned char* packet) {
+  unsigned char a2, a1, a0, chip;
+  get_read_message(packet, &a2, &a1, &a0, &chip);
+  unsigned char data = bus_.read(chip, offsetOf(a2, a1, a0) & kOffsetMask);
+  build_read_reply(queueReply().bytes, a2, a1, a0, data, 0);
+}
+
+void Linker::writeByte(const unsigned char* packet) {
+  unsigned char a2, a1, a0, data, chip;
+  get_write_message(packet, &a2, &a1, &a0, &data, &chip);
+  bus_.write(chip, offsetOf(a2, a1, a0) & kOffsetMask, data);
+  replyResult(true);
+}
+
+void Linker::read64xN(const unsigned char* packet) {
+  unsigned char a2, a1, a0, chip, n;
+  get_read64xN_message(packet, &a2, &a1, &a0, &chip, &n);
+  unsigned int offset = offsetOf(a2, a1, a0);
+  for (int i = 0; i < n; ++i) {
+    Packet& data = queueReply();
+    for (int b = 0; b < kPacket; ++b) data.bytes[b] = bus_.read(chip, offset++ & kOffsetMask);
+  }
+}
+
+void Linker::flashWrite32(const unsigned char* packet) {
+  unsigned char a2, a1, a0, chip, turbo;
+  const unsigned char* data = get_flash_write_32_command(packet, &a2, &a1, &a0, &chip, &turbo);
+  programmer_.start(chip, offsetOf(a2, a1, a0), turbo != 0);
+  bool ok = programmer_.program(data, 32);
+  programmer_.finish();
+  replyResult(ok);
+}
+
+void Linker::flashWriteN(const unsigned char* packet) {
+  unsigned char a2, a1, a0, chip, n, turbo;
+  const unsigned char* data =
+      get_flash_write_N_command(packet, &a2, &a1, &a0, &chip, &n, &turbo);
+  if (n > FLASH_WRITE_N_MAX) {  // more than the packet holds: refuse, touch nothing
+    replyResult(false);
+    return;
+  }
+  programmer_.start(chip, offsetOf(a2, a1, a0), turbo != 0);
+  bool ok = programmer_.program(data, n);
+  programmer_.finish();
+  replyResult(ok);
+}
+
+void Linker::flashWrite64xN(const unsigned char* packet) {
+  unsigned char a2, a1, a0, chip, n, turbo;
+  get_flash_write64xN_message(packet, &a2, &a1, &a0, &chip, &n, &turbo);
+  programmer_.start(chip, offsetOf(a2, a1, a0), turbo != 0);
+  expected_ = n;
+  received_ = 0;
+  completed_ = 0;
+  collecting_ = true;
+  if (n == 0) finishFlashWrite64xN();
+}
+
+void Linker::flashData(const unsigned char* packet) {
+  // After a failure the rest of the request's packets are taken in but not
+  // programmed, so none of them is mistaken for a command.
+  if (programmer_.program(packet, kPacket)) ++completed_;
+  if (++received_ == expected_) finishFlashWrite64xN();
+}
+
+void Linker::finishFlashWrite64xN() {
+  programmer_.finish();
+  collecting_ = false;
+  std::size_t before = replies_.size();
+  Packet& reply = queueReply();
+  build_flash_write64xN_reply(reply.bytes, static_cast<unsigned char>(completed_));
+  if (programmer_.failed()) build_reply_fail(reply.bytes);
+  applyFault(before);
+}
+
+void Linker::blinkLed(const unsigned char* packet) {
+  unsigned char value;
+  get_blink_led_message(packet, &value);
+  lastLed_ = value;
+  replyResult(true);
+}
+
+void Linker::replyResult(bool ok) {
+  Packet& reply = queueReply();
+  if (ok) {
+    build_reply_success(reply.bytes);
+  } else {
+    build_reply_fail(reply.bytes);
+  }
+}
+
+Linker::Packet& Linker::queueReply() {
+  replies_.emplace_back();
+  Packet& reply = replies_.back();
+  std::memset(reply.bytes, 0, sizeof reply.bytes);
+  reply.len = kPacket;
+  return reply;
+}
+
+Linker::Strike Linker::strike(int opcode) {
+  Strike found;
+  for (std::size_t i = 0; i < faults_.size(); ++i) {
+    const Fault& fault = faults_[i];
+    if (fault.opcode != -1 && fault.opcode != opcode) continue;
+    if (faultSeen_[i]++ < fault.skip) continue;
+    if (fault.times != -1 && faultHits_[i] >= fault.times) continue;
+    if (found.active) continue;  // the first fault that strikes wins
+    ++faultHits_[i];
+    found.active = true;
+    found.opcode = opcode;
+    found.fault = fault;
+  }
+  return found;
+}
+
+void Linker::applyFault(std::size_t firstReply) {
+  if (!current_.active) return;
+  const Fault fault = current_.fault;
+  const int opcode = current_.opcode;
+  current_.active = false;
+  std::size_t target = firstReply + static_cast<std::size_t>(std::max(fault.packet, 0));
+  switch (fault.kind) {
+    case FaultKind::Silence:
+      replies_.resize(firstReply);
+      break;
+    case FaultKind::ShortReply:
+      if (target < replies_.size()) replies_[target].len = std::clamp(fault.arg, 0, kPacket);
+      break;
+    case FaultKind::WrongOpcode:
+      if (target < replies_.size()) replies_[target].bytes[0] = static_cast<unsigned char>(fault.arg);
+      break;
+    case FaultKind::FailResult:
+      replies_.resize(firstReply);
+      replyResult(false);
+      break;
+    case FaultKind::WrongCount:
+      if (opcode == OP_FLASH_WRITE64XN && firstReply < replies_.size())
+        replies_[firstReply].bytes[6] = static_cast<unsigned char>(fault.arg);
+      break;
+  }
+}
+
 }  // namespace sim
