@@ -3,11 +3,13 @@
 // cartridge behind the linker, ROM files in a scratch folder, the log and the
 // requests the linker received.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -90,14 +92,15 @@ class RequestLog {
   int dataPackets_ = 0;
 };
 
-// A front end that also lets a test act when the write phase begins (its
-// progress window "Writing Cartridge" opens), e.g. to break the link there.
-class WritePhaseFrontend : public ScriptedFrontend {
+// A front end that also lets a test act when a progress window opens (the
+// erase phase's "Erasing Cartridge", the write phase's "Writing Cartridge"),
+// e.g. to break the link there.
+class HookedFrontend : public ScriptedFrontend {
  public:
-  std::function<void()> onWritePhase;
+  std::function<void(const std::string& title)> onProgressOpen;
   void progressOpen(const char* title) override {
     ScriptedFrontend::progressOpen(title);
-    if (onWritePhase && std::string(title) == "Writing Cartridge") onWritePhase();
+    if (onProgressOpen) onProgressOpen(title);
   }
 };
 
@@ -110,6 +113,10 @@ class FlashRomTest : public ::testing::Test {
     char tmpl[] = "/tmp/vt_flash_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
+    fe_.onProgressOpen = [this](const std::string& title) {
+      phaseStart_[title] = requests_.requests.size();
+      if (onPhase) onPhase(title);
+    };
   }
   void TearDown() override {
     closeLinker();
@@ -150,9 +157,23 @@ class FlashRomTest : public ::testing::Test {
     fe_.answerFile(path);
     log_.clear();
     requests_.requests.clear();
+    phaseStart_.clear();
     return flashRom(fe_);
   }
   bool flashImage(const Bytes& image) { return flash(writeFile("image.ngp", image)); }
+
+  // The requests made from the opening of the named progress window on.
+  std::vector<LinkerRequest> requestsSince(const std::string& title) const {
+    auto it = phaseStart_.find(title);
+    if (it == phaseStart_.end()) return {};
+    return {requests_.requests.begin() + static_cast<long>(it->second), requests_.requests.end()};
+  }
+  // Runs `action` when the named progress window opens.
+  void atPhase(const std::string& title, std::function<void()> action) {
+    onPhase = [title, action](const std::string& t) {
+      if (t == title) action();
+    };
+  }
 
   Bytes chipContents(int chip) const { return cart_->chip(chip)->contents(); }
   bool logged(const std::string& line) const { return log_.contains(line); }
@@ -173,7 +194,9 @@ class FlashRomTest : public ::testing::Test {
   std::unique_ptr<sim::Linker> linker_;
   RequestLog requests_;
   LogCapture log_;
-  WritePhaseFrontend fe_;
+  HookedFrontend fe_;
+  std::map<std::string, size_t> phaseStart_;
+  std::function<void(const std::string&)> onPhase;
 };
 
 // The cartridge after a good flash of `image` with nothing skipped: the
