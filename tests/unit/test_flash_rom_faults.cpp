@@ -184,6 +184,27 @@ const FaultCase kFaults[] = {
 INSTANTIATE_TEST_SUITE_P(Faults, FlashFault, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Detection that did not hear every answer makes up sizes and codes from
+// failed reads (0): nothing is erased on their word.
+class FlashDetectionFault : public FlashRomTest,
+                            public ::testing::WithParamInterface<sim::Fault> {};
+
+TEST_P(FlashDetectionFault, NothingIsErased) {
+  plug("flash-2x16m");
+  const Bytes before = cart_->dump();
+  linker_->addFault(GetParam());
+  EXPECT_FALSE(flashImage(makeImage(2 * CHIP1, 4)));
+  EXPECT_EQ(log_.lines().back(), "Cart detection failed: the linker did not answer every request.");
+  EXPECT_TRUE(fe_.progressTitles().empty());
+  EXPECT_EQ(cart_->chip(0)->counters().chipErases + cart_->chip(1)->counters().chipErases, 0);
+  EXPECT_EQ(cart_->dump(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Detection, FlashDetectionFault,
+                         ::testing::Values(fault(K::Silence, OP_READ, 1, 0),
+                                           fault(K::ShortReply, OP_READ, 4, 5),
+                                           fault(K::FailResult, OP_WRITE, 2, 0)));
+
 // The turbo byte mode takes the chip out of unlock bypass even when a
 // bypass program failed.
 TEST_F(FlashRomTest, TurboBytesLeaveBypassAfterAFailedProgram) {
