@@ -6,9 +6,9 @@
 #include <string>
 
 #include "cart/cart_state.h"
-#include "cart/detect.h"
 #include "link/log.h"
 #include "link/transfers.h"
+#include "ops/cart_detection.h"
 #include "ops/path_names.h"
 #include "ops/progress_fraction.h"
 #include "ops/rom_file.h"
@@ -83,7 +83,7 @@ bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size) {
 
 bool backupRom(Frontend& fe) {
   unsigned char totalMbit = 0;
-  checkCart(&totalMbit, nullptr, nullptr, nullptr, false, true);
+  if (!detectCartForOperation(&totalMbit, false, true)) return false;
   // Detection has said "No cart detected!": there is nothing to back up.
   if (totalMbit == 0) return false;
   const unsigned int size = static_cast<unsigned int>(totalMbit) << MBIT_SHIFT;

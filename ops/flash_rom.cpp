@@ -12,11 +12,10 @@
 #include "ops/flash_run.h"
 #include "ops/flash_write_mode.h"
 #include "ops/path_names.h"
+#include "ops/rom_file.h"
 #include "ops/turbo_decision.h"
 
 namespace {
-
-constexpr unsigned int BYTES_PER_MBIT = 131072;
 
 unsigned int fileSize(std::FILE* file) {
   std::fseek(file, 0, SEEK_END);
@@ -31,13 +30,13 @@ unsigned int fileSize(std::FILE* file) {
 // The number of bytes to write: all of the ROM, or as much as the flash holds.
 unsigned int reconcileSizes(unsigned int romSize, unsigned int flashSize) {
   if (flashSize < romSize) {
-    printWindow("Warning! ROM size of %d bytes is", romSize);
-    printWindow("larger than the flash size of %d bytes.", flashSize);
+    printWindow("Warning! ROM size of %d bytes is", static_cast<int>(romSize));
+    printWindow("larger than the flash size of %d bytes.", static_cast<int>(flashSize));
     return flashSize;
   }
   if (flashSize > romSize) {
-    printWindow("ROM size of %d bytes is", romSize);
-    printWindow("smaller than the flash size of %d bytes.", flashSize);
+    printWindow("ROM size of %d bytes is", static_cast<int>(romSize));
+    printWindow("smaller than the flash size of %d bytes.", static_cast<int>(flashSize));
   }
   return romSize;
 }
@@ -57,7 +56,7 @@ bool report(Frontend& fe, const FlashRun& run, bool reachedEnd, std::time_t star
     printWindow("Flashing aborted. Cart status unknown.");
     return false;
   }
-  printWindow("Wrote %d bytes in %d seconds", run.offset,
+  printWindow("Wrote %d bytes in %d seconds", static_cast<int>(run.offset),
               static_cast<int>(std::time(nullptr) - start));
   printWindow("Flashing done.");
   return true;
@@ -79,7 +78,7 @@ bool flashFile(Frontend& fe, std::FILE* file, const char* path) {
   unsigned char totalMbit = 0;
   checkCart(&totalMbit, nullptr, nullptr, nullptr, false, true);
   const std::time_t start = std::time(nullptr);
-  const unsigned int flashSize = totalMbit * BYTES_PER_MBIT;
+  const unsigned int flashSize = static_cast<unsigned int>(totalMbit) << MBIT_SHIFT;
   const unsigned int writeLength = reconcileSizes(romSize, flashSize);
   if (writeLength == 0) return refuseNothingToWrite(flashSize);
 
@@ -88,7 +87,8 @@ bool flashFile(Frontend& fe, std::FILE* file, const char* path) {
   // leave the cartridge erased.
   const WriteMode mode = chooseWriteMode(write_N, turbo);
   if (mode == WriteMode::Invalid) {
-    printWindow("ERROR write_N=%d should be from 1 to 32 or a multiple of 64", write_N);
+    printWindow("ERROR write_N=%d should be from 1 to 32 or a multiple of 64",
+                static_cast<int>(write_N));
     return false;
   }
   if (!eraseForFlash(fe, writeLength)) return false;
@@ -100,7 +100,7 @@ bool flashFile(Frontend& fe, std::FILE* file, const char* path) {
 
 bool flashRom(Frontend& fe) {
   const std::string path =
-      fe.chooseFile("Load a ROM", "*.{ngp,rom,bin}", Frontend::FileMode::Existing, nullptr);
+      fe.chooseFile("Load a ROM", ROM_FILE_PATTERN, Frontend::FileMode::Existing, nullptr);
   if (path.empty()) {
     printWindow("No file selected.");
     return false;

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "ops/frontend.h"
+#include "ops/rom_file.h"
 
-// ROM offsets up to this one belong to chip 0; chip offsets are masked with it.
-constexpr unsigned int CHIP_OFFSET_MASK = 0x1FFFFF;
+// ROM offsets below this one belong to chip 0.
 constexpr unsigned int CHIP_SPAN = CHIP_OFFSET_MASK + 1;
 
 struct FlashRun {

@@ -7,9 +7,9 @@
 
 #include "cart/blockmap.h"
 #include "cart/cart_state.h"
-#include "cart/detect.h"
 #include "link/log.h"
 #include "link/transfers.h"
+#include "ops/cart_detection.h"
 #include "ops/path_names.h"
 #include "ops/progress_fraction.h"
 #include "ops/rom_file.h"
@@ -159,7 +159,7 @@ bool reportWalk(Walk& w, End end, std::time_t start) {
 bool verifyFile(Frontend& fe, std::FILE* file, const char* name) {
   const unsigned int romSize = fileSize(file);
   unsigned char totalMbit = 0;
-  checkCart(&totalMbit, nullptr, nullptr, nullptr, true, false);
+  if (!detectCartForOperation(&totalMbit, true, false)) return false;
   const unsigned int flashSize = static_cast<unsigned int>(totalMbit) << MBIT_SHIFT;
   const std::time_t start = std::time(nullptr);
   Walk w{fe, file, compareSizes(romSize, flashSize)};

@@ -22,8 +22,8 @@ void setFailures(const Failures& failures);
 struct Calls {
   int init = 0, exit = 0, open = 0, setConfiguration = 0, claim = 0, release = 0, reset = 0,
       close = 0;
-  int bulk = 0;                // bulk transfers, either direction
-  int misuse = 0;              // calls on a null or closed handle, or an unknown endpoint
+  int bulk = 0;                  // bulk transfers, either direction
+  int misuse = 0;                // calls on a null or closed handle, or an unknown endpoint
   unsigned int lastTimeout = 0;  // time-out of the latest bulk transfer, in ms
 };
 const Calls& calls();

@@ -113,15 +113,33 @@ void Linker::command(const unsigned char* packet) {
 
 void Linker::dispatch(const unsigned char* packet) {
   switch (packet[0]) {
-    case OP_GETVERSION: build_getversion_reply(queueReply().bytes, major_, minor_); break;
-    case OP_READ: readByte(packet); break;
-    case OP_WRITE: writeByte(packet); break;
-    case OP_READ64XN: read64xN(packet); break;
-    case OP_FLASH_WRITE_32: flashWrite32(packet); break;
-    case OP_FLASH_WRITE_N: flashWriteN(packet); break;
-    case OP_FLASH_WRITE64XN: flashWrite64xN(packet); break;
-    case OP_BLINK_LED: blinkLed(packet); break;
-    default: replyResult(false); break;
+    case OP_GETVERSION:
+      build_getversion_reply(queueReply().bytes, major_, minor_);
+      break;
+    case OP_READ:
+      readByte(packet);
+      break;
+    case OP_WRITE:
+      writeByte(packet);
+      break;
+    case OP_READ64XN:
+      read64xN(packet);
+      break;
+    case OP_FLASH_WRITE_32:
+      flashWrite32(packet);
+      break;
+    case OP_FLASH_WRITE_N:
+      flashWriteN(packet);
+      break;
+    case OP_FLASH_WRITE64XN:
+      flashWrite64xN(packet);
+      break;
+    case OP_BLINK_LED:
+      blinkLed(packet);
+      break;
+    default:
+      replyResult(false);
+      break;
   }
 }
 
@@ -160,8 +178,7 @@ void Linker::flashWrite32(const unsigned char* packet) {
 
 void Linker::flashWriteN(const unsigned char* packet) {
   unsigned char a2, a1, a0, chip, n, turbo;
-  const unsigned char* data =
-      get_flash_write_N_command(packet, &a2, &a1, &a0, &chip, &n, &turbo);
+  const unsigned char* data = get_flash_write_N_command(packet, &a2, &a1, &a0, &chip, &n, &turbo);
   if (n > FLASH_WRITE_N_MAX) {  // more than the packet holds: refuse, touch nothing
     replyResult(false);
     return;
@@ -254,15 +271,18 @@ void Linker::applyFault(std::size_t firstReply) {
       if (target < replies_.size()) replies_[target].len = std::clamp(fault.arg, 0, kPacket);
       break;
     case FaultKind::WrongOpcode:
-      if (target < replies_.size()) replies_[target].bytes[0] = static_cast<unsigned char>(fault.arg);
+      if (target < replies_.size()) {
+        replies_[target].bytes[0] = static_cast<unsigned char>(fault.arg);
+      }
       break;
     case FaultKind::FailResult:
       replies_.resize(firstReply);
       replyResult(false);
       break;
     case FaultKind::WrongCount:
-      if (opcode == OP_FLASH_WRITE64XN && firstReply < replies_.size())
+      if (opcode == OP_FLASH_WRITE64XN && firstReply < replies_.size()) {
         replies_[firstReply].bytes[6] = static_cast<unsigned char>(fault.arg);
+      }
       break;
   }
 }

@@ -37,7 +37,7 @@ struct Fault {
   int skip = 0;     // matching commands let through before it strikes
   int times = -1;   // matching commands it strikes; -1: all later ones
   int arg = 0;
-  int packet = 0;   // which reply packet of a read-64xN it hits (0 = first)
+  int packet = 0;  // which reply packet of a read-64xN it hits (0 = first)
 };
 
 using TraceFn = std::function<void(bool toLinker, const unsigned char* data, int len)>;
