@@ -1,0 +1,108 @@
+// Opening and closing the connection through the real libusb: every start-up
+// outcome with its exact log, and what reaches the device at shutdown.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "link/packets.h"
+#include "virtual_linker_fixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kChecking = "Checking for the linker and the cart..\n";
+const std::string kMismatch = "Version mismatch!  Expected v0.13. Giving up..";
+const std::string kMajor = "Major error.. better to restart";
+
+struct StartCase {
+  const char* name;
+  bool plugged;
+  unsigned char major, minor;
+  std::vector<sim::Fault> faults;
+  bool ready;
+  Lines log;
+};
+
+sim::Fault versionFault(sim::FaultKind kind, int arg = 0) {
+  sim::Fault f;
+  f.kind = kind;
+  f.opcode = OP_GETVERSION;
+  f.arg = arg;
+  return f;
+}
+
+const StartCase kStartCases[] = {
+    {"NoLinker", false, 0, 13, {}, false, {"No USB Brindle device found!!", "Giving up.."}},
+    {"Firmware0_12", true, 0, 12, {}, false,
+     {kChecking, "Linker with v0.12 Firmware found", kMismatch}},
+    {"Firmware0_14", true, 0, 14, {}, false,
+     {kChecking, "Linker with v0.14 Firmware found", kMismatch}},
+    {"Firmware1_13", true, 1, 13, {}, false,
+     {kChecking, "Linker with v1.13 Firmware found", kMismatch}},
+    {"ShortVersionReply", true, 0, 13, {versionFault(sim::FaultKind::ShortReply, 63)}, false,
+     {kChecking, "check_firmware_version: received 63 byted, expected 64", kMajor}},
+    // Real time-out: libusb discards the URB after its own 2000 ms.
+    {"NoVersionReply", true, 0, 13, {versionFault(sim::FaultKind::Silence)}, false,
+     {kChecking, "", "Error: LIBUSB_ERROR_TIMEOUT", "Operation timed out.", kMajor}},
+    {"Firmware0_13", true, 0, 13, {}, true, {kChecking, "Linker with v0.13 Firmware found"}},
+};
+
+class StartUp : public VirtualLinkerTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartUp, LogsTheOutcomeAndShutsDownInOrder) {
+  const StartCase& c = GetParam();
+  linker_.setFirmware(c.major, c.minor);
+  for (const sim::Fault& f : c.faults) linker_.addFault(f);
+  plugIn(c.plugged);
+
+  EXPECT_EQ(openLinker(), c.ready);
+  EXPECT_EQ(log_.lines(), c.log);
+  EXPECT_NE(g_ctx, nullptr);
+  EXPECT_EQ(devh != nullptr, c.plugged);
+
+  const sim::UsbIoctlCounts opened = usb_->counts();
+  closeLinker();
+  EXPECT_EQ(log_.lines(), c.log) << "shutdown logged something";
+  EXPECT_EQ(g_ctx, nullptr);
+  EXPECT_EQ(devh, nullptr);
+
+  const sim::UsbIoctlCounts closed = usb_->counts();
+  if (!c.plugged) {
+    EXPECT_EQ(closed.total(), 0) << "only the context may be ended";
+    return;
+  }
+  EXPECT_EQ(opened.setConfiguration, 1);
+  EXPECT_EQ(opened.claim, 1);
+  EXPECT_EQ(opened.release + opened.reset, 0);
+  EXPECT_EQ(linker_.commands(OP_BLINK_LED), 1);
+  EXPECT_EQ(linker_.lastLedValue(), 2);
+  EXPECT_EQ(closed.release, 1);
+  EXPECT_EQ(closed.reset, 1);
+  EXPECT_EQ(closed.claim, 1) << "reset must not find the interface still claimed";
+  EXPECT_EQ(closed.other, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(VirtualUsb, StartUp, ::testing::ValuesIn(kStartCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VirtualLinkerTest, ShutdownAfterUnplugLogsTheLedFailureAndStillCloses) {
+  openReady();
+  {
+    auto lock = usb_->lockLinker();
+    linker_.unplugNow();
+  }
+  closeLinker();
+  EXPECT_EQ(log_.lines(),
+            (Lines{"", "Error: LIBUSB_ERROR_NO_DEVICE",
+                   "No such device (it may have been disconnected)."}));
+  const sim::UsbIoctlCounts c = usb_->counts();
+  // libusb_reset_device repeats the release that failed, hence "at least".
+  EXPECT_GE(c.release, 1);
+  EXPECT_EQ(c.reset, 1);
+  EXPECT_EQ(devh, nullptr);
+  EXPECT_EQ(g_ctx, nullptr);
+}
+
+}  // namespace
