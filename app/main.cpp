@@ -1,2 +1,3 @@
-// Placeholder until the main window lands.
-int main() { return 0; }
+#include "app/startup.h"
+
+int main(int argc, char** argv) { return runVanterra(argc, argv); }

@@ -1,2 +1,59 @@
+// In-process GUI tests: one toolkit lock for the process, a watchdog and a
+// fresh home and working directory for every test.
 #include <gtest/gtest.h>
-int main(int argc, char** argv) { ::testing::InitGoogleTest(&argc, argv); return RUN_ALL_TESTS(); }
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "app/toolkit_lock.h"
+#include "gui/gui_harness.h"
+
+namespace {
+constexpr unsigned WATCHDOG_SECONDS = 20;
+char currentTest[256] = "";
+
+void onWatchdog(int) {
+  const char prefix[] = "\nwatchdog: test hung: ";
+  (void)!write(2, prefix, sizeof prefix - 1);
+  (void)!write(2, currentTest, strlen(currentTest));
+  (void)!write(2, "\n", 1);
+  _exit(3);
+}
+
+class Isolation : public testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const testing::TestInfo& info) override {
+    snprintf(currentTest, sizeof currentTest, "%s.%s", info.test_suite_name(), info.name());
+    alarm(WATCHDOG_SECONDS);
+    startDir_ = std::filesystem::current_path();
+    char tmpl[] = "/tmp/vt_gui_XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    setenv("HOME", dir_.c_str(), 1);
+    std::filesystem::current_path(dir_);
+    gui::resetToolkitState();
+  }
+
+  void OnTestEnd(const testing::TestInfo&) override {
+    alarm(0);
+    gui::resetToolkitState();
+    std::filesystem::current_path(startDir_);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+ private:
+  std::filesystem::path startDir_;
+  std::filesystem::path dir_;
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  signal(SIGALRM, onWatchdog);
+  lockToolkitOnce();
+  testing::UnitTest::GetInstance()->listeners().Append(new Isolation);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,3 @@
+#pragma once
+// The start-up banner: five log lines.
+void copyright();

@@ -1,0 +1,14 @@
+#pragma once
+// The GUI's end of printWindow: every line goes into the message log.
+#include <string>
+
+class Fl_Browser;
+
+constexpr int MAX_LOG_LINES = 2000;
+
+// Appends one line (dropping the oldest beyond MAX_LOG_LINES) and scrolls it
+// into view. Takes the toolkit's lock, so it is safe from any thread.
+void appendLogLine(Fl_Browser* log, const std::string& line);
+
+// Sends every later printWindow line to `log`.
+void installLogBrowser(Fl_Browser* log);

@@ -1,0 +1,45 @@
+#include "app/shutdown.h"
+
+#include <FL/Fl_Window.H>
+
+#include "app/main_window.h"
+#include "app/progress_window.h"
+#include "link/connection.h"
+#include "link/log.h"
+
+namespace {
+int operationsRunning = 0;
+bool closeRequested = false;
+
+void endRun() {
+  if (progress_window) {
+    delete progress_window;
+    progress_window = nullptr;
+  }
+  closeLinker();
+  window->hide();
+}
+}  // namespace
+
+void closingDown(Fl_Window* w, void*) {
+  if (!w) return;
+  if (w != window) {
+    w->hide();
+    return;
+  }
+  if (operationsRunning > 0) {
+    if (!closeRequested) printWindow("Closing when the running operation has ended.");
+    closeRequested = true;
+    return;
+  }
+  endRun();
+}
+
+OperationScope::OperationScope() { ++operationsRunning; }
+
+OperationScope::~OperationScope() {
+  if (--operationsRunning == 0 && closeRequested) {
+    closeRequested = false;
+    endRun();
+  }
+}

@@ -1,0 +1,30 @@
+#pragma once
+// How the run ends: the window-close hook, and the guard that keeps the end of
+// the run from pulling the connection away from a running operation.
+#include "app/fl_callback.h"
+
+class Fl_Window;
+
+// The toolkit's window-close hook (Fl::atclose): an auxiliary window is only
+// hidden; the main window ends the run (progress window, linker connection,
+// then the window itself).
+void closingDown(Fl_Window* w, void* data);
+
+// Marks a button's operation as running. After a Cancel the progress window
+// is hidden but the operation may still run (an erase goes on to its end), and
+// the main window can be closed meanwhile; that close is carried out when the
+// operation returns instead of under its feet.
+class OperationScope {
+ public:
+  OperationScope();
+  ~OperationScope();
+  OperationScope(const OperationScope&) = delete;
+  OperationScope& operator=(const OperationScope&) = delete;
+};
+
+// A button callback run inside an OperationScope.
+template <auto cb>
+void asOperation(Fl_Widget* w, void* data) {
+  OperationScope running;
+  detail::callAs(cb, w, data);
+}

@@ -1,0 +1,64 @@
+#include "app/startup.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <FL/Fl.H>
+
+#include "app/banner.h"
+#include "app/log_browser.h"
+#include "app/main_window.h"
+#include "app/progress_window.h"
+#include "app/shutdown.h"
+#include "app/startup_detection.h"
+#include "app/toolkit_lock.h"
+#include "link/connection.h"
+#include "link/log.h"
+
+namespace {
+void drawNow() { Fl::check(); }
+
+// File choosers start in the current directory, so the run starts at home.
+void changeToHomeDirectory() {
+  const char* login = getlogin();
+  const struct passwd* entry = login ? getpwnam(login) : nullptr;
+  if (!entry) {
+    printWindow("Could not change to home directory.");
+    return;
+  }
+  if (chdir(entry->pw_dir) != 0) {
+    // Not reported: the run simply stays where it started.
+  }
+}
+
+void showCentredOnPointer(Fl_Double_Window* w) {
+  w->hotspot(w->w() / 2, w->h() / 2, 0);
+  w->size_range(w->w(), w->h(), w->w());
+  w->show();
+}
+}  // namespace
+
+void startVanterra(int argc, char** argv) {
+  // The window can be closed in the event checks below; the run then ends
+  // once start-up is through, not halfway with the linker half opened.
+  OperationScope startingUp;
+  Fl_Double_Window* mainWindow = makeMainWindow();
+  progress_window = nullptr;
+  showCentredOnPointer(mainWindow);  // greyed buttons on screen before any USB work
+  Fl::atclose = closingDown;
+  lockToolkitOnce();
+  installLogBrowser(text_browser);
+  copyright();
+  Fl::check();
+  if (openLinker(drawNow)) {
+    operations_group->activate();
+    detectCartAtStartup();
+  }
+  changeToHomeDirectory();
+  mainWindow->show(argc, argv);
+}
+
+int runVanterra(int argc, char** argv) {
+  startVanterra(argc, argv);
+  return Fl::run();
+}

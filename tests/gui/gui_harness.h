@@ -1,0 +1,67 @@
+#pragma once
+// Driving the toolkit in-process: scripted steps that run inside whatever
+// event loop the code under test is waiting in, synthesised user input, and
+// a fresh start for every test.
+#include <functional>
+#include <string>
+#include <vector>
+
+class Fl_Widget;
+class Fl_Window;
+class Fl_Browser;
+
+namespace gui {
+
+// A list of steps run one after another from a repeating timeout, so they
+// also run inside nested loops (Fl::wait, Fl::check) of the code under test.
+// A step returns false while the state it waits for has not settled; it is
+// then tried again at the next tick. Past the deadline every window is hidden,
+// which ends every such loop, and timedOut() tells the test.
+class Script {
+ public:
+  using Step = std::function<bool()>;
+  explicit Script(double deadlineSeconds = 5.0);
+  ~Script();
+  Script(const Script&) = delete;
+  Script& operator=(const Script&) = delete;
+
+  Script& then(Step step);
+  // An action that needs no waiting.
+  Script& act(std::function<void()> action);
+  // Waits until `condition` holds.
+  Script& waitFor(std::function<bool()> condition);
+
+  void start();
+  bool finished() const { return next_ == steps_.size(); }
+  bool timedOut() const { return timedOut_; }
+  // Runs the event loop until the script is over (finished or timed out).
+  void runToEnd();
+
+ private:
+  static void tick(void* self);
+  std::vector<Step> steps_;
+  size_t next_ = 0;
+  double deadline_;
+  double elapsed_ = 0;
+  bool running_ = false;
+  bool timedOut_ = false;
+};
+
+// A mouse click (press and release) at the widget's centre, delivered as the
+// window system would: greyed widgets and windows blocked by a modal one get
+// nothing.
+void click(Fl_Widget* w);
+// A key press sent to `w`'s window as the window system would.
+void pressKey(Fl_Window* w, int key, const char* text = "");
+// The window manager's close request.
+void requestClose(Fl_Window* w);
+
+// The shown window with this exact title, or null.
+Fl_Window* findShownWindow(const std::string& title);
+
+std::vector<std::string> browserLines(const Fl_Browser* b);
+
+// Clears the toolkit's event state and restores its default close hook.
+void resetToolkitState();
+
+}  // namespace gui

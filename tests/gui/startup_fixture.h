@@ -1,0 +1,60 @@
+#pragma once
+// Start-up against the in-process emulated linker, and the clean-up that lets
+// the next test start again from nothing.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "link/connection.h"
+#include "link/log.h"
+#include "sim/fake_libusb.h"
+#include "sim/linker.h"
+#include "sim/ram_bus.h"
+
+class StartupTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    closeLinker();
+    setLogSink(nullptr);
+    destroyMainWindow();
+    sim::fakeusb::reset();
+    linker_.reset();
+    bus_.reset();
+  }
+
+  // A new linker each time, so that a table of runs starts each from nothing.
+  sim::Linker& plugIn(unsigned char major, unsigned char minor) {
+    bus_ = std::make_unique<sim::RamBus>();
+    linker_ = std::make_unique<sim::Linker>(*bus_);
+    linker_->setFirmware(major, minor);
+    sim::fakeusb::attach(linker_.get());
+    return *linker_;
+  }
+
+  void start() {
+    static char name[] = "vanterra";
+    static char* argv[] = {name, nullptr};
+    startVanterra(1, argv);
+  }
+
+  static std::vector<std::string> banner() {
+    return {"", "-=> Vanterra GUI v1.2 build 1001 <=-", "",
+            "Free software for backing up and flashing NGP cartridges.", ""};
+  }
+
+  // The home-directory step's line, when this process has no login name to go by.
+  static std::vector<std::string> homeDirectoryLines() {
+    const char* login = getlogin();
+    if (login && getpwnam(login)) return {};
+    return {"Could not change to home directory."};
+  }
+
+  std::unique_ptr<sim::RamBus> bus_;
+  std::unique_ptr<sim::Linker> linker_;
+};
