@@ -89,6 +89,19 @@ same_bytes() {
   cmp -s <(bytes "$2" "$3" "$6") <(bytes "$4" "$5" "$6") || fail "$1"
 }
 
+# closed_with_led NAME TRACE: the trace ends with the LED command (value 2)
+# and its reply, as every close of the linker does.
+closed_with_led() {
+  tail -n 2 "$2" | head -n 1 | grep -Eq '^OUT 64 09( [0-9A-F]{2}){3} 02( [0-9A-F]{2}){59}$' &&
+    tail -n 1 "$2" | grep -Eq '^IN  64 11( [0-9A-F]{2}){63}$' ||
+    fail "$1: the run did not end with the LED command: $(tail -n 2 "$2" | cut -c1-40)"
+}
+
+# no_device_lines: what a transfer to a linker that has gone logs.
+no_device_lines() {
+  printf '%s\n' "" "Error: LIBUSB_ERROR_NO_DEVICE" "No such device (it may have been disconnected)."
+}
+
 # The flash-write-64xN commands of a packet trace (their data packets aside:
 # a command's bytes after the turbo flag are all zero).
 write_commands() {
