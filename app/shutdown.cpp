@@ -27,13 +27,15 @@ void closingDown(Fl_Window* w, void*) {
     w->hide();
     return;
   }
-  if (operationsRunning > 0) {
+  if (operationRunning()) {
     if (!closeRequested) printWindow("Closing when the running operation has ended.");
     closeRequested = true;
     return;
   }
   endRun();
 }
+
+bool operationRunning() { return operationsRunning > 0; }
 
 OperationScope::OperationScope() { ++operationsRunning; }
 

@@ -22,9 +22,16 @@ class OperationScope {
   OperationScope& operator=(const OperationScope&) = delete;
 };
 
-// A button callback run inside an OperationScope.
+// True while an operation (or start-up) runs.
+bool operationRunning();
+
+// A button callback run inside an OperationScope. One operation at a time:
+// once a Cancel has hidden the modal progress window the buttons take clicks
+// again while the operation may still be running, and a second one must not
+// start in the middle of it.
 template <auto cb>
 void asOperation(Fl_Widget* w, void* data) {
+  if (operationRunning()) return;
   OperationScope running;
   detail::callAs(cb, w, data);
 }

@@ -7,7 +7,7 @@ namespace sim {
 
 namespace {
 
-struct ChipSpec {
+struct ChipSetup {
   unsigned char manufacturer;
   unsigned char furtherCode;
   std::vector<int> saveBlocks;  // unprotected on official chips
@@ -17,7 +17,7 @@ struct Preset {
   const char* name;
   int sizeMbit;
   bool official;  // protected except the save blocks, no unlock bypass
-  std::vector<ChipSpec> chips;
+  std::vector<ChipSetup> chips;
 };
 
 const std::vector<Preset>& presets() {
@@ -45,13 +45,15 @@ const Preset* findPreset(const std::string& name) {
 
 // Same bytes on every run, different per chip.
 void fillPseudoRandom(FlashChip& chip, unsigned int seed) {
+  std::vector<unsigned char> bytes(chip.sizeBytes());
   unsigned int x = seed;
-  for (unsigned int i = 0; i < chip.sizeBytes(); ++i) {
+  for (unsigned char& b : bytes) {
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
-    chip.poke(i, static_cast<unsigned char>(x >> 8));
+    b = static_cast<unsigned char>(x >> 8);
   }
+  chip.load(bytes.data(), bytes.size());
 }
 
 void fillSaveBlock(FlashChip& chip, int position, int block) {
@@ -75,17 +77,17 @@ void generateContents(Cartridge& cart, const Preset& preset, const std::string& 
   }
 }
 
-std::unique_ptr<FlashChip> buildChip(const Preset& preset, const ChipSpec& spec, const FlashTiming& timing) {
+std::unique_ptr<FlashChip> buildChip(const Preset& preset, const ChipSetup& setup, const FlashTiming& timing) {
   FlashConfig config;
   config.sizeMbit = preset.sizeMbit;
-  config.manufacturer = spec.manufacturer;
-  config.furtherCode = spec.furtherCode;
+  config.manufacturer = setup.manufacturer;
+  config.furtherCode = setup.furtherCode;
   config.acceptsBypass = !preset.official;
   config.timing = timing;
   auto chip = std::make_unique<FlashChip>(config);
   if (preset.official) {
     for (int b = 0; b < chip->blockCount(); ++b) chip->setProtected(b, true);
-    for (int b : spec.saveBlocks) chip->setProtected(b, false);
+    for (int b : setup.saveBlocks) chip->setProtected(b, false);
   }
   return chip;
 }

@@ -44,6 +44,8 @@ class VirtualUsb {
   std::unique_lock<std::mutex> lockLinker();
 
   UsbIoctlCounts counts() const;
+  // URBs submitted and not yet reaped (a clean client leaves none behind).
+  int urbsInFlight() const;
   // The testbed's root directory (/tmp/umockdev.XXXXXX).
   std::string rootDir() const;
 

@@ -24,7 +24,9 @@ UMockdevIoctlData* resolve(UMockdevIoctlData* data, size_t offset, size_t length
 
 unsigned long argumentValue(UMockdevIoctlData* arg) {
   unsigned long value = 0;
-  if (arg && arg->data_len >= static_cast<int>(sizeof value)) std::memcpy(&value, arg->data, sizeof value);
+  if (arg && arg->data_len >= static_cast<int>(sizeof value)) {
+    std::memcpy(&value, arg->data, sizeof value);
+  }
   return value;
 }
 
@@ -47,15 +49,32 @@ UsbIoctlCounts UsbfsDevice::counts() const {
 void UsbfsDevice::handle(UMockdevIoctlClient* client) {
   const unsigned long request = umockdev_ioctl_client_get_request(client);
   count(request);
+  dropDisconnected();
   checkUnplugged();
   // Once unplugged, only URBs completed by the unplug can still be reaped.
   const bool reapable = request == USBDEVFS_REAPURBNDELAY && !done_.empty();
-  const int error = gone_ && !reapable ? ENODEV
-                                       : dispatch(request, umockdev_ioctl_client_get_arg(client));
+  const int error = gone_ && !reapable ? ENODEV : dispatch(client, request);
+  updateInFlight();
   umockdev_ioctl_client_complete(client, error ? -1 : 0, error);
 }
 
-int UsbfsDevice::dispatch(unsigned long request, UMockdevIoctlData* arg) {
+// A client that closed the node or died leaves its URBs behind; left in the
+// queue, its IN URB would take the next client's reply.
+void UsbfsDevice::dropDisconnected() {
+  for (std::deque<Urb>* urbs : {&pending_, &done_}) {
+    for (auto it = urbs->begin(); it != urbs->end();) {
+      if (umockdev_ioctl_client_get_connected(it->client)) {
+        ++it;
+        continue;
+      }
+      release(*it);
+      it = urbs->erase(it);
+    }
+  }
+}
+
+int UsbfsDevice::dispatch(UMockdevIoctlClient* client, unsigned long request) {
+  UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
   switch (request) {
     case USBDEVFS_GET_CAPABILITIES: {
       UMockdevIoctlData* caps = resolve(arg, 0, sizeof(unsigned int));
@@ -67,14 +86,14 @@ int UsbfsDevice::dispatch(unsigned long request, UMockdevIoctlData* arg) {
       return 0;
     }
     case USBDEVFS_SETCONFIGURATION: return setConfiguration(arg);
-    case USBDEVFS_CLAIMINTERFACE: return interfaceRequest(arg, true);
-    case USBDEVFS_RELEASEINTERFACE: return interfaceRequest(arg, false);
+    case USBDEVFS_CLAIMINTERFACE:
+    case USBDEVFS_RELEASEINTERFACE: return interfaceRequest(arg);
     case USBDEVFS_RESET: {
       std::lock_guard<std::mutex> lock(linkerMutex_);
       linker_.usbReset();
       return 0;
     }
-    case USBDEVFS_SUBMITURB: return submit(arg);
+    case USBDEVFS_SUBMITURB: return submit(client, arg);
     case USBDEVFS_REAPURBNDELAY: return reap(arg);
     case USBDEVFS_DISCARDURB: return discard(arg);
     default: return ENOTTY;
@@ -103,27 +122,24 @@ int UsbfsDevice::setConfiguration(UMockdevIoctlData* arg) {
   std::memcpy(&config, value->data, sizeof config);
   g_object_unref(value);
   if (config != kLinkerConfiguration && config != -1 && config != 0) return EINVAL;
-  if (config != kLinkerConfiguration) claimed_ = false;
   if (onConfiguration_) onConfiguration_(config == kLinkerConfiguration ? config : 0);
   return 0;
 }
 
-int UsbfsDevice::interfaceRequest(UMockdevIoctlData* arg, bool claim) {
+int UsbfsDevice::interfaceRequest(UMockdevIoctlData* arg) {
   UMockdevIoctlData* value = resolve(arg, 0, sizeof(unsigned int));
   if (!value) return EFAULT;
   unsigned int number = 0;
   std::memcpy(&number, value->data, sizeof number);
   g_object_unref(value);
-  if (number != static_cast<unsigned int>(kLinkerInterface)) return ENOENT;
-  if (!claim && !claimed_) return EINVAL;
-  claimed_ = claim;
-  return 0;
+  return number == static_cast<unsigned int>(kLinkerInterface) ? 0 : ENOENT;
 }
 
-int UsbfsDevice::submit(UMockdevIoctlData* arg) {
+int UsbfsDevice::submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
   Urb urb;
   urb.urb = resolve(arg, 0, sizeof(usbdevfs_urb));
   if (!urb.urb) return EFAULT;
+  urb.client = static_cast<UMockdevIoctlClient*>(g_object_ref(client));
   const usbdevfs_urb* u = urbOf(urb.urb);
   if (u->buffer_length < 0) {
     release(urb);
@@ -253,6 +269,7 @@ void UsbfsDevice::finish(const Urb& urb, int status, int actualLength) {
 void UsbfsDevice::release(const Urb& urb) {
   if (urb.buffer) g_object_unref(urb.buffer);
   if (urb.urb) g_object_unref(urb.urb);
+  if (urb.client) g_object_unref(urb.client);
 }
 
 }  // namespace sim

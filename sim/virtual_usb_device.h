@@ -3,11 +3,12 @@
 // sends on the device node, hands OUT URBs to the emulated firmware and keeps
 // IN URBs queued until the firmware has a packet for them. Runs in umockdev's
 // worker thread and never blocks there.
+#include <umockdev.h>
+
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
-
-#include <umockdev.h>
 
 #include "sim/linker.h"
 #include "sim/virtual_usb.h"
@@ -25,19 +26,21 @@ class UsbfsDevice {
   // Answers one ioctl (always completes the client).
   void handle(UMockdevIoctlClient* client);
   UsbIoctlCounts counts() const;
+  int urbsInFlight() const { return inFlight_; }
 
  private:
   struct Urb {
-    UMockdevIoctlData* urb = nullptr;     // the client's usbdevfs_urb
-    UMockdevIoctlData* buffer = nullptr;  // its data buffer (null when empty)
-    bool asked = false;                   // an IN URB the firmware was asked for
+    UMockdevIoctlClient* client = nullptr;  // who submitted it
+    UMockdevIoctlData* urb = nullptr;       // the client's usbdevfs_urb
+    UMockdevIoctlData* buffer = nullptr;    // its data buffer (null when empty)
+    bool asked = false;                     // an IN URB the firmware was asked for
   };
 
-  int dispatch(unsigned long request, UMockdevIoctlData* arg);
+  int dispatch(UMockdevIoctlClient* client, unsigned long request);
   void count(unsigned long request);
   int setConfiguration(UMockdevIoctlData* arg);
-  int interfaceRequest(UMockdevIoctlData* arg, bool claim);
-  int submit(UMockdevIoctlData* arg);
+  int interfaceRequest(UMockdevIoctlData* arg);
+  int submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
   int submitBulk(const Urb& urb);
   int reap(UMockdevIoctlData* arg);
   int discard(UMockdevIoctlData* arg);
@@ -45,17 +48,19 @@ class UsbfsDevice {
   void checkUnplugged();
   void goGone();
   void finish(const Urb& urb, int status, int actualLength);
+  void updateInFlight() { inFlight_ = static_cast<int>(pending_.size() + done_.size()); }
   static void release(const Urb& urb);
+  void dropDisconnected();
 
   Linker& linker_;
   std::mutex& linkerMutex_;  // held around every call into the linker
   ConfigurationChanged onConfiguration_;
   std::deque<Urb> pending_;  // IN URBs waiting for a packet
   std::deque<Urb> done_;     // completed URBs waiting to be reaped
-  bool claimed_ = false;
   bool gone_ = false;
   mutable std::mutex countsMutex_;
   UsbIoctlCounts counts_;
+  std::atomic<int> inFlight_{0};  // submitted, not yet reaped
 };
 
 }  // namespace sim

@@ -190,3 +190,24 @@ TEST_F(StartupTest, CloseDuringAnOperationWaitsUntilItReturns) {
 }
 
 }  // namespace
+
+namespace {
+int secondPresses = 0;
+void secondOperation(Fl_Button*, void*) { ++secondPresses; }
+
+void operationClickingAnotherButton(Fl_Button*, void*) { gui::click(verify_button); }
+
+// With the progress window hidden by a Cancel, the buttons take clicks again
+// while the first operation still runs; the second must not start inside it.
+TEST_F(StartupTest, NoSecondOperationStartsWhileOneRuns) {
+  plugIn(0, 13);
+  start();
+  secondPresses = 0;
+  verify_button->callback(asOperation<secondOperation>);
+  getInfos_button->callback(asOperation<operationClickingAnotherButton>);
+  gui::click(getInfos_button);
+  EXPECT_EQ(secondPresses, 0);
+  gui::click(verify_button);
+  EXPECT_EQ(secondPresses, 1);
+}
+}  // namespace

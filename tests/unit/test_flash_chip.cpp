@@ -114,6 +114,8 @@ const std::vector<Case> kCases = {
     {"reset sequence leaves autoselect", 16, true, {},
      seq({cmd(0x90), cmd(0xF0), {R(0, 0x3C), R(1, 0xFF), M(FlashMode::Read)}})},
     {"bare F0 leaves autoselect", 16, true, {}, seq({cmd(0x90), {W(0x1234, 0xF0), R(0, 0x3C), M(FlashMode::Read)}})},
+    {"reset in the middle of the unlock cycles", 16, true, {},
+     {W(0x5555, 0xAA), W(0x1234, 0xF0), W(0x2AAA, 0x55), W(0x5555, 0x90), R(0, 0x3C), M(FlashMode::Read)}},
     {"unknown sequence in autoselect returns to read", 16, true, {},
      seq({cmd(0x90), {W(0x5555, 0xAA), W(0x5555, 0x55), R(0, 0x3C), M(FlashMode::Read)}})},
 
@@ -136,7 +138,7 @@ const std::vector<Case> kCases = {
     {"the reset sequence ends a failed program", 16, true, {},
      seq({cmd(0xA0), {W(0x100, 0xF0)}, repeat(4, S(0x100, 0x00, 0x80)), cmd(0xF0), {R(0x100, 0x00), M(FlashMode::Read)}})},
     {"writes while programming are ignored", 16, true, {},
-     seq({cmd(0xA0), {W(0x4000, 0x00)}, cmd(0xA0), {W(0x4001, 0x00)}, repeat(3, S(0x4000, 0x80, kProg)),
+     seq({cmd(0xA0), {W(0x4000, 0x00), W(0, 0xF0)}, cmd(0xA0), {W(0x4001, 0x00)}, repeat(3, S(0x4000, 0x80, kProg)),
           {R(0x4000, 0x00), R(0x4001, 0xFF)}})},
     {"program in a protected block changes nothing", 16, true, {0},
      seq({cmd(0xA0), {W(0x1234, 0x00)}, repeat(2, S(0x1234, 0x80, kProg)), {R(0x1234, 0x5A), M(FlashMode::Read)}})},

@@ -6,55 +6,16 @@
 #include <vector>
 
 #include "link/packets.h"
+#include "start_cases.h"
 #include "virtual_linker_fixture.h"
 
 namespace {
-
-using Lines = std::vector<std::string>;
-
-const std::string kChecking = "Checking for the linker and the cart..\n";
-const std::string kMismatch = "Version mismatch!  Expected v0.13. Giving up..";
-const std::string kMajor = "Major error.. better to restart";
-
-struct StartCase {
-  const char* name;
-  bool plugged;
-  unsigned char major, minor;
-  std::vector<sim::Fault> faults;
-  bool ready;
-  Lines log;
-};
-
-sim::Fault versionFault(sim::FaultKind kind, int arg = 0) {
-  sim::Fault f;
-  f.kind = kind;
-  f.opcode = OP_GETVERSION;
-  f.arg = arg;
-  return f;
-}
-
-const StartCase kStartCases[] = {
-    {"NoLinker", false, 0, 13, {}, false, {"No USB Brindle device found!!", "Giving up.."}},
-    {"Firmware0_12", true, 0, 12, {}, false,
-     {kChecking, "Linker with v0.12 Firmware found", kMismatch}},
-    {"Firmware0_14", true, 0, 14, {}, false,
-     {kChecking, "Linker with v0.14 Firmware found", kMismatch}},
-    {"Firmware1_13", true, 1, 13, {}, false,
-     {kChecking, "Linker with v1.13 Firmware found", kMismatch}},
-    {"ShortVersionReply", true, 0, 13, {versionFault(sim::FaultKind::ShortReply, 63)}, false,
-     {kChecking, "check_firmware_version: received 63 byted, expected 64", kMajor}},
-    // Real time-out: libusb discards the URB after its own 2000 ms.
-    {"NoVersionReply", true, 0, 13, {versionFault(sim::FaultKind::Silence)}, false,
-     {kChecking, "", "Error: LIBUSB_ERROR_TIMEOUT", "Operation timed out.", kMajor}},
-    {"Firmware0_13", true, 0, 13, {}, true, {kChecking, "Linker with v0.13 Firmware found"}},
-};
 
 class StartUp : public VirtualLinkerTest, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(StartUp, LogsTheOutcomeAndShutsDownInOrder) {
   const StartCase& c = GetParam();
-  linker_.setFirmware(c.major, c.minor);
-  for (const sim::Fault& f : c.faults) linker_.addFault(f);
+  prepareLinker(linker_, c);
   plugIn(c.plugged);
 
   EXPECT_EQ(openLinker(), c.ready);
@@ -94,9 +55,8 @@ TEST_F(VirtualLinkerTest, ShutdownAfterUnplugLogsTheLedFailureAndStillCloses) {
     linker_.unplugNow();
   }
   closeLinker();
-  EXPECT_EQ(log_.lines(),
-            (Lines{"", "Error: LIBUSB_ERROR_NO_DEVICE",
-                   "No such device (it may have been disconnected)."}));
+  EXPECT_EQ(log_.lines(), (Lines{"", "Error: LIBUSB_ERROR_NO_DEVICE",
+                                 "No such device (it may have been disconnected)."}));
   const sim::UsbIoctlCounts c = usb_->counts();
   // libusb_reset_device repeats the release that failed, hence "at least".
   EXPECT_GE(c.release, 1);

@@ -1,7 +1,11 @@
 // The virtual device as the real libusb sees it: enumeration, descriptors,
 // the ioctls of opening and closing, time-out and unplug.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libusb.h>
+#include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -76,7 +80,9 @@ TEST_F(VirtualDevice, LinkerEnumeratesWithItsDescriptors) {
   const libusb_interface_descriptor& alt = config->interface[0].altsetting[0];
   EXPECT_EQ(alt.bInterfaceNumber, 0);
   ASSERT_EQ(alt.bNumEndpoints, 2);
-  struct { unsigned char address; } expected[] = {{0x02}, {0x81}};
+  struct {
+    unsigned char address;
+  } expected[] = {{0x02}, {0x81}};
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(alt.endpoint[i].bEndpointAddress, expected[i].address);
@@ -109,8 +115,7 @@ TEST_F(VirtualDevice, StringDescriptorRequestIsStalled) {
   start(true);
   ASSERT_NE(open(), nullptr);
   unsigned char text[64];
-  EXPECT_EQ(libusb_get_string_descriptor_ascii(handle_, 1, text, sizeof text),
-            LIBUSB_ERROR_PIPE);
+  EXPECT_EQ(libusb_get_string_descriptor_ascii(handle_, 1, text, sizeof text), LIBUSB_ERROR_PIPE);
 }
 
 TEST_F(VirtualDevice, SilentLinkerTimesOutAfterTheTimeoutAsked) {
@@ -137,6 +142,32 @@ TEST_F(VirtualDevice, UnpluggedLinkerFailsEveryTransfer) {
   int moved = -1;
   EXPECT_EQ(libusb_bulk_transfer(handle_, 0x02, packet, 64, &moved, 2000), LIBUSB_ERROR_NO_DEVICE);
   EXPECT_EQ(libusb_bulk_transfer(handle_, 0x81, packet, 64, &moved, 2000), LIBUSB_ERROR_NO_DEVICE);
+}
+
+// A program killed while it waits for a reply leaves its IN URB behind; the
+// next program on the bus must still get its own replies.
+TEST_F(VirtualDevice, UrbsOfAClientThatLeftDoNotTakeTheNextClientsReply) {
+  start(true);
+  unsigned char lost[64];
+  int fd = ::open("/dev/bus/usb/001/002", O_RDWR);
+  ASSERT_GE(fd, 0);
+  usbdevfs_urb urb{};
+  urb.type = USBDEVFS_URB_TYPE_BULK;
+  urb.endpoint = 0x81;
+  urb.buffer = lost;
+  urb.buffer_length = sizeof lost;
+  ASSERT_EQ(ioctl(fd, USBDEVFS_SUBMITURB, &urb), 0);
+  EXPECT_EQ(usb_->urbsInFlight(), 1);
+  close(fd);
+
+  ASSERT_NE(open(), nullptr);
+  unsigned char packet[64] = {};  // get-version
+  int moved = 0;
+  ASSERT_EQ(libusb_bulk_transfer(handle_, 0x02, packet, 64, &moved, 2000), 0);
+  ASSERT_EQ(libusb_bulk_transfer(handle_, 0x81, packet, 64, &moved, 2000), 0);
+  EXPECT_EQ(moved, 64);
+  EXPECT_EQ(packet[2], 13);
+  EXPECT_EQ(usb_->urbsInFlight(), 0);
 }
 
 }  // namespace
