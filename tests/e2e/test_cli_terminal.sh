@@ -17,11 +17,14 @@ status=$?
 
 # Each drawing erases the line and writes the bar again in its place.
 bar='\r\e\[KBacking up a ROM \[[#-]{20}\] +[0-9]{1,3}%  [0-9]+\.[0-9] KiB/s  [0-9]+:[0-9]{2} left'
-grep -Pq "$bar" terminal.tty || fail "terminal: no progress bar with rate and time left: $(head -c 300 terminal.tty | cat -v)"
+grep -Pq "$bar" terminal.tty ||
+  fail "terminal: no progress bar with rate and time left: $(head -c 300 terminal.tty | cat -v)"
 # Nothing but bars and erasures: no log line reached the terminal.
 leftover=$(perl -pe 's/\r\e\[K(Backing up a ROM \[[^\r\n]*)?//g' terminal.tty)
-[ -z "$leftover" ] || fail "terminal: more than the bar on standard error: $(echo "$leftover" | cat -v | head -5)"
+[ -z "$leftover" ] ||
+  fail "terminal: more than the bar on standard error: $(echo "$leftover" | cat -v | head -5)"
 # The last drawing is erased when the bar closes.
-tail -c 4 terminal.tty | od -An -c | grep -q '\\r 033   \[   K' || fail "terminal: the bar was left on the screen: $(tail -c 20 terminal.tty | cat -v)"
+tail -c 4 terminal.tty | od -An -c | grep -q '\\r 033   \[   K' ||
+  fail "terminal: the bar was left on the screen: $(tail -c 20 terminal.tty | cat -v)"
 
 finish
