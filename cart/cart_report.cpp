@@ -1,0 +1,14 @@
+#include "cart/cart_report.h"
+
+#include "cart/detect.h"
+
+void showCartInfo() {
+  // One byte behind every pointer: it ends up holding the total size.
+  unsigned char value = 0;
+  checkCart(&value, &value, &value, &value, false, true);
+}
+
+void showProtectedBlocks() {
+  unsigned char totalMbit = 0;
+  checkCart(&totalMbit, nullptr, nullptr, nullptr, true, true);
+}

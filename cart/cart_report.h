@@ -1,0 +1,7 @@
+#pragma once
+// What the Cart Info and Protected Blocks buttons do, apart from the button.
+
+// Identification of each chip, the total size and the ROM name.
+void showCartInfo();
+// The protection map of each chip, block by block.
+void showProtectedBlocks();

@@ -1,0 +1,12 @@
+#pragma once
+// Cartridge detection: identifies each chip, sizes it, optionally reads its
+// block protection, and reads the ROM name. Rebuilds the CartState globals.
+
+// `totalMbit` receives the sum of both chips' sizes when a chip answers and is
+// left alone otherwise. Each non-null ID pointer receives the matching code
+// of every answering chip in turn (the last one's stays) and the codes are
+// printed. With `readProtection` the protection map is read (printed when
+// `verbose`), and the size line and the ROM name are skipped.
+// Returns -1 when no chip answers, else the total size in Mbit.
+int checkCart(unsigned char* totalMbit, unsigned char* manufID, unsigned char* deviceID,
+              unsigned char* factoryProt, bool readProtection, bool verbose);
