@@ -2,10 +2,10 @@
 // progress window and Cancel.
 #include <FL/Fl_File_Chooser.H>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 #include "gui/chooser_driver.h"
 #include "gui/operation_fixture.h"
@@ -25,13 +25,25 @@ std::vector<unsigned char> fileBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+bool noName(const std::string& name) { return name.empty(); }
+bool trimmedRomName(const std::string& name) { return name == "MY GAME.ngp"; }
+// "savegame-" + six letters or digits + ".ngf".
+bool freeSaveGameName(const std::string& name) {
+  const std::string head = "savegame-", tail = ".ngf";
+  if (name.size() != head.size() + 6 + tail.size()) return false;
+  if (name.compare(0, head.size(), head) != 0) return false;
+  if (name.compare(head.size() + 6, tail.size(), tail) != 0) return false;
+  return std::all_of(name.begin() + head.size(), name.begin() + head.size() + 6,
+                     [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) != 0; });
+}
+
 struct ChooserCase {
   const char* name;
   ButtonFn button;
   const char* title;
   const char* pattern;
   int type;
-  const char* proposed;  // regular expression for the proposed base name
+  bool (*proposedOk)(const std::string& baseName);
   gui::Dismiss dismiss;
 };
 
@@ -39,16 +51,16 @@ struct ChooserCase {
 // dismissed, whichever way.
 TEST_F(OperationTest, EachButtonAsksWithItsChooser) {
   const ChooserCase cases[] = {
-      {"Flash ROM(s)", flashButton, "Load a ROM", "*.{ngp,rom,bin}", Fl_File_Chooser::SINGLE, "",
-       gui::Dismiss::CancelButton},
+      {"Flash ROM(s)", flashButton, "Load a ROM", "*.{ngp,rom,bin}", Fl_File_Chooser::SINGLE,
+       noName, gui::Dismiss::CancelButton},
       {"Backup ROM", backupButton, "Select file for backup", "*.{ngp,rom,bin}",
-       Fl_File_Chooser::CREATE, "MY GAME\\.ngp", gui::Dismiss::CloseBox},
-      {"Verify ROM", verifyButton, "Verify a ROM", "*.{ngp,rom,bin}", Fl_File_Chooser::SINGLE, "",
-       gui::Dismiss::Escape},
+       Fl_File_Chooser::CREATE, trimmedRomName, gui::Dismiss::CloseBox},
+      {"Verify ROM", verifyButton, "Verify a ROM", "*.{ngp,rom,bin}", Fl_File_Chooser::SINGLE,
+       noName, gui::Dismiss::Escape},
       {"Backup Savegame", saveBackupButton, "Select file for save-game backup", "*.{ngf}",
-       Fl_File_Chooser::CREATE, "savegame-[A-Za-z0-9]{6}\\.ngf", gui::Dismiss::CancelButton},
+       Fl_File_Chooser::CREATE, freeSaveGameName, gui::Dismiss::CancelButton},
       {"Write Savegame", saveRestoreButton, "Select save-game file", "*.{ngf}",
-       Fl_File_Chooser::SINGLE, "", gui::Dismiss::CloseBox},
+       Fl_File_Chooser::SINGLE, noName, gui::Dismiss::CloseBox},
   };
   sim::PresetOptions options;
   options.romName = "MY GAME";  // padded with blanks in the cartridge
@@ -66,7 +78,7 @@ TEST_F(OperationTest, EachButtonAsksWithItsChooser) {
       gui::dismissChooser(chooser, c.dismiss);
     });
     press(c.button(), script);
-    EXPECT_TRUE(std::regex_match(proposed, std::regex(c.proposed))) << proposed;
+    EXPECT_TRUE(c.proposedOk(proposed)) << proposed;
     if (!proposed.empty()) {
       EXPECT_FALSE(std::filesystem::exists(proposed)) << "proposed, never created";
     }
