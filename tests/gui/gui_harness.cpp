@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Browser.H>
 #include <FL/Fl_Window.H>
+#include <FL/x.H>
 
 namespace gui {
 
@@ -27,15 +28,17 @@ Script::Script(double deadlineSeconds) : deadline_(deadlineSeconds) {}
 Script::~Script() { Fl::remove_timeout(tick, this); }
 
 Script& Script::then(Step step) {
-  steps_.push_back(std::move(step));
+  steps_.push_back({std::move(step), false});
   return *this;
 }
 
 Script& Script::act(std::function<void()> action) {
-  return then([action = std::move(action)] {
-    action();
-    return true;
-  });
+  steps_.push_back({[action = std::move(action)] {
+                      action();
+                      return true;
+                    },
+                    true});
+  return *this;
 }
 
 Script& Script::waitFor(std::function<bool()> condition) { return then(std::move(condition)); }
@@ -56,11 +59,26 @@ void Script::tick(void* self) {
   }
   if (s->finished()) {
     s->running_ = false;
+    // A late tick can run again inside the same Fl::wait() that ran the last
+    // step; with no timeout left that wait would then block for an event. A
+    // user's last action is such an event: wake the loop under test, so it
+    // tests its condition again.
+    Fl::awake();
     return;
   }
   // Re-armed before acting: the step may open a nested loop of its own.
   Fl::repeat_timeout(TICK_SECONDS, tick, self);
-  if (s->steps_[s->next_]()) ++s->next_;
+  s->runNext();
+}
+
+void Script::runNext() {
+  const size_t k = next_;
+  if (steps_[k].once) {
+    ++next_;
+    steps_[k].step();
+    return;
+  }
+  if (steps_[k].step() && next_ == k) ++next_;
 }
 
 void Script::runToEnd() {
@@ -91,7 +109,27 @@ void pressKey(Fl_Window* w, int key, const char* text) {
   Fl::e_length = 0;
 }
 
+void typeText(Fl_Window* w, const std::string& text) {
+  for (char c : text) {
+    const char one[2] = {c, '\0'};
+    pressKey(w, static_cast<unsigned char>(c), one);
+  }
+}
+
 void requestClose(Fl_Window* w) { Fl::handle(FL_CLOSE, w); }
+
+void movePointerTo(int xRoot, int yRoot) {
+  fl_open_display();
+  XWarpPointer(fl_display, None, RootWindow(fl_display, fl_screen), 0, 0, 0, 0, xRoot, yRoot);
+  XSync(fl_display, False);
+}
+
+void waitUntilDrawn(Fl_Window* w) {
+  constexpr double STEP_SECONDS = 0.01;
+  for (int i = 0; i < 200 && w->shown() && w->damage(); ++i) {
+    Fl::wait(STEP_SECONDS);
+  }
+}
 
 Fl_Window* findShownWindow(const std::string& title) {
   for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
