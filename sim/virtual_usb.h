@@ -4,21 +4,54 @@
 // libusb_init and destroy it after libusb_exit; one per process at a time.
 // A process that is to see it must run with libumockdev-preload.so.0 preloaded
 // (children inherit the testbed through UMOCKDEV_DIR).
+#include <memory>
+#include <mutex>
+
 #include "sim/linker.h"
 
 namespace sim {
 
+// The ioctls that reached the linker's device node, by kind.
+struct UsbIoctlCounts {
+  int capabilities = 0;
+  int setConfiguration = 0;
+  int claim = 0;
+  int release = 0;
+  int reset = 0;
+  int submit = 0;
+  int reap = 0;
+  int discard = 0;
+  int other = 0;  // answered with ENOTTY
+  int total() const {
+    return capabilities + setConfiguration + claim + release + reset + submit + reap + discard +
+           other;
+  }
+};
+
 class VirtualUsb {
  public:
-  // `linker` null: the bus exists but no linker is plugged in.
+  // `linker` null: the bus exists but no linker is plugged in. Throws
+  // std::runtime_error when umockdev cannot set the testbed up.
   explicit VirtualUsb(Linker* linker);
   ~VirtualUsb();
   VirtualUsb(const VirtualUsb&) = delete;
   VirtualUsb& operator=(const VirtualUsb&) = delete;
 
+  // The device's URBs reach the linker from umockdev's worker thread. Any
+  // other thread that touches the linker while a client may be talking to it
+  // holds this lock; never hold it across a libusb call (the handler would
+  // wait for it while the call waits for the handler).
+  std::unique_lock<std::mutex> lockLinker();
+
+  UsbIoctlCounts counts() const;
+  // URBs submitted and not yet reaped (a clean client leaves none behind).
+  int urbsInFlight() const;
+  // The testbed's root directory (/tmp/umockdev.XXXXXX).
+  std::string rootDir() const;
+
  private:
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace sim

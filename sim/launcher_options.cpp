@@ -1,0 +1,134 @@
+#include "sim/launcher_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace sim {
+namespace {
+
+bool parseNumber(const std::string& text, long max, long* out) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || value > max) return false;
+  *out = value;
+  return true;
+}
+
+bool parseFirmware(const std::string& text, LauncherOptions* options) {
+  const std::size_t dot = text.find('.');
+  long major = 0, minor = 0;
+  if (dot == std::string::npos || !parseNumber(text.substr(0, dot), 255, &major) ||
+      !parseNumber(text.substr(dot + 1), 255, &minor)) {
+    return false;
+  }
+  options->firmwareMajor = static_cast<unsigned char>(major);
+  options->firmwareMinor = static_cast<unsigned char>(minor);
+  return true;
+}
+
+void appendList(std::string* list, const std::string& more) {
+  if (!list->empty()) *list += ",";
+  *list += more;
+}
+
+// Takes the option's value into place; false when the value is not valid.
+bool applyValue(const std::string& name, const std::string& value, LauncherOptions* o) {
+  if (name == "--firmware") return parseFirmware(value, o);
+  if (name == "--unplug-after") return parseNumber(value, 1L << 40, &o->unplugAfter);
+  if (value.empty()) return false;
+  if (name == "--trace") o->tracePath = value;
+  else if (name == "--cart") o->cart = value;
+  else if (name == "--rom") o->romPath = value;
+  else if (name == "--dump") o->dumpPath = value;
+  else if (name == "--protect") appendList(&o->protect, value);
+  else if (name == "--unprotect") appendList(&o->unprotect, value);
+  return true;
+}
+
+bool takesValue(const std::string& name) {
+  for (const char* known : {"--firmware", "--unplug-after", "--trace", "--cart", "--rom",
+                            "--protect", "--unprotect", "--dump"}) {
+    if (name == known) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions* options,
+                          std::string* error) {
+  std::size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.compare(0, 1, "-") != 0) break;  // the command itself
+    const std::size_t eq = arg.find('=');
+    const std::string name = arg.substr(0, eq);
+    if (arg == "--help" || arg == "-h") {
+      options->help = true;
+    } else if (arg == "--no-linker") {
+      options->noLinker = true;
+    } else if (!takesValue(name)) {
+      *error = "unknown option " + arg;
+      return false;
+    } else {
+      const bool inline_value = eq != std::string::npos;
+      if (!inline_value && i + 1 >= args.size()) {
+        *error = name + " needs a value";
+        return false;
+      }
+      const std::string value = inline_value ? arg.substr(eq + 1) : args[++i];
+      if (!applyValue(name, value, options)) {
+        *error = "bad value for " + name + ": '" + value + "'";
+        return false;
+      }
+    }
+  }
+  options->command.assign(args.begin() + static_cast<long>(i), args.end());
+  if (options->command.empty() && !options->help) {
+    *error = "no command given";
+    return false;
+  }
+  return true;
+}
+
+std::string launcherUsage(const std::vector<std::string>& presets) {
+  std::string names = "Presets:";
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < presets.size(); ++i) {
+    const std::string item = " " + presets[i] + (i + 1 < presets.size() ? "," : "");
+    if (names.size() - lineStart + item.size() > 78) {
+      names += "\n        ";
+      lineStart = names.size() - 8;
+    }
+    names += item;
+  }
+  return "Usage: vanterra-sim [options] -- COMMAND [ARGS...]\n"
+         "Runs COMMAND against an emulated Brindle linker on a virtual USB bus\n"
+         "(umockdev) and exits with its status (128+N when signal N ended it).\n"
+         "\n"
+         "Options:\n"
+         "  --firmware MAJOR.MINOR  firmware version the linker reports (default 0.13)\n"
+         "  --no-linker             no linker on the bus\n"
+         "  --unplug-after N        the linker leaves the bus after N USB transfers\n"
+         "  --trace FILE            write every packet to FILE, one line each:\n"
+         "                          direction, length, bytes in hex\n"
+         "  --cart PRESET           cartridge in the linker (default flash-2x16m)\n"
+         "  --rom FILE              cartridge contents from a ROM image\n"
+         "  --protect LIST          protect blocks, LIST = chip:block,chip:block,...\n"
+         "  --unprotect LIST        unprotect blocks (applied after --protect)\n"
+         "  --dump FILE             write the cartridge's contents to FILE at exit\n"
+         "  --help                  this text\n"
+         "\n" +
+         names + "\n"
+         "\n"
+         "Exit status: the command's; 2 for bad usage; 1 when the launcher itself\n"
+         "fails (virtual bus, trace or dump file); 127 when COMMAND cannot be run.\n";
+}
+
+}  // namespace sim

@@ -1,0 +1,31 @@
+#pragma once
+// The launcher's command line:
+//   vanterra-sim [options] -- COMMAND [ARGS...]
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct LauncherOptions {
+  unsigned char firmwareMajor = 0;
+  unsigned char firmwareMinor = 13;
+  bool noLinker = false;
+  long unplugAfter = -1;  // transfers; -1: never
+  std::string tracePath;
+  std::string cart = "flash-2x16m";
+  std::string romPath;
+  std::string protect;    // "chip:block,..." lists, as given, joined
+  std::string unprotect;
+  std::string dumpPath;
+  bool help = false;
+  std::vector<std::string> command;
+};
+
+// False on bad usage, with the reason in *error. The command may be missing
+// only when help was asked for.
+bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions* options,
+                          std::string* error);
+
+std::string launcherUsage(const std::vector<std::string>& presets);
+
+}  // namespace sim

@@ -1,0 +1,39 @@
+#include "sim/launcher_trace.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace sim {
+
+std::string traceLine(bool toLinker, const unsigned char* data, int len) {
+  char head[16];
+  std::snprintf(head, sizeof head, "%-3s %2d", toLinker ? "OUT" : "IN", len);
+  std::string line = head;
+  char byte[4];
+  for (int i = 0; i < len; ++i) {
+    std::snprintf(byte, sizeof byte, " %02X", data[i]);
+    line += byte;
+  }
+  return line;
+}
+
+PacketTrace::~PacketTrace() {
+  if (file_) std::fclose(file_);
+}
+
+bool PacketTrace::open(const std::string& path, std::string* error) {
+  file_ = std::fopen(path.c_str(), "w");
+  if (!file_) {
+    *error = "cannot write trace file " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  // Whole lines reach the file even if the launcher is killed.
+  std::setvbuf(file_, nullptr, _IOLBF, 0);
+  return true;
+}
+
+void PacketTrace::write(bool toLinker, const unsigned char* data, int len) {
+  if (file_) std::fprintf(file_, "%s\n", traceLine(toLinker, data, len).c_str());
+}
+
+}  // namespace sim

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The launcher end to end: usage, exit statuses, a real libusb client against
+# the virtual linker, the packet trace, cartridge load and dump, signals, and
+# no umockdev directory left behind. $1: the build directory.
+set -uo pipefail
+
+build=${1:?usage: test_launcher.sh BUILD_DIR}
+sim="$build/vanterra-sim"
+probe="$build/tests/vt_usb_probe"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# umockdev makes its directories under TMPDIR: a private one shows leftovers.
+export TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR"
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# run NAME EXPECTED_STATUS COMMAND...: output in $work/NAME.out
+run() {
+  local name=$1 expected=$2
+  shift 2
+  timeout 60 "$@" >"$work/$name.out" 2>&1
+  local status=$?
+  [ "$status" -eq "$expected" ] || fail "$name: exit status $status, expected $expected"
+  [ -z "$(ls -A "$TMPDIR")" ] || fail "$name: left $(ls "$TMPDIR") behind"
+}
+expect_line() {  # NAME LINE: the exact line occurs in NAME's output
+  grep -qxF -- "$2" "$work/$1.out" || fail "$1: no line '$2' in: $(cat "$work/$1.out")"
+}
+
+run help 0 "$sim" --help
+for option in --firmware --no-linker --unplug-after --trace --cart --rom --protect --unprotect \
+    --dump --help official-4m flash-2x16m flash-warning none; do
+  grep -q -- "$option" "$work/help.out" || fail "help does not list $option"
+done
+
+run bad_option 2 "$sim" --bogus -- true
+run bad_firmware 2 "$sim" --firmware 13 -- true
+run bad_cart 2 "$sim" --cart nosuch -- true
+run no_command 2 "$sim" --no-linker
+run no_linker_true 0 "$sim" --no-linker -- true
+run status 3 "$sim" -- sh -c 'exit 3'
+run missing_command 127 "$sim" -- "$work/no-such-command"
+
+run probe_ready 0 "$sim" --trace "$work/trace.txt" -- "$probe"
+expect_line probe_ready "Linker with v0.13 Firmware found"
+# get-version out, version reply in, LED 2 out at shutdown, its result in.
+grep -Eq '^OUT 64 00( [0-9A-F]{2}){63}$' <(sed -n 1p "$work/trace.txt") || fail "trace line 1: $(sed -n 1p "$work/trace.txt")"
+grep -Eq '^IN  64 00 00 0D( [0-9A-F]{2}){61}$' <(sed -n 2p "$work/trace.txt") || fail "trace line 2: $(sed -n 2p "$work/trace.txt")"
+grep -Eq '^OUT 64 09 ([0-9A-F]{2} ){3}02( [0-9A-F]{2}){59}$' <(sed -n 3p "$work/trace.txt") || fail "trace line 3: $(sed -n 3p "$work/trace.txt")"
+grep -Eq '^IN  64 11( [0-9A-F]{2}){63}$' <(sed -n 4p "$work/trace.txt") || fail "trace line 4: $(sed -n 4p "$work/trace.txt")"
+[ "$(wc -l <"$work/trace.txt")" -eq 4 ] || fail "trace has $(wc -l <"$work/trace.txt") lines, expected 4"
+
+run probe_no_linker 1 "$sim" --no-linker -- "$probe"
+expect_line probe_no_linker "No USB Brindle device found!!"
+run probe_firmware 1 "$sim" --firmware 1.13 -- "$probe"
+expect_line probe_firmware "Linker with v1.13 Firmware found"
+expect_line probe_firmware "Version mismatch!  Expected v0.13. Giving up.."
+run probe_unplug 1 "$sim" --unplug-after 1 -- "$probe"
+expect_line probe_unplug "Error: LIBUSB_ERROR_NO_DEVICE"
+expect_line probe_unplug "Major error.. better to restart"
+
+# A ROM image goes in, comes back out unchanged, and the host reads it over USB.
+head -c 524288 /dev/urandom >"$work/in.ngp"
+run dump 0 "$sim" --cart official-4m --rom "$work/in.ngp" --dump "$work/out.ngp" -- "$probe" read
+cmp -s "$work/in.ngp" "$work/out.ngp" || fail "dump differs from the ROM loaded"
+expect_line dump "$(head -c 64 "$work/in.ngp" | od -An -v -tx1 | tr -s ' \n' ' ' | sed 's/^ //; s/ $//' | tr a-f A-F)"
+run dump_unwritable 1 "$sim" --cart official-4m --dump "$work/no/such/dir/out.ngp" -- true
+
+# SIGTERM to the launcher reaches the command; its status tells of the signal.
+timeout 60 "$sim" -- sleep 30 >/dev/null 2>&1 &
+launcher=$!
+for _ in $(seq 50); do pgrep -P "$launcher" >/dev/null && break; sleep 0.1; done
+kill -TERM "$launcher"
+wait "$launcher"
+status=$?
+[ "$status" -eq 143 ] || fail "SIGTERM: exit status $status, expected 143"
+[ -z "$(ls -A "$TMPDIR")" ] || fail "SIGTERM: left $(ls "$TMPDIR") behind"
+
+[ "$failures" -eq 0 ] && echo "launcher: all checks passed"
+exit $((failures > 0))

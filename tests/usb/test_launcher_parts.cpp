@@ -1,0 +1,118 @@
+// The launcher's pure parts: its command line, the child's environment and
+// the trace line format.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/launcher_child.h"
+#include "sim/launcher_options.h"
+#include "sim/launcher_trace.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct GoodCase {
+  Args args;
+  int major, minor;
+  long unplugAfter;
+  std::string protect;
+  Args command;
+};
+
+TEST(LauncherOptions, AcceptsBothValueFormsAndFindsTheCommand) {
+  const GoodCase cases[] = {
+      {{"--", "prog", "-x"}, 0, 13, -1, "", {"prog", "-x"}},
+      {{"--firmware", "1.5", "--unplug-after=7", "prog", "--firmware"}, 1, 5, 7, "",
+       {"prog", "--firmware"}},
+      {{"--firmware=0.255", "--unplug-after", "0", "--", "p"}, 0, 255, 0, "", {"p"}},
+      {{"--protect", "0:1", "--protect=1:2,1:3", "--", "p"}, 0, 13, -1, "0:1,1:2,1:3", {"p"}},
+  };
+  for (const GoodCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    sim::LauncherOptions o;
+    std::string error;
+    ASSERT_TRUE(sim::parseLauncherOptions(c.args, &o, &error)) << error;
+    EXPECT_EQ(o.firmwareMajor, c.major);
+    EXPECT_EQ(o.firmwareMinor, c.minor);
+    EXPECT_EQ(o.unplugAfter, c.unplugAfter);
+    EXPECT_EQ(o.protect, c.protect);
+    EXPECT_EQ(o.command, c.command);
+  }
+}
+
+TEST(LauncherOptions, RefusesBadUsageNamingTheCulprit) {
+  const struct {
+    Args args;
+    const char* named;
+  } cases[] = {
+      {{"--bogus", "--", "p"}, "--bogus"},
+      {{"--no-linker=1", "--", "p"}, "--no-linker=1"},
+      {{"--firmware", "13", "--", "p"}, "--firmware"},
+      {{"--firmware", "0.13x", "--", "p"}, "--firmware"},
+      {{"--firmware", "0.256", "--", "p"}, "--firmware"},
+      {{"--firmware", "-1.3", "--", "p"}, "--firmware"},
+      {{"--firmware", ".13", "--", "p"}, "--firmware"},
+      {{"--unplug-after", "-1", "--", "p"}, "--unplug-after"},
+      {{"--unplug-after", "x", "--", "p"}, "--unplug-after"},
+      {{"--trace=", "--", "p"}, "--trace"},
+      {{"--dump"}, "--dump"},
+      {{"--no-linker"}, "command"},
+      {{"--no-linker", "--"}, "command"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    sim::LauncherOptions o;
+    std::string error;
+    EXPECT_FALSE(sim::parseLauncherOptions(c.args, &o, &error));
+    EXPECT_NE(error.find(c.named), std::string::npos) << error;
+  }
+}
+
+TEST(LauncherOptions, HelpNeedsNoCommandAndListsEveryOptionAndPreset) {
+  sim::LauncherOptions o;
+  std::string error;
+  ASSERT_TRUE(sim::parseLauncherOptions({"--help"}, &o, &error));
+  EXPECT_TRUE(o.help);
+  const std::string usage = sim::launcherUsage({"alpha", "beta"});
+  for (const char* word : {"--firmware", "--no-linker", "--unplug-after", "--trace", "--cart",
+                           "--rom", "--protect", "--unprotect", "--dump", "--help", "alpha",
+                           "beta"}) {
+    EXPECT_NE(usage.find(word), std::string::npos) << word;
+  }
+}
+
+TEST(LauncherChild, EnvironmentGetsThePreloadOnceAndKeepsTheRest) {
+  const std::string preload = "LD_PRELOAD=libumockdev-preload.so.0";
+  const std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+  const struct {
+    Args in, out;
+  } cases[] = {
+      {{}, {preload, asan}},
+      {{"HOME=/h", "LD_PRELOAD=libfoo.so"},
+       {"HOME=/h", "LD_PRELOAD=libfoo.so:libumockdev-preload.so.0", asan}},
+      {{"LD_PRELOAD="}, {preload, asan}},
+      {{"LD_PRELOAD=/usr/lib/libumockdev-preload.so.0"},
+       {"LD_PRELOAD=/usr/lib/libumockdev-preload.so.0", asan}},
+      {{"ASAN_OPTIONS=detect_leaks=0"},
+       {"ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0", preload}},
+      {{"ASAN_OPTIONS=verify_asan_link_order=1", "XLD_PRELOAD=x"},
+       {"ASAN_OPTIONS=verify_asan_link_order=1", "XLD_PRELOAD=x", preload}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.in));
+    EXPECT_EQ(sim::childEnvironment(c.in), c.out);
+  }
+}
+
+TEST(LauncherTrace, OneLineWithDirectionLengthAndHexBytes) {
+  const unsigned char bytes[64] = {0x00, 0x01, 0xAB, 0xFF};
+  EXPECT_EQ(sim::traceLine(true, bytes, 3), "OUT  3 00 01 AB");
+  EXPECT_EQ(sim::traceLine(false, bytes, 0), "IN   0");
+  const std::string full = sim::traceLine(false, bytes, 64);
+  EXPECT_EQ(full.size(), 6u + 64 * 3);
+  EXPECT_EQ(full.substr(0, 18), "IN  64 00 01 AB FF");
+}
+
+}  // namespace
