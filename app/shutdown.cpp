@@ -12,10 +12,7 @@ int operationsRunning = 0;
 bool closeRequested = false;
 
 void endRun() {
-  if (progress_window) {
-    delete progress_window;
-    progress_window = nullptr;
-  }
+  destroyProgressWindow();
   closeLinker();
   window->hide();
 }

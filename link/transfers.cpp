@@ -8,6 +8,13 @@
 unsigned char G_buf[64];
 
 namespace {
+unsigned long g_failures = 0;
+
+bool counted(bool ok) {
+  if (!ok) ++g_failures;
+  return ok;
+}
+
 enum class Outcome { Ok, UsbError, Short };
 
 // Sends the command built in G_buf and receives one reply packet into it.
@@ -59,31 +66,25 @@ bool sendDataPackets(const unsigned char* data, unsigned char n, bool* allSent) 
   }
   return true;
 }
-}  // namespace
 
-bool write_byte(unsigned int offset, unsigned char data, unsigned char chip) {
-  build_write_command(G_buf, offset, data, chip);
-  return resultExchange("write_byte", offset);
-}
-
-unsigned char read_byte(unsigned int offset, unsigned char chip) {
+bool readByte(unsigned int offset, unsigned char chip, unsigned char* data) {
   build_read_command(G_buf, offset, chip);
   Outcome o = exchange();
-  if (o == Outcome::UsbError) return 0;
+  if (o == Outcome::UsbError) return false;
   if (o == Outcome::Short) {
     printWindow("Timeout waiting for reply (addr=0x%X)", offset);
-    return 0;
+    return false;
   }
   unsigned int replyOffset = 0;
-  unsigned char data = 0;
-  if (!get_read_reply(G_buf, &replyOffset, &data)) {
+  if (!get_read_reply(G_buf, &replyOffset, data)) {
     printWindow("read_byte: get_read_reply failure");
-    return 0;
+    *data = 0;
+    return false;
   }
-  return data;
+  return true;
 }
 
-unsigned char* read_64_bytes(unsigned int offset, unsigned char chip) {
+unsigned char* read64Bytes(unsigned int offset, unsigned char chip) {
   build_read64_command(G_buf, offset, chip);
   Outcome o = exchange();
   if (o == Outcome::UsbError) return nullptr;
@@ -94,8 +95,8 @@ unsigned char* read_64_bytes(unsigned int offset, unsigned char chip) {
   return G_buf;
 }
 
-bool read_64xN_bytes(unsigned char* dest, unsigned int offset, unsigned char chip,
-                     unsigned char n) {
+bool read64xNBytes(unsigned char* dest, unsigned int offset, unsigned char chip,
+                   unsigned char n) {
   build_read64xN_command(G_buf, offset, chip, n);
   int r = sendPacket(G_buf);
   if (r < 0) {
@@ -117,14 +118,8 @@ bool read_64xN_bytes(unsigned char* dest, unsigned int offset, unsigned char chi
   return true;
 }
 
-bool flash_write_32_bytes(unsigned int offset, const unsigned char* data, unsigned char chip,
-                          unsigned char turbo) {
-  build_flash_write_32_command(G_buf, offset, data, chip, turbo);
-  return resultExchange("flash_write_32_bytes", offset);
-}
-
-bool flash_write_N_bytes(unsigned int offset, const unsigned char* data, unsigned char chip,
-                         unsigned char n, unsigned char turbo) {
+bool flashWriteNBytes(unsigned int offset, const unsigned char* data, unsigned char chip,
+                      unsigned char n, unsigned char turbo) {
   if (!build_flash_write_N_command(G_buf, offset, data, chip, n, turbo)) {
     printWindow("flash_write_N_bytes: %d bytes do not fit one request (at most %d)", n,
                 FLASH_WRITE_N_MAX);
@@ -133,8 +128,8 @@ bool flash_write_N_bytes(unsigned int offset, const unsigned char* data, unsigne
   return resultExchange("flash_write_N_bytes", offset);
 }
 
-bool flash_write_64xN_bytes(unsigned int offset, const unsigned char* data, unsigned char chip,
-                            unsigned char n, unsigned char turbo) {
+bool flashWrite64xNBytes(unsigned int offset, const unsigned char* data, unsigned char chip,
+                         unsigned char n, unsigned char turbo) {
   build_flash_write64xN_command(G_buf, offset, chip, n, turbo);
   int r = sendPacket(G_buf);
   if (r < 0) {
@@ -166,4 +161,45 @@ bool flash_write_64xN_bytes(unsigned int offset, const unsigned char* data, unsi
     ok = false;
   }
   return ok;
+}
+}  // namespace
+
+unsigned long transferFailures() { return g_failures; }
+
+bool write_byte(unsigned int offset, unsigned char data, unsigned char chip) {
+  build_write_command(G_buf, offset, data, chip);
+  return counted(resultExchange("write_byte", offset));
+}
+
+unsigned char read_byte(unsigned int offset, unsigned char chip) {
+  unsigned char data = 0;
+  counted(readByte(offset, chip, &data));
+  return data;
+}
+
+unsigned char* read_64_bytes(unsigned int offset, unsigned char chip) {
+  unsigned char* data = read64Bytes(offset, chip);
+  counted(data != nullptr);
+  return data;
+}
+
+bool read_64xN_bytes(unsigned char* dest, unsigned int offset, unsigned char chip,
+                     unsigned char n) {
+  return counted(read64xNBytes(dest, offset, chip, n));
+}
+
+bool flash_write_32_bytes(unsigned int offset, const unsigned char* data, unsigned char chip,
+                          unsigned char turbo) {
+  build_flash_write_32_command(G_buf, offset, data, chip, turbo);
+  return counted(resultExchange("flash_write_32_bytes", offset));
+}
+
+bool flash_write_N_bytes(unsigned int offset, const unsigned char* data, unsigned char chip,
+                         unsigned char n, unsigned char turbo) {
+  return counted(flashWriteNBytes(offset, data, chip, n, turbo));
+}
+
+bool flash_write_64xN_bytes(unsigned int offset, const unsigned char* data, unsigned char chip,
+                            unsigned char n, unsigned char turbo) {
+  return counted(flashWrite64xNBytes(offset, data, chip, n, turbo));
 }

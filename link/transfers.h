@@ -16,3 +16,8 @@ bool flash_write_N_bytes(unsigned int offset, const unsigned char* data, unsigne
                          unsigned char n, unsigned char turbo);
 bool flash_write_64xN_bytes(unsigned int offset, const unsigned char* data, unsigned char chip,
                             unsigned char n, unsigned char turbo);
+
+// Exchanges that failed since the program started. A caller that cannot tell
+// a failed read from data (a byte read yields 0) compares it before and after
+// a run of transfers.
+unsigned long transferFailures();

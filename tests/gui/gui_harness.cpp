@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Browser.H>
 #include <FL/Fl_Window.H>
+#include <FL/x.H>
 
 namespace gui {
 
@@ -56,6 +57,11 @@ void Script::tick(void* self) {
   }
   if (s->finished()) {
     s->running_ = false;
+    // A late tick can run again inside the same Fl::wait() that ran the last
+    // step; with no timeout left that wait would then block for an event. A
+    // user's last action is such an event: wake the loop under test, so it
+    // tests its condition again.
+    Fl::awake();
     return;
   }
   // Re-armed before acting: the step may open a nested loop of its own.
@@ -91,7 +97,20 @@ void pressKey(Fl_Window* w, int key, const char* text) {
   Fl::e_length = 0;
 }
 
+void typeText(Fl_Window* w, const std::string& text) {
+  for (char c : text) {
+    const char one[2] = {c, '\0'};
+    pressKey(w, static_cast<unsigned char>(c), one);
+  }
+}
+
 void requestClose(Fl_Window* w) { Fl::handle(FL_CLOSE, w); }
+
+void movePointerTo(int xRoot, int yRoot) {
+  fl_open_display();
+  XWarpPointer(fl_display, None, RootWindow(fl_display, fl_screen), 0, 0, 0, 0, xRoot, yRoot);
+  XSync(fl_display, False);
+}
 
 Fl_Window* findShownWindow(const std::string& title) {
   for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {

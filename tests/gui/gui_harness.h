@@ -53,8 +53,13 @@ class Script {
 void click(Fl_Widget* w);
 // A key press sent to `w`'s window as the window system would.
 void pressKey(Fl_Window* w, int key, const char* text = "");
+// One key press per character of `text`, as typed on a keyboard.
+void typeText(Fl_Window* w, const std::string& text);
 // The window manager's close request.
 void requestClose(Fl_Window* w);
+
+// Moves the screen's mouse pointer (what the toolkit's hotspot goes by).
+void movePointerTo(int xRoot, int yRoot);
 
 // The shown window with this exact title, or null.
 Fl_Window* findShownWindow(const std::string& title);

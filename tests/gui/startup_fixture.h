@@ -1,6 +1,6 @@
 #pragma once
-// Start-up against the in-process emulated linker, and the clean-up that lets
-// the next test start again from nothing.
+// Start-up against the in-process emulated linker holding an emulated
+// cartridge, and the clean-up that lets the next test start again from nothing.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@
 #include "link/log.h"
 #include "sim/fake_libusb.h"
 #include "sim/linker.h"
-#include "sim/ram_bus.h"
+#include "sim/cartridge.h"
 
 class StartupTest : public testing::Test {
  protected:
@@ -25,13 +25,19 @@ class StartupTest : public testing::Test {
     destroyMainWindow();
     sim::fakeusb::reset();
     linker_.reset();
-    bus_.reset();
+    cart_.reset();
   }
 
-  // A new linker each time, so that a table of runs starts each from nothing.
-  sim::Linker& plugIn(unsigned char major, unsigned char minor) {
-    bus_ = std::make_unique<sim::RamBus>();
-    linker_ = std::make_unique<sim::Linker>(*bus_);
+  // A new linker and cartridge each time, so that a table of runs starts each
+  // from nothing.
+  sim::Linker& plugIn(unsigned char major, unsigned char minor,
+                      const std::string& preset = "official-4m",
+                      const sim::PresetOptions& options = {}) {
+    std::string error;
+    cart_ = sim::makePreset(preset, options, &error);
+    EXPECT_NE(cart_, nullptr) << preset << ": " << error;
+    if (!cart_) cart_ = sim::makePreset("none");
+    linker_ = std::make_unique<sim::Linker>(*cart_);
     linker_->setFirmware(major, minor);
     sim::fakeusb::attach(linker_.get());
     return *linker_;
@@ -55,6 +61,6 @@ class StartupTest : public testing::Test {
     return {"Could not change to home directory."};
   }
 
-  std::unique_ptr<sim::RamBus> bus_;
+  std::unique_ptr<sim::Cartridge> cart_;
   std::unique_ptr<sim::Linker> linker_;
 };

@@ -1,0 +1,35 @@
+#include "app/gui_frontend.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_File_Chooser.H>
+
+#include "app/input_window.h"
+#include "app/progress_window.h"
+
+std::string GuiFrontend::chooseFile(const char* title, const char* pattern, FileMode mode,
+                                    const char* preset) {
+  const int type = mode == FileMode::Create ? Fl_File_Chooser::CREATE : Fl_File_Chooser::SINGLE;
+  // Made for this one question and gone when it is answered.
+  Fl_File_Chooser chooser(preset, pattern, type, title);
+  chooser.show();
+  // Hidden by OK, Cancel, the close box or Escape.
+  while (chooser.shown()) Fl::wait();
+  const char* chosen = chooser.count() > 0 ? chooser.value(1) : nullptr;
+  return chosen ? chosen : "";
+}
+
+unsigned int GuiFrontend::askNumber(const char* prompt) { return makeInputWindow(prompt); }
+
+void GuiFrontend::progressOpen(const char* title) {
+  // One window at a time: a phase's window goes before the next one comes.
+  destroyProgressWindow();
+  makeProgressWindow(title);
+}
+
+void GuiFrontend::progressSet(float fraction) { updateProgressWindow(fraction); }
+
+void GuiFrontend::handleEvents() { Fl::check(); }
+
+bool GuiFrontend::progressShown() { return progress_window && progress_window->shown(); }
+
+void GuiFrontend::progressClose() { destroyProgressWindow(); }

@@ -1,0 +1,38 @@
+#pragma once
+// The state one Flash ROM write phase shares between its write modes.
+#include <cstdio>
+
+#include "ops/frontend.h"
+#include "ops/rom_file.h"
+
+// ROM offsets below this one belong to chip 0.
+constexpr unsigned int CHIP_SPAN = CHIP_OFFSET_MASK + 1;
+
+struct FlashRun {
+  FlashRun(Frontend& frontend, std::FILE* romFile, unsigned int length, unsigned char turboFlag)
+      : fe(frontend), file(romFile), writeLength(length), turbo(turboFlag) {}
+
+  Frontend& fe;
+  std::FILE* file;
+  const unsigned int writeLength;  // bytes to write, from ROM offset 0
+  const unsigned char turbo;       // the Turbo flag every request carries
+  unsigned int offset = 0;         // ROM offset of the next byte; also the bytes read so far
+  unsigned char chip = 0;          // becomes 1 once, never goes back
+  float fraction = 0;              // progress shown before the next request
+
+  // The chip of the request that starts at the current offset.
+  void selectChip() {
+    if (offset > CHIP_OFFSET_MASK && chip == 0) chip = 1;
+  }
+  unsigned int chipOffset() const { return offset & CHIP_OFFSET_MASK; }
+  // Whether this run writes to the current chip (Write Processing may skip it).
+  bool writesCurrentChip() const;
+  // The progress update and event round that precede every request.
+  void beforeRequest() {
+    fe.progressSet(fraction);
+    fe.handleEvents();
+  }
+  // Accounts for `n` more bytes taken from the file.
+  void advance(unsigned int n);
+  bool finished() const { return offset >= writeLength; }
+};

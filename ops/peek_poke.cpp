@@ -1,0 +1,54 @@
+#include "ops/peek_poke.h"
+
+#include <cctype>
+
+#include "link/log.h"
+#include "link/transfers.h"
+
+namespace {
+
+constexpr unsigned int LAST_ADDRESS = 0x3FFFFF;
+constexpr unsigned int CHIP_SPAN = 0x200000;
+constexpr unsigned int NO_VALUE = 0xFFFFFFFFu;
+
+// Asks for an address; false (after the log line) when it is not one.
+bool askAddress(Frontend& fe, unsigned int* address) {
+  *address = fe.askNumber("Enter address");
+  if (*address > LAST_ADDRESS) {
+    printWindow("Invalid address %#x", *address);
+    return false;
+  }
+  return true;
+}
+
+unsigned char chipOf(unsigned int address) { return address >= CHIP_SPAN ? 1 : 0; }
+unsigned int offsetOf(unsigned int address) { return address % CHIP_SPAN; }
+
+}  // namespace
+
+char shownChar(unsigned int value) {
+  // Values from 0x80 up are tested here rather than by isprint, so that the
+  // answer stays the C locale's whatever locale a toolkit may have set.
+  return value < 0x80 && std::isprint(static_cast<int>(value)) ? static_cast<char>(value) : '.';
+}
+
+bool readByteOp(Frontend& fe) {
+  unsigned int address = 0;
+  if (!askAddress(fe, &address)) return false;
+  const unsigned char byte = read_byte(offsetOf(address), chipOf(address));
+  printWindow("Byte at address 0x%08x is 0x%02x '%c'", address, byte, shownChar(byte));
+  return true;
+}
+
+bool writeByteOp(Frontend& fe) {
+  unsigned int address = 0;
+  if (!askAddress(fe, &address)) return false;
+  const unsigned int value = fe.askNumber("Enter byte value");
+  if (value == NO_VALUE) {
+    printWindow("Invalid byte value");
+    return false;
+  }
+  printWindow("Writing 0x%02x '%c' to address 0x%08x", value, shownChar(value), address);
+  return write_byte(offsetOf(address), static_cast<unsigned char>(value & 0xFF),
+                    chipOf(address));
+}

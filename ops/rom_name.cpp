@@ -1,0 +1,16 @@
+#include "ops/rom_name.h"
+
+#include <cctype>
+#include <cstring>
+
+std::string proposedBackupName(const char (&romName)[ROM_NAME_LENGTH + 1]) {
+  char name[ROM_NAME_LENGTH + 1];
+  std::memcpy(name, romName, ROM_NAME_LENGTH);
+  name[ROM_NAME_LENGTH] = '\0';
+  for (int i = ROM_NAME_LENGTH - 1; i >= 1; --i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c != '\0' && !std::isspace(c)) break;
+    name[i] = '\0';
+  }
+  return std::string(name) + ".ngp";
+}

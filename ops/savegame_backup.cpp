@@ -1,0 +1,145 @@
+#include "ops/savegame_backup.h"
+
+#include <cstdio>
+#include <string>
+
+#include "cart/blockmap.h"
+#include "cart/cart_state.h"
+#include "cart/detect.h"
+#include "link/log.h"
+#include "link/transfers.h"
+#include "ops/cart_kind.h"
+#include "ops/file_kind.h"
+#include "ops/savegame_file.h"
+#include "ops/savegame_name.h"
+
+namespace {
+
+constexpr unsigned int PACKET = 64;
+constexpr unsigned long CHIP_OFFSET_MASK = 0x1FFFFF;
+
+bool isSaved(unsigned char chip, unsigned char block) {
+  return G_prot[chip * BLOCKS_PER_CHIP + block] == 0;
+}
+
+// The header's count; its `len` still without the block headers, as logged.
+SaveGameHeader countBlocks() {
+  SaveGameHeader header;
+  for (unsigned char b = 0; b < BLOCKS_PER_CHIP; ++b) {
+    for (unsigned char chip = 0; chip < 2; ++chip) {
+      if (!isSaved(chip, b)) continue;
+      ++header.numBlocks;
+      header.len += blockSize(b);
+    }
+  }
+  return header;
+}
+
+// Chip 1's messages end with a full stop, chip 0's do not.
+void shortWrite(unsigned char chip, std::size_t written, std::size_t expected) {
+  printWindow("save-game: wrote %d, but exptected %d bytes%s", static_cast<int>(written),
+              static_cast<int>(expected), chip ? "." : "");
+}
+
+bool writeBlock(std::FILE* file, unsigned char chip, unsigned char block) {
+  SaveBlockHeader bh;
+  const unsigned long start = static_cast<unsigned long>(blockNumToAddr(chip, block));
+  bh.ngpcAddr = cartToConsoleAddr(start);
+  bh.len = blockSize(block);
+  unsigned char raw[SAVEGAME_HEADER_SIZE];
+  encodeBlockHeader(bh, raw);
+  const std::size_t n = std::fwrite(raw, 1, sizeof raw, file);
+  if (n != sizeof raw) {
+    shortWrite(chip, n, sizeof raw);
+    return false;
+  }
+  unsigned char packet[PACKET];
+  std::size_t sum = 0;
+  for (unsigned long a = start; a < start + bh.len; a += PACKET) {
+    // A failed read would leave stale bytes in the packet: never file them.
+    if (!read_64xN_bytes(packet, a & CHIP_OFFSET_MASK, chip, 1)) {
+      printWindow("backupCartSaveGame: reading the cartridge at 0x%06lX failed", a);
+      return false;
+    }
+    const unsigned long due = start + bh.len - a;
+    sum += std::fwrite(packet, 1, due < PACKET ? due : PACKET, file);
+  }
+  if (sum != bh.len) {
+    shortWrite(chip, sum, bh.len);
+    return false;
+  }
+  return true;
+}
+
+bool writeContents(std::FILE* file, const SaveGameHeader& header) {
+  unsigned char raw[SAVEGAME_HEADER_SIZE];
+  encodeFileHeader(header, raw);
+  const std::size_t n = std::fwrite(raw, 1, sizeof raw, file);
+  if (n != sizeof raw) {
+    printWindow("backupCartSaveGame: wrote %d, but exptected %d bytes", static_cast<int>(n),
+                static_cast<int>(sizeof raw));
+    return false;
+  }
+  for (unsigned char chip = 0; chip < 2; ++chip)
+    for (unsigned char b = 0; b < BLOCKS_PER_CHIP; ++b)
+      if (isSaved(chip, b) && !writeBlock(file, chip, b)) return false;
+  return true;
+}
+
+bool writeBackup(const std::string& path, SaveGameHeader header) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    printWindow("Couldn't open '%s'", path.c_str());
+    return false;
+  }
+  const bool regular = isRegularFile(file);
+  header.len += SAVEGAME_HEADER_SIZE * header.numBlocks;
+  bool complete = writeContents(file, header);
+  // Buffered bytes reach the disk only here: a full disk shows up now.
+  if (std::fclose(file) != 0 && complete) {
+    printWindow("backupCartSaveGame: couldn't finish writing '%s'", path.c_str());
+    complete = false;
+  }
+  if (complete) {
+    printWindow("Save-game backup done.");
+  } else if (regular && std::remove(path.c_str()) != 0) {
+    printWindow("backupCartSaveGame: couldn't remove '%s'", path.c_str());
+  }
+  return complete;
+}
+
+}  // namespace
+
+bool backupSaveGame(Frontend& fe) {
+  const std::string proposed = proposeSaveGameName();
+  const std::string path =
+      fe.chooseFile("Select file for save-game backup", SAVEGAME_PATTERN,
+                    Frontend::FileMode::Create, proposed.empty() ? nullptr : proposed.c_str());
+  if (path.empty()) {
+    printWindow("No file selected.");
+    return false;
+  }
+  unsigned char totalMbit = 0;
+  checkCart(&totalMbit, nullptr, nullptr, nullptr, true, false);
+  if (isSolvaneCart()) {
+    printWindow("");
+    printWindow("Can't backup savegame from flash cart!");
+    printWindow("  Back up entire game instead!");
+    printWindow("");
+    return false;
+  }
+  if (mayBeBungFlashCart()) {
+    printWindow("");
+    printWindow("WARNING: This may be a Bung flash cart.");
+    printWindow("  SaveGame backup will not work flash carts!");
+    printWindow("");
+  }
+  const SaveGameHeader header = countBlocks();
+  printWindow("version=0x%X blocks=0x%X len=0x%X", header.version, header.numBlocks,
+              static_cast<unsigned int>(header.len));
+  if (header.numBlocks == 0) {
+    printWindow("No unprotected blocks to save!");
+    return false;
+  }
+  return writeBackup(path, header);
+}

@@ -1,0 +1,8 @@
+#pragma once
+// Backup Savegame: copies the unprotected blocks of an official cartridge,
+// where games keep their save data, into a save-game file. Refuses the
+// makers' own flash cartridge. A file that was not completed is removed.
+#include "ops/frontend.h"
+
+// True only when "Save-game backup done." was logged.
+bool backupSaveGame(Frontend& fe);

@@ -1,0 +1,153 @@
+#include "rom_ops_fixture.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "cart/cart_state.h"
+#include "cart/settings.h"
+#include "link/connection.h"
+#include "link/packets.h"
+#include "sim/fake_libusb.h"
+
+void RomOpsTest::SetUp() {
+  resetCartState();
+  resetSettings();
+  char templ[] = "/tmp/vt-romops-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  dir_ = templ;
+}
+
+void RomOpsTest::TearDown() {
+  EXPECT_FALSE(fe.progressOpenNow()) << "the progress window outlived the operation";
+  closeLinker();
+  sim::fakeusb::reset();
+  std::filesystem::remove_all(dir_);  // symlinks go, never their targets
+}
+
+void RomOpsTest::insert(const std::string& preset, const sim::PresetOptions& options) {
+  if (linker) {
+    closeLinker();
+    sim::fakeusb::reset();
+  }
+  reads.clear();
+  onReadRequest = nullptr;
+  std::string error;
+  cart = sim::makePreset(preset, options, &error);
+  ASSERT_TRUE(cart) << error;
+  linker = std::make_unique<sim::Linker>(*cart);
+  linker->setTrace([this](bool toLinker, const unsigned char* data, int len) {
+    if (!toLinker || len < PACKET_SIZE || data[0] != OP_READ64XN) return;
+    unsigned char a2, a1, a0, chip, n;
+    get_read64xN_message(data, &a2, &a1, &a0, &chip, &n);
+    reads.push_back({chip, (unsigned(a2) << 16) | (unsigned(a1) << 8) | a0, n * 64u});
+    if (onReadRequest) onReadRequest(reads.size());
+  });
+  sim::fakeusb::reset();
+  sim::fakeusb::attach(linker.get());
+  ASSERT_TRUE(openLinker());
+  log.clear();
+}
+
+void RomOpsTest::insertWithImage(const std::string& preset,
+                                 const std::vector<unsigned char>& image) {
+  const std::string file = path("loaded.bin");
+  writeFile(file, image);
+  sim::PresetOptions options;
+  options.romFile = file;
+  insert(preset, options);
+  std::remove(file.c_str());
+}
+
+void RomOpsTest::writeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+std::vector<unsigned char> RomOpsTest::readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool RomOpsTest::exists(const std::string& path) {
+  return std::filesystem::exists(std::filesystem::symlink_status(path));
+}
+
+std::vector<unsigned char> RomOpsTest::makeImage(unsigned int bytes, const char* romName) {
+  std::vector<unsigned char> image(bytes);
+  unsigned int x = 0x1234567u ^ bytes;
+  for (unsigned char& b : image) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<unsigned char>(x >> 16);
+  }
+  for (int i = 0; i < ROM_NAME_LENGTH && 0x24u + i < bytes; ++i)
+    image[0x24 + i] = static_cast<unsigned char>(romName[i]);
+  return image;
+}
+
+std::vector<std::string> RomOpsTest::lines() const {
+  static const std::regex timing(R"(^(Verified -?\d+ bytes in )-?\d+( seconds\.)$)");
+  std::vector<std::string> out;
+  for (const std::string& line : log.lines()) out.push_back(std::regex_replace(line, timing, "$1S$2"));
+  return out;
+}
+
+std::vector<std::string> RomOpsTest::linesFrom(const std::string& from) const {
+  std::vector<std::string> all = lines();
+  auto it = std::find(all.begin(), all.end(), from);
+  return std::vector<std::string>(it, all.end());
+}
+
+const std::vector<LinkFault>& linkFaults() {
+  using sim::Fault;
+  using sim::FaultKind;
+  static const std::vector<std::string> timeout = {"", "Error: LIBUSB_ERROR_TIMEOUT",
+                                                   "Operation timed out."};
+  static const std::vector<std::string> noDevice = {
+      "", "Error: LIBUSB_ERROR_NO_DEVICE", "No such device (it may have been disconnected)."};
+  static const std::vector<LinkFault> cases = {
+      {"silence at request 3", false, {Fault{FaultKind::Silence, OP_READ64XN, 2, 1}}, 0, 0,
+       timeout},
+      {"short packet in request 3", false,
+       {Fault{FaultKind::ShortReply, OP_READ64XN, 2, 1, 10, 5}}, 0, 0,
+       {"libusb_bulk_transfer fail (addr=0x4000)"}},
+      // The failure reply stands in for the first data packet; the second never comes.
+      {"failure reply to request 3", false, {Fault{FaultKind::FailResult, OP_READ64XN, 2, 1}}, 0,
+       0, timeout},
+      {"unplugged in request 3", false, {}, 3, 0, noDevice},
+      // A lost device code would make any chip a 16 Mbit one.
+      {"device code read lost", true, {Fault{FaultKind::Silence, OP_READ, 1, 1}}, 0, 0, timeout},
+      {"short reply to a byte read", true, {Fault{FaultKind::ShortReply, OP_READ, 2, 1, 10}}, 0,
+       0, {"Timeout waiting for reply (addr=0x3)"}},
+      {"failure reply to a command cycle", true, {Fault{FaultKind::FailResult, OP_WRITE, 0, 1}},
+       0, 0, {"write_byte: result = 0x10"}},
+      {"linker silent from detection on", true, {Fault{FaultKind::Silence, -1, 3, -1}}, 0, 0,
+       timeout},
+      {"unplugged during detection", true, {}, 0, 4, noDevice},
+  };
+  return cases;
+}
+
+void RomOpsTest::arm(const LinkFault& fault) {
+  for (const sim::Fault& f : fault.faults) linker->addFault(f);
+  if (fault.unplugAfterTransfers > 0) linker->unplugAfter(fault.unplugAfterTransfers);
+  if (fault.unplugInRequest > 0) {
+    const std::size_t at = static_cast<std::size_t>(fault.unplugInRequest);
+    onReadRequest = [this, at](std::size_t count) {
+      if (count == at) linker->unplugAfter(6);  // the command and 5 data packets
+    };
+  }
+}
+
+const char* const kDetectionFailed =
+    "Cart detection failed: the linker did not answer every request.";
+
+std::string timingLine(unsigned int bytes) {
+  return "Verified " + std::to_string(bytes) + " bytes in S seconds.";
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Backup ROM and Verify ROM against an emulated linker and cartridge through
+// the in-process libusb stand-in, with a scripted front end, the captured log
+// and a scratch directory for ROM files.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/cartridge.h"
+#include "sim/linker.h"
+#include "support/log_capture.h"
+#include "support/scripted_frontend.h"
+
+// One read-64xN request as the linker saw it.
+struct ReadRequest {
+  unsigned char chip;
+  unsigned int offset;  // chip offset
+  unsigned int bytes;
+};
+
+// A link fault struck while an operation runs, and the lines the transfer
+// layer logs for it.
+struct LinkFault {
+  const char* what;
+  bool inDetection;  // strikes detection, before the operation reads the cartridge
+  std::vector<sim::Fault> faults;
+  long unplugInRequest = 0;        // > 0: the linker goes after that read request's 6th transfer
+  long unplugAfterTransfers = 0;   // > 0: the linker goes that many transfers after insert()
+  std::vector<std::string> lines;  // logged by the transfer that failed
+};
+
+// Silence, a short packet, a failure reply and an unplug, at the third read
+// request of the operation and during detection.
+const std::vector<LinkFault>& linkFaults();
+
+// What an operation logs after detection's transfers failed.
+extern const char* const kDetectionFailed;
+
+class RomOpsTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Plugs in a linker holding the preset cartridge and opens the connection
+  // (closing an earlier one); the log and the request record start empty.
+  void insert(const std::string& preset, const sim::PresetOptions& options = {});
+  // The preset with `image` as its contents.
+  void insertWithImage(const std::string& preset, const std::vector<unsigned char>& image);
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  static void writeFile(const std::string& path, const std::vector<unsigned char>& bytes);
+  static std::vector<unsigned char> readFile(const std::string& path);
+  static bool exists(const std::string& path);
+  // Deterministic contents of `bytes` with `romName` (12 bytes) at 0x24.
+  static std::vector<unsigned char> makeImage(unsigned int bytes, const char* romName);
+
+  // The log, with the seconds of "Verified ... seconds." written as S.
+  std::vector<std::string> lines() const;
+  // The lines from the first one equal to `from` on.
+  std::vector<std::string> linesFrom(const std::string& from) const;
+
+  LogCapture log;
+  ScriptedFrontend fe;
+  std::unique_ptr<sim::Cartridge> cart;
+  std::unique_ptr<sim::Linker> linker;
+  std::vector<ReadRequest> reads;  // every read-64xN request since insert()
+  std::function<void(std::size_t count)> onReadRequest;  // after each request is recorded
+
+  void arm(const LinkFault& fault);
+
+ private:
+  std::string dir_;
+};
+
+std::string timingLine(unsigned int bytes);  // "Verified %d bytes in S seconds."

@@ -1,0 +1,226 @@
+// Backup ROM against the emulated linker and cartridge.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "ops/backup_rom.h"
+#include "ops/verify_rom.h"
+#include "link/packets.h"
+#include "rom_ops_fixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+constexpr unsigned int kRequest = 8192;
+
+struct PresetCase {
+  const char* preset;
+  unsigned int bytes;
+  int mbit;
+};
+
+void PrintTo(const PresetCase& c, std::ostream* os) { *os << c.preset; }
+
+std::string presetName(const ::testing::TestParamInfo<PresetCase>& info) {
+  std::string name = info.param.preset;
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}
+
+const PresetCase kOfficialPresets[] = {
+    {"official-4m", 0x80000, 4},
+    {"official-8m", 0x100000, 8},
+    {"official-16m", 0x200000, 16},
+    {"official-2x16m", 0x400000, 32},
+};
+
+class BackupRomPresetTest : public RomOpsTest, public ::testing::WithParamInterface<PresetCase> {};
+
+TEST_P(BackupRomPresetTest, BacksUpTheLoadedImageThatThenVerifies) {
+  const PresetCase& c = GetParam();
+  const std::vector<unsigned char> image = makeImage(c.bytes, "MY GAME     ");
+  insertWithImage(c.preset, image);
+  const std::string file = path("backup.ngp");
+  fe.answerFile(file);
+
+  EXPECT_TRUE(backupRom(fe));
+
+  EXPECT_TRUE(readFile(file) == image) << "the backup differs from the cartridge";
+  EXPECT_EQ(lines(), (Lines{std::to_string(c.mbit) + "mbit cart detected.",
+                            "ROM name: 'MY GAME     '", "Backing up ROM to 'backup.ngp'",
+                            "Backup done. Wrote " + std::to_string(c.bytes) + " bytes."}));
+  ASSERT_EQ(fe.fileQuestions().size(), 1u);
+  const ScriptedFrontend::FileQuestion& q = fe.fileQuestions()[0];
+  EXPECT_EQ(q.title, "Select file for backup");
+  EXPECT_EQ(q.pattern, "*.{ngp,rom,bin}");
+  EXPECT_EQ(q.mode, Frontend::FileMode::Create);
+  EXPECT_TRUE(q.presetGiven);
+  EXPECT_EQ(q.preset, "MY GAME.ngp");
+  EXPECT_EQ(fe.progressTitles(), (Lines{"Backing up a ROM"}));
+
+  // 8192 bytes per request, chip 1 from cartridge address 0x200000 on; one
+  // event round per request, the bar one request behind.
+  ASSERT_EQ(reads.size(), c.bytes / kRequest);
+  ASSERT_EQ(fe.fractions().size(), reads.size() + 1);
+  EXPECT_EQ(fe.eventRounds(), static_cast<long>(reads.size()));
+  EXPECT_EQ(fe.fractions()[0], 0.0f);
+  for (unsigned int i = 0; i < reads.size(); ++i) {
+    const unsigned int address = i * kRequest;
+    EXPECT_EQ(reads[i].chip, address >= 0x200000 ? 1 : 0) << i;
+    EXPECT_EQ(reads[i].offset, address & 0x1FFFFF) << i;
+    EXPECT_EQ(reads[i].bytes, kRequest) << i;
+    const float shown = i == 0 ? 0.0f : static_cast<float>((i - 1) * kRequest) / c.bytes;
+    EXPECT_FLOAT_EQ(fe.fractions()[i + 1], shown) << i;
+  }
+
+  log.clear();
+  reads.clear();
+  fe.answerFile(file);
+  EXPECT_TRUE(verifyRom(fe));
+  EXPECT_EQ(lines(), (Lines{"Verifying 'backup.ngp'", timingLine(c.bytes)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Official, BackupRomPresetTest, ::testing::ValuesIn(kOfficialPresets),
+                         presetName);
+
+class BackupRomTest : public RomOpsTest {};
+
+TEST_F(BackupRomTest, NoCartridgeEndsAfterDetection) {
+  insert("none");
+  fe.answerFile(path("empty.ngp"));
+  EXPECT_FALSE(backupRom(fe));
+  EXPECT_EQ(lines(), (Lines{"No cart detected!"}));
+  EXPECT_TRUE(fe.fileQuestions().empty());
+  EXPECT_TRUE(fe.progressTitles().empty());
+  EXPECT_FALSE(exists(path("empty.ngp")));
+}
+
+TEST_F(BackupRomTest, NoFileChosen) {
+  insert("official-4m");
+  EXPECT_FALSE(backupRom(fe));
+  EXPECT_EQ(linesFrom("No file selected."), (Lines{"No file selected."}));
+  EXPECT_TRUE(fe.progressTitles().empty());
+  EXPECT_TRUE(reads.empty());
+}
+
+TEST_F(BackupRomTest, FileThatCannotBeCreated) {
+  insert("official-4m");
+  fe.answerFile(path("no-such-dir/backup.ngp"));
+  EXPECT_FALSE(backupRom(fe));
+  EXPECT_EQ(linesFrom("Can't open file!"), (Lines{"Can't open file!"}));
+  EXPECT_TRUE(fe.progressTitles().empty());
+  EXPECT_TRUE(reads.empty());
+}
+
+// Cancel in event round k: request k is still made, then the copy stops and
+// the file, which existed before, is gone. Round 64 is the last request of a
+// 4 Mbit cartridge: a backup cancelled after its last read is no backup.
+TEST_F(BackupRomTest, CancelLeavesNoFile) {
+  for (long k : {1L, 2L, 40L, 64L}) {
+    SCOPED_TRACE(k);
+    insert("official-4m");
+    reads.clear();
+    ScriptedFrontend user;
+    const std::string file = path("cancelled.ngp");
+    writeFile(file, {1, 2, 3});
+    user.answerFile(file);
+    user.cancelAtEventRound(k);
+
+    EXPECT_FALSE(backupRom(user));
+
+    EXPECT_EQ(reads.size(), static_cast<std::size_t>(k));
+    EXPECT_FALSE(exists(file));
+    EXPECT_EQ(linesFrom("Backing up ROM to 'cancelled.ngp'"),
+              (Lines{"Backing up ROM to 'cancelled.ngp'",
+                     "Backup aborted. Deleting the backup file."}));
+    EXPECT_FALSE(user.progressOpenNow());
+  }
+}
+
+// A failed exchange anywhere ends the backup without a file: in detection
+// before the chooser opens, in the copy with the partial file deleted.
+TEST_F(BackupRomTest, TransferFaultsLeaveNoFile) {
+  for (const LinkFault& fault : linkFaults()) {
+    SCOPED_TRACE(fault.what);
+    insert("official-4m");
+    arm(fault);
+    ScriptedFrontend user;
+    const std::string file = path("faulty.ngp");
+    user.answerFile(file);
+
+    EXPECT_FALSE(backupRom(user));
+
+    EXPECT_FALSE(exists(file));
+    EXPECT_TRUE(log.containsRun(fault.lines));
+    Lines tail = {"Wut?! usb recv error..", "Backup aborted. Deleting the backup file."};
+    if (fault.inDetection) tail = {kDetectionFailed};
+    const Lines all = lines();
+    ASSERT_GE(all.size(), tail.size());
+    EXPECT_EQ(Lines(all.end() - static_cast<long>(tail.size()), all.end()), tail);
+    EXPECT_EQ(user.fileQuestions().empty(), fault.inDetection);
+    EXPECT_FALSE(user.progressOpenNow());
+  }
+}
+
+// A disk that refuses the data: the backup must not claim success.
+TEST_F(BackupRomTest, DeviceThatRefusesWritesIsReportedAndLeftAlone) {
+  insert("official-4m");
+  const std::string file = path("full.ngp");
+  ASSERT_EQ(symlink("/dev/full", file.c_str()), 0);
+  fe.answerFile(file);
+
+  EXPECT_FALSE(backupRom(fe));
+
+  EXPECT_EQ(linesFrom("Backing up ROM to 'full.ngp'"),
+            (Lines{"Backing up ROM to 'full.ngp'", "Could not write to 'full.ngp'.",
+                   "Backup aborted. Deleting the backup file."}));
+  struct stat st;
+  ASSERT_EQ(stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "a device chosen as the target must survive";
+}
+
+// Lowers the file size limit for the test's duration, with the signal that
+// would end the process ignored, so that a write past it fails as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    ok_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+  bool ok_ = false;
+};
+
+TEST_F(BackupRomTest, FullDiskDeletesThePartialFile) {
+  insert("official-4m");
+  const std::string file = path("partial.ngp");
+  fe.answerFile(file);
+  bool result = true;
+  {
+    FileSizeLimit limit(20000);
+    ASSERT_TRUE(limit.ok());
+    result = backupRom(fe);
+  }
+  EXPECT_FALSE(result);
+  EXPECT_EQ(linesFrom("Backing up ROM to 'partial.ngp'"),
+            (Lines{"Backing up ROM to 'partial.ngp'", "Could not write to 'partial.ngp'.",
+                   "Backup aborted. Deleting the backup file."}));
+  EXPECT_FALSE(exists(file));
+}
+
+}  // namespace

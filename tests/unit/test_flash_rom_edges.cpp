@@ -1,0 +1,406 @@
+// Flash ROM at its edges: file and flash sizes, which chips are erased and
+// written, Write Processing, the erase completion poll, files that are empty
+// or end inside a request, and settings it cannot write with.
+#include <climits>
+
+#include "unit/flash_rom_fixture.h"
+
+namespace {
+
+bool erased(const sim::Cartridge& cart, int chip) {
+  return cart.chip(chip)->counters().chipErases > 0;
+}
+
+Bytes slice(const Bytes& b, size_t from, size_t to) {
+  return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(to));
+}
+
+// --- file size against flash size -------------------------------------------
+
+struct SizeCase {
+  const char* name;
+  const char* preset;
+  unsigned int romSize;
+  std::vector<std::string> sizeLines;  // between detection and the Turbo notice
+  bool erase0, erase1;
+  unsigned int written;
+};
+
+class FlashSizes : public FlashRomTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(FlashSizes, WriteLengthAndErasedChips) {
+  const SizeCase& c = GetParam();
+  plug(c.preset);
+  const Bytes before = cart_->dump();
+  const Bytes image = makeImage(c.romSize, c.romSize);
+
+  ASSERT_TRUE(flashImage(image)) << logText();
+  std::vector<std::string> expected = {std::to_string(cart_->romSize() / MBIT) + "mbit cart detected."};
+  const auto detected = std::find(log_.lines().begin(), log_.lines().end(), expected[0]);
+  ASSERT_NE(detected, log_.lines().end()) << logText();
+  // ROM name line, then the size lines, then the Turbo notice.
+  const std::vector<std::string> afterName(detected + 2, detected + 2 + c.sizeLines.size() + 2);
+  expected = c.sizeLines;
+  expected.push_back("");
+  expected.push_back("Turbo Mode ON for Solvane cartridge!");
+  EXPECT_EQ(afterName, expected);
+  EXPECT_TRUE(loggedPrefix("Wrote " + std::to_string(c.written) + " bytes in "));
+
+  EXPECT_EQ(erased(*cart_, 0), c.erase0);
+  if (cart_->chip(1)) {
+    EXPECT_EQ(erased(*cart_, 1), c.erase1);
+  }
+  Bytes expectedCart = expectedFlash(image, cart_->romSize());
+  if (!c.erase1 && cart_->chip(1))  // chip 1 left as it was
+    std::copy(before.begin() + CHIP1, before.end(), expectedCart.begin() + CHIP1);
+  EXPECT_EQ(cart_->dump(), expectedCart);
+}
+
+const SizeCase kSizes[] = {
+    {"equal_two_chips", "flash-2x16m", 2 * CHIP1, {}, true, true, 2 * CHIP1},
+    {"smaller",
+     "flash-2x16m",
+     0x100000,
+     {"ROM size of 1048576 bytes is", "smaller than the flash size of 4194304 bytes."},
+     true,
+     false,
+     0x100000},
+    {"exactly_chip0",
+     "flash-2x16m",
+     CHIP1,
+     {"ROM size of 2097152 bytes is", "smaller than the flash size of 4194304 bytes."},
+     true,
+     false,
+     CHIP1},
+    {"one_byte_into_chip1",
+     "flash-2x16m",
+     CHIP1 + 1,
+     {"ROM size of 2097153 bytes is", "smaller than the flash size of 4194304 bytes."},
+     true,
+     true,
+     CHIP1 + 1},
+    {"larger",
+     "flash-16m",
+     2 * CHIP1,
+     {"Warning! ROM size of 4194304 bytes is", "larger than the flash size of 2097152 bytes."},
+     true,
+     false,
+     CHIP1},
+    {"larger_small_chip",
+     "flash-4m",
+     0x80000 + 0x2345,
+     {"Warning! ROM size of 533317 bytes is", "larger than the flash size of 524288 bytes."},
+     true,
+     false,
+     0x80000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FlashSizes, ::testing::ValuesIn(kSizes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The erase command itself: both chips at once past 0x200000, chip 0 alone
+// up to it.
+TEST_F(FlashRomTest, EraseSelectorFollowsTheWriteLength) {
+  plug("flash-2x16m");
+  auto eraseConfirms = [this] {
+    std::vector<int> chips;
+    for (const auto& r : requestsSince("Erasing Cartridge"))
+      if (r.opcode == OP_WRITE && r.offset == 0x5555 && r.data == 0x10) chips.push_back(r.chip);
+    return chips;
+  };
+  ASSERT_TRUE(flashImage(makeImage(CHIP1, 1)));
+  EXPECT_EQ(eraseConfirms(), std::vector<int>{0});
+  ASSERT_TRUE(flashImage(makeImage(CHIP1 + 1, 2)));
+  EXPECT_EQ(eraseConfirms(), (std::vector<int>{0, 1}));
+}
+
+// --- Write Processing ---------------------------------------------------------
+
+struct SkipCase {
+  const char* name;
+  int skip;
+  unsigned int romSize;
+  unsigned int writeN;
+  unsigned char turbo;
+};
+
+class FlashSkip : public FlashRomTest, public ::testing::WithParamInterface<SkipCase> {};
+
+TEST_P(FlashSkip, SkippedChipIsNeitherErasedNorWritten) {
+  const SkipCase& c = GetParam();
+  plug("flash-2x16m", c.writeN == 1 ? turboByteTiming() : sim::PresetOptions{});
+  skipChip = c.skip;
+  write_N = c.writeN;
+  G_unlockBypassMode = c.turbo;
+  const Bytes before = cart_->dump();
+  const Bytes image = makeImage(c.romSize, 77);
+
+  ASSERT_TRUE(flashImage(image)) << logText();
+  EXPECT_EQ(log_.lines().back(), "Flashing done.");
+  // Every byte of the file is read, those of the skipped chip included.
+  EXPECT_TRUE(loggedPrefix("Wrote " + std::to_string(c.romSize) + " bytes in "));
+
+  const int skipped = c.skip;
+  const int written = 1 - c.skip;
+  EXPECT_FALSE(erased(*cart_, skipped));
+  EXPECT_EQ(chipContents(skipped), slice(before, skipped * CHIP1, (skipped + 1) * CHIP1));
+  for (const auto& r : requestsSince("Erasing Cartridge")) ASSERT_NE(r.chip, skipped);
+
+  const bool reachesChip1 = c.romSize > CHIP1;
+  if (written == 0 || reachesChip1) {
+    Bytes part = written == 0 ? slice(image, 0, std::min(c.romSize, CHIP1))
+                              : slice(image, CHIP1, c.romSize);
+    part.resize(CHIP1, 0xFF);
+    EXPECT_TRUE(erased(*cart_, written));
+    EXPECT_EQ(chipContents(written), part);
+    EXPECT_EQ(cart_->chip(written)->mode(), sim::FlashMode::Read);
+  } else {
+    // Skip chip0 with a file that fits chip 0: nothing to do at all.
+    EXPECT_FALSE(erased(*cart_, written));
+    EXPECT_TRUE(requestsSince("Erasing Cartridge").empty());
+  }
+}
+
+const SkipCase kSkips[] = {
+    {"chip0_two_chip_rom", 0, 2 * CHIP1, 512, TURBO_AUTO},
+    {"chip1_two_chip_rom", 1, 2 * CHIP1, 512, TURBO_AUTO},
+    {"chip0_small_rom", 0, 0x40000, 512, TURBO_AUTO},
+    {"chip1_small_rom", 1, 0x40000, 512, TURBO_AUTO},
+    {"chip0_n31", 0, CHIP1 + 0x777, 31, TURBO_OFF},
+    {"chip0_turbo_bytes", 0, CHIP1 + 0x400, 1, TURBO_ON},
+    {"chip1_turbo_bytes", 1, CHIP1 + 0x400, 1, TURBO_ON},
+};
+
+INSTANTIATE_TEST_SUITE_P(Skip, FlashSkip, ::testing::ValuesIn(kSkips),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The turbo byte mode takes chip 0 out of unlock bypass at the switch and
+// puts chip 1 in.
+TEST_F(FlashRomTest, TurboBytesSwitchChipsThroughBypassResetAndBypass) {
+  plug("flash-2x16m", turboByteTiming());
+  write_N = 1;
+  const Bytes image = makeImage(CHIP1 + 16, 5);
+  ASSERT_TRUE(flashImage(image)) << logText();
+  EXPECT_EQ(cart_->dump(), expectedFlash(image, 2 * CHIP1));
+
+  std::vector<std::string> commands;  // the cycles other than bypass programs
+  const auto writes = requestsSince("Writing Cartridge");
+  for (size_t i = 0; i < writes.size(); ++i) {
+    const auto& r = writes[i];
+    if (r.opcode != OP_WRITE) continue;
+    if (r.offset == 0 && r.data == 0xA0) {
+      ++i;  // its data cycle
+      continue;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%04X:%02X", r.chip, r.offset, r.data);
+    commands.push_back(text);
+  }
+  EXPECT_EQ(commands, (std::vector<std::string>{"0:5555:AA", "0:2AAA:55", "0:5555:20", "0:0000:90",
+                                                "0:0000:00", "1:5555:AA", "1:2AAA:55", "1:5555:20",
+                                                "1:0000:90", "1:0000:00"}));
+  EXPECT_EQ(cart_->chip(0)->mode(), sim::FlashMode::Read);
+  EXPECT_EQ(cart_->chip(1)->mode(), sim::FlashMode::Read);
+}
+
+// --- the erase completion poll ------------------------------------------------
+
+// Answers the reads of offset 0 of one chip with a script of statuses, once
+// that chip has been told to erase; everything else reaches the cartridge.
+class StatusScriptBus : public sim::CartBus {
+ public:
+  StatusScriptBus(sim::Cartridge& cart, unsigned char chip, Bytes statuses)
+      : cart_(cart), chip_(chip), script_(std::move(statuses)) {}
+  unsigned char read(unsigned char chip, unsigned int offset) override {
+    if (armed_ && chip == chip_ && offset == 0 && next_ < script_.size()) return script_[next_++];
+    return cart_.read(chip, offset);
+  }
+  void write(unsigned char chip, unsigned int offset, unsigned char value) override {
+    if (chip == chip_ && offset == 0x5555 && value == 0x10) armed_ = true;
+    cart_.write(chip, offset, value);
+  }
+  size_t served() const { return next_; }
+
+ private:
+  sim::Cartridge& cart_;
+  unsigned char chip_;
+  Bytes script_;
+  size_t next_ = 0;
+  bool armed_ = false;
+};
+
+struct EraseCase {
+  const char* name;
+  unsigned char chip;
+  Bytes statuses;
+  bool passes;
+};
+
+class FlashErasePoll : public FlashRomTest, public ::testing::WithParamInterface<EraseCase> {};
+
+TEST_P(FlashErasePoll, StatusesDecide) {
+  const EraseCase& c = GetParam();
+  sim::PresetOptions instant;
+  instant.timing.chipEraseReads = 0;  // only the script is seen
+  std::unique_ptr<StatusScriptBus> bus;
+  plug("flash-2x16m", instant, [&](sim::Cartridge& cart) {
+    bus = std::make_unique<StatusScriptBus>(cart, c.chip, c.statuses);
+    return bus.get();
+  });
+  const Bytes image = makeImage(2 * CHIP1, 3);
+
+  EXPECT_EQ(flashImage(image), c.passes) << logText();
+  EXPECT_EQ(bus->served(), c.statuses.size());
+  // The bar sweeps down from full, one step per poll, anew for each chip
+  // (chip 0 reads erased at once here when chip 1 is scripted); a failing
+  // status is not shown.
+  const auto& f = fe_.fractions();
+  const size_t first = c.chip == 1 ? 2 : 1;
+  ASSERT_GE(f.size(), first);
+  EXPECT_FLOAT_EQ(f[0], 0.0f);
+  if (c.chip == 1) {
+    EXPECT_FLOAT_EQ(f[1], 0.999f);
+  }
+  if (c.statuses.size() > 1) {
+    ASSERT_GE(f.size(), first + 2);
+    EXPECT_FLOAT_EQ(f[first], 0.999f);
+    EXPECT_FLOAT_EQ(f[first + 1], 0.998f);
+  } else if (!c.passes) {
+    EXPECT_EQ(f.size(), first);
+  }
+  EXPECT_FALSE(fe_.progressOpenNow());
+  const std::string failure = "Not able to erase chip " + std::to_string(c.chip) + "!";
+  if (c.passes) {
+    EXPECT_FALSE(logged(failure));
+    EXPECT_EQ(log_.lines().back(), "Flashing done.");
+  } else {
+    EXPECT_EQ(log_.lines().back(), failure);
+    EXPECT_EQ(requests_.flashWrites(), 0u);
+    EXPECT_EQ(fe_.progressTitles(), std::vector<std::string>{"Erasing Cartridge"});
+  }
+}
+
+const EraseCase kErase[] = {
+    {"first_status_zero", 0, {0x00}, false},
+    {"repeated_status", 0, {0x40, 0x00, 0x00}, false},
+    {"repeated_status_chip1", 1, {0x44, 0x40, 0x40}, false},
+    {"first_status_done", 0, {0xFF}, true},
+    {"toggling_then_done", 0, {0x40, 0x00, 0x40, 0x00, 0x80}, true},
+    {"chip1_toggling_then_done", 1, {0x04, 0x44, 0xFF}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Poll, FlashErasePoll, ::testing::ValuesIn(kErase),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+double g_fakeNow = 0;
+double steppingClock() { return g_fakeNow += 1.0; }  // a second per look
+
+TEST_F(FlashRomTest, ChipThatNeverFinishesErasingIsGivenUp) {
+  sim::PresetOptions forever;
+  forever.timing.chipEraseReads = INT_MAX;  // busy, toggling, for good
+  plug("flash-4m", forever);
+  g_fakeNow = 0;
+  setMonotonicClockForTests(steppingClock);
+
+  EXPECT_FALSE(flashImage(makeImage(4096, 1)));
+  EXPECT_EQ(log_.lines().back(), "Not able to erase chip 0!");
+  EXPECT_EQ(requests_.flashWrites(), 0u);
+  EXPECT_FALSE(fe_.progressOpenNow());
+  // Given up after the bound (600 s) and not long after it.
+  const auto polls = requestsSince("Erasing Cartridge").size();
+  EXPECT_GT(polls, 550u);
+  EXPECT_LT(polls, 700u);
+  EXPECT_GE(g_fakeNow, 600.0);
+  EXPECT_LT(g_fakeNow, 700.0);
+}
+
+// Cancel cannot stop an erase: the write phase follows regardless.
+TEST_F(FlashRomTest, CancelDuringTheEraseIsIgnored) {
+  plug("flash-4m");
+  fe_.cancelAtEventRound(1, 0);
+  const Bytes image = makeImage(0x10000, 4);
+  EXPECT_TRUE(flashImage(image)) << logText();
+  EXPECT_EQ(cart_->dump(), expectedFlash(image, cart_->romSize()));
+}
+
+// --- a write length that is not a multiple of the request size -------------
+
+struct TailCase {
+  unsigned int writeN;
+  unsigned int romSize;
+  unsigned int lastRequestBytes;
+};
+
+class FlashTail : public FlashRomTest, public ::testing::WithParamInterface<TailCase> {};
+
+// The last request is filled up with 0xFF (which programs nothing) and the run
+// is a success.
+TEST_P(FlashTail, ShortLastRequestIsPaddedAndDone) {
+  const TailCase& c = GetParam();
+  plug("flash-4m");
+  write_N = c.writeN;
+  const Bytes image = makeImage(c.romSize, c.romSize + c.writeN);
+
+  ASSERT_TRUE(flashImage(image)) << logText();
+  EXPECT_TRUE(loggedPrefix("Wrote " + std::to_string(c.romSize) + " bytes in "));
+  EXPECT_EQ(log_.lines().back(), "Flashing done.");
+  // Nothing past the file was programmed.
+  EXPECT_EQ(cart_->dump(), expectedFlash(image, cart_->romSize()));
+  ASSERT_FALSE(requests_.requests.empty());
+  EXPECT_EQ(requests_.requests.back().bytes, c.lastRequestBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tails, FlashTail,
+                         ::testing::Values(TailCase{512, 1000, 512}, TailCase{512, 1100, 128},
+                                           TailCase{1024, 0x7FFFF, 1024},
+                                           TailCase{64, 100, 64}, TailCase{32, 1000, 32},
+                                           TailCase{31, 1000, 8}, TailCase{5, 7, 2}));
+
+// --- nothing to write ----------------------------------------------------------
+
+TEST_F(FlashRomTest, EmptyFileIsRefusedBeforeErasing) {
+  plug("flash-4m");
+  const Bytes before = cart_->dump();
+  EXPECT_FALSE(flashImage({}));
+  EXPECT_TRUE(log_.containsRun({"ROM size of 0 bytes is",
+                                "smaller than the flash size of 524288 bytes.", "",
+                                "Flashing refused: the ROM file is empty. Nothing was erased.",
+                                ""}))
+      << logText();
+  EXPECT_EQ(log_.lines().back(), "");
+  EXPECT_FALSE(erased(*cart_, 0));
+  EXPECT_EQ(cart_->dump(), before);
+  EXPECT_TRUE(fe_.progressTitles().empty());
+}
+
+TEST_F(FlashRomTest, NoCartridgeIsRefusedBeforeErasing) {
+  plug("none");
+  EXPECT_FALSE(flashImage(makeImage(1000, 1)));
+  EXPECT_TRUE(log_.containsRun({"No cart detected!", "Warning! ROM size of 1000 bytes is",
+                                "larger than the flash size of 0 bytes.", "",
+                                "Flashing refused: no cartridge to write to. Nothing was erased.",
+                                ""}))
+      << logText();
+  EXPECT_TRUE(fe_.progressTitles().empty());
+  for (const auto& r : requests_.requests)  // no erase command went out
+    EXPECT_FALSE(r.opcode == OP_WRITE && (r.data == 0x80 || r.data == 0x10));
+}
+
+// A Write_N that no request can carry is refused before the erase, which would
+// otherwise leave the cartridge blank.
+class FlashBadWriteN : public FlashRomTest, public ::testing::WithParamInterface<unsigned int> {};
+
+TEST_P(FlashBadWriteN, RefusedBeforeErasing) {
+  plug("flash-4m");
+  const Bytes before = cart_->dump();
+  write_N = GetParam();
+  EXPECT_FALSE(flashImage(makeImage(4096, 1)));
+  EXPECT_EQ(log_.lines().back(), "ERROR write_N=" + std::to_string(GetParam()) +
+                                     " should be from 1 to 32 or a multiple of 64");
+  EXPECT_EQ(cart_->dump(), before);
+  EXPECT_TRUE(fe_.progressTitles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, FlashBadWriteN, ::testing::Values(0u, 33u, 63u, 100u, 16384u));
+
+}  // namespace

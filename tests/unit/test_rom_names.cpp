@@ -1,0 +1,54 @@
+// Names for ROM files: the backup name proposed from the cartridge's ROM
+// name, and the display name of a chosen path.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "ops/path_names.h"
+#include "ops/rom_name.h"
+
+namespace {
+
+struct NameCase {
+  const char* what;
+  const char* bytes;  // exactly the 12 header bytes, NULs spelled out
+  const char* proposed;
+};
+
+const NameCase kNameCases[] = {
+    {"trailing blanks go, the inner one stays", "MY GAME     ", "MY GAME.ngp"},
+    {"blanks then NULs", "GAME    \0\0\0\0", "GAME.ngp"},
+    {"twelve blanks keep the first", "            ", " .ngp"},
+    {"twelve NULs", "\0\0\0\0\0\0\0\0\0\0\0\0", ".ngp"},
+    {"twelve letters", "ABCDEFGHIJKL", "ABCDEFGHIJKL.ngp"},
+    {"every white-space class trails", "X\t\n\v\f\r \0 \0\t\0", "X.ngp"},
+    {"an inner NUL ends the name", "AB\0CD       ", "AB.ngp"},
+    {"a byte above 0x7F is no blank", "NAME\xA0       ", "NAME\xA0.ngp"},
+};
+
+TEST(BackupRomName, ProposedNameTrimsTheEndOnly) {
+  for (const NameCase& c : kNameCases) {
+    char romName[ROM_NAME_LENGTH + 1];
+    std::memcpy(romName, c.bytes, ROM_NAME_LENGTH);
+    romName[ROM_NAME_LENGTH] = '\0';
+    EXPECT_EQ(proposedBackupName(romName), c.proposed) << c.what;
+  }
+}
+
+TEST(BackupRomName, DisplayNameOfAChosenPath) {
+  const struct {
+    const char* path;
+    const char* shown;
+  } cases[] = {
+      {"/home/user/roms/game.ngp", "game.ngp"},
+      {"C:\\roms\\game.ngp", "game.ngp"},
+      {"game.ngp", "game.ngp"},
+      {"/roms\\odd/game.ngp", "game.ngp"},  // the slash wins over a later backslash
+      {"/roms/odd\\game.ngp", "odd\\game.ngp"},
+      {"/roms/", ""},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(displayName(c.path), c.shown) << c.path;
+}
+
+}  // namespace

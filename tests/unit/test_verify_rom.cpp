@@ -1,0 +1,298 @@
+// Verify ROM against the emulated linker and cartridge.
+#include <numeric>
+
+#include "cart/blockmap.h"
+#include "link/packets.h"
+#include "ops/verify_rom.h"
+#include "rom_ops_fixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Sizes = std::vector<unsigned int>;
+
+constexpr unsigned int k16Mbit = 0x200000;
+constexpr unsigned int k4Mbit = 0x80000;
+const Sizes kTail = {4096, 2048, 1024, 512, 256, 128, 64, 64};
+
+template <typename T>
+std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// How each block size is read.
+Sizes requestsForBlock(unsigned int blockBytes) {
+  switch (blockBytes) {
+    case 65536: return Sizes(7, 8192) + kTail;
+    case 32768: return Sizes(3, 8192) + kTail;
+    case 16384: return Sizes(1, 8192) + kTail;
+    case 8192: return kTail;
+  }
+  ADD_FAILURE() << "no such block size " << blockBytes;
+  return {};
+}
+
+// The blocks of one 16 Mbit chip: 31 of 64 KiB, then 32, 8, 8 and 16 KiB.
+Sizes requestsFor16MbitChip() {
+  Sizes sizes;
+  for (int b = 0; b < 31; ++b) sizes = sizes + requestsForBlock(65536);
+  return sizes + requestsForBlock(32768) + requestsForBlock(8192) + requestsForBlock(8192) +
+         requestsForBlock(16384);
+}
+
+class VerifyRomTest : public RomOpsTest {
+ protected:
+  // Inserts the preset with a known image and writes `file` as the ROM file.
+  std::vector<unsigned char> prepare(const char* preset, unsigned int cartBytes) {
+    std::vector<unsigned char> image = makeImage(cartBytes, "VERIFY ME   ");
+    insertWithImage(preset, image);
+    return image;
+  }
+  std::string romFile(const std::vector<unsigned char>& bytes) {
+    const std::string file = path("rom.ngp");
+    writeFile(file, bytes);
+    fe.answerFile(file);
+    return file;
+  }
+};
+
+TEST_F(VerifyRomTest, RequestsFollowTheBlocksOfBothChips) {
+  const auto image = prepare("official-2x16m", 2 * k16Mbit);
+  romFile(image);
+
+  EXPECT_TRUE(verifyRom(fe));
+
+  EXPECT_EQ(lines(), (Lines{"Verifying 'rom.ngp'", timingLine(2 * k16Mbit)}));
+  ASSERT_EQ(fe.fileQuestions().size(), 1u);
+  EXPECT_EQ(fe.fileQuestions()[0].title, "Verify a ROM");
+  EXPECT_EQ(fe.fileQuestions()[0].pattern, "*.{ngp,rom,bin}");
+  EXPECT_EQ(fe.fileQuestions()[0].mode, Frontend::FileMode::Existing);
+  EXPECT_FALSE(fe.fileQuestions()[0].presetGiven);
+  EXPECT_EQ(fe.progressTitles(), (Lines{"Verifying a ROM"}));
+
+  const Sizes expected = requestsFor16MbitChip() + requestsFor16MbitChip();
+  Sizes seen;
+  for (const ReadRequest& r : reads) seen.push_back(r.bytes);
+  ASSERT_EQ(seen, expected);
+
+  // Requests are contiguous in the file; chip 1 starts again at offset 0.
+  // One event round per request, the bar at the bytes compared before it.
+  ASSERT_EQ(fe.fractions().size(), reads.size() + 1);
+  EXPECT_EQ(fe.eventRounds(), static_cast<long>(reads.size()));
+  unsigned int compared = 0;
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    EXPECT_EQ(reads[i].chip, compared >= k16Mbit ? 1 : 0) << i;
+    EXPECT_EQ(reads[i].offset, compared & 0x1FFFFF) << i;
+    EXPECT_FLOAT_EQ(fe.fractions()[i + 1], static_cast<float>(compared) / (2 * k16Mbit)) << i;
+    compared += reads[i].bytes;
+  }
+}
+
+// A small chip's walk ends at its last block: an identical image passes.
+TEST_F(VerifyRomTest, SmallChipsEndAtTheirLastBlock) {
+  for (const auto& c : {std::make_pair("official-4m", 0x80000u),
+                        std::make_pair("official-8m", 0x100000u)}) {
+    SCOPED_TRACE(c.first);
+    const auto image = prepare(c.first, c.second);
+    log.clear();
+    ScriptedFrontend user;
+    writeFile(path("small.ngp"), image);
+    user.answerFile(path("small.ngp"));
+    EXPECT_TRUE(verifyRom(user));
+    EXPECT_EQ(lines(), (Lines{"Verifying 'small.ngp'", timingLine(c.second)}));
+    EXPECT_EQ(std::accumulate(reads.begin(), reads.end(), 0u,
+                              [](unsigned int sum, const ReadRequest& r) { return sum + r.bytes; }),
+              c.second);
+  }
+}
+
+struct SizeCase {
+  const char* what;
+  unsigned int fileBytes;  // a prefix of the image, or the image followed by other bytes
+  Lines lines;
+  bool passes;
+};
+
+TEST_F(VerifyRomTest, FileSizesAgainstTheFlash) {
+  const Lines smaller = {" smaller than the flash size of 2097152 bytes.", "Verifying 'rom.ngp'"};
+  const Lines endOfFile = {"No differences found, but cart was larger than file"};
+  const SizeCase cases[] = {
+      {"half the flash", 0x100000,
+       Lines{"ROM size of 1048576 bytes is"} + smaller +
+           Lines{"End of file reached at addr 0x100000"} + endOfFile,
+       false},
+      {"twice the flash, first half equal", 0x400000,
+       {"Warning! ROM size of 4194304 bytes is", " is larger than the flash size of 2097152 bytes.",
+        "Verifying 'rom.ngp'", timingLine(k16Mbit)},
+       true},
+      {"1000 bytes: the first request comes short", 1000,
+       Lines{"ROM size of 1000 bytes is"} + smaller +
+           Lines{"End of file reached at addr 0x0003E8"} + endOfFile,
+       false},
+      {"empty", 0,
+       Lines{"ROM size of 0 bytes is"} + smaller + Lines{"End of file reached at addr 0x000000"} +
+           endOfFile,
+       false},
+  };
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> image = prepare("official-16m", k16Mbit);
+    std::vector<unsigned char> file = makeImage(c.fileBytes, "OTHER BYTES ");
+    std::copy_n(image.begin(), std::min<std::size_t>(image.size(), file.size()), file.begin());
+    ScriptedFrontend user;
+    writeFile(path("rom.ngp"), file);
+    user.answerFile(path("rom.ngp"));
+    EXPECT_EQ(verifyRom(user), c.passes);
+    EXPECT_EQ(lines(), c.lines);
+  }
+}
+
+struct MismatchCase {
+  const char* preset;
+  unsigned int cartBytes;
+  std::vector<unsigned int> changed;  // file offsets whose byte differs from the cartridge
+  unsigned int requestStart;          // of the request holding them
+  const char* failedLine;
+};
+
+// A protected block that differs: every differing byte of that one request,
+// by file offset, and the timing line counting up to the request.
+TEST_F(VerifyRomTest, ProtectedBlockDifferenceFails) {
+  const MismatchCase cases[] = {
+      {"official-2x16m", 2 * k16Mbit, {0x200010}, 0x200000, "Verification failed in chip 1, block 0."},
+      {"official-16m", k16Mbit, {0x12345, 0x12346, 0x13FFF}, 0x12000,
+       "Verification failed in chip 0, block 1."},
+      {"official-16m", k16Mbit, {0x1EFFFF}, 0x1EFFC0, "Verification failed in chip 0, block 30."},
+  };
+  for (const MismatchCase& c : cases) {
+    SCOPED_TRACE(c.failedLine);
+    std::vector<unsigned char> file = prepare(c.preset, c.cartBytes);
+    const std::vector<unsigned char> cartImage = file;
+    Lines expected = {"Verifying 'rom.ngp'"};
+    for (unsigned int at : c.changed) {
+      file[at] = static_cast<unsigned char>(file[at] ^ 0x5A);
+      char line[64];
+      std::snprintf(line, sizeof line, "Mismatch at 0x%06X: file=0x%02X cart=0x%02X", at, file[at],
+                    cartImage[at]);
+      expected.push_back(line);
+    }
+    expected.push_back(c.failedLine);
+    expected.push_back(timingLine(c.requestStart));
+    ScriptedFrontend user;
+    writeFile(path("rom.ngp"), file);
+    user.answerFile(path("rom.ngp"));
+    EXPECT_FALSE(verifyRom(user));
+    EXPECT_EQ(lines(), expected);
+    ASSERT_FALSE(reads.empty());
+    EXPECT_EQ(reads.back().offset, c.requestStart & 0x1FFFFF);
+  }
+}
+
+// Save blocks may differ: three notice lines before the timing line, however
+// many requests differed, and the cartridge still verifies.
+TEST_F(VerifyRomTest, UnprotectedDifferencesAreOnlyNoted) {
+  const Lines notice = {"Unprotected blocks differed,", " but protected blocks verified good.",
+                        "This may be due to changes in savegame data."};
+  const struct {
+    const char* preset;
+    unsigned int cartBytes;
+    std::vector<unsigned int> changed;
+  } cases[] = {
+      {"official-16m", k16Mbit, {0x1F8000, 0x1FA100, 0x1FBFFF}},  // blocks 32 and 33
+      {"official-8m", 0x100000, {0xE0000, 0xEFFFF, 0xF8000}},     // blocks 14 and 16
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.preset);
+    std::vector<unsigned char> file = prepare(c.preset, c.cartBytes);
+    for (unsigned int at : c.changed) file[at] = static_cast<unsigned char>(~file[at]);
+    ScriptedFrontend user;
+    writeFile(path("rom.ngp"), file);
+    user.answerFile(path("rom.ngp"));
+    EXPECT_TRUE(verifyRom(user));
+    EXPECT_EQ(lines(), Lines{"Verifying 'rom.ngp'"} + notice + Lines{timingLine(c.cartBytes)});
+  }
+}
+
+// Cancel in event round k: request k is still made and compared, then the
+// walk ends with the bytes compared so far. A 4 Mbit chip takes 141 requests,
+// 15 per 64 KiB block.
+TEST_F(VerifyRomTest, CancelReportsTheBytesCompared) {
+  const Lines notice = {"Unprotected blocks differed,", " but protected blocks verified good.",
+                        "This may be due to changes in savegame data."};
+  const struct {
+    const char* what;
+    long round;
+    unsigned int compared;
+    bool saveDiffers;  // block 6, the save block, differs from its first byte
+  } cases[] = {
+      {"first request", 1, 8192, false},
+      {"inside a block", 3, 3 * 8192, false},
+      {"last request of a block", 15, 0x10000, false},
+      {"after the last request", 141, k4Mbit, false},
+      {"in the differing save block", 6 * 15 + 1, 6 * 0x10000 + 8192, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<unsigned char> file = prepare("official-4m", k4Mbit);
+    if (c.saveDiffers) file[0x60000] = static_cast<unsigned char>(~file[0x60000]);
+    ScriptedFrontend user;
+    writeFile(path("rom.ngp"), file);
+    user.answerFile(path("rom.ngp"));
+    user.cancelAtEventRound(c.round);
+
+    EXPECT_FALSE(verifyRom(user));
+
+    EXPECT_EQ(reads.size(), static_cast<std::size_t>(c.round));
+    Lines expected = {"Verifying 'rom.ngp'", "Verifying cancelled."};
+    if (c.saveDiffers) expected = expected + notice;
+    expected.push_back(timingLine(c.compared));
+    EXPECT_EQ(lines(), expected);
+    EXPECT_FALSE(user.progressOpenNow());
+  }
+}
+
+// A failed exchange: no timing line and no pass. Failed detection ends the
+// operation before the walk.
+TEST_F(VerifyRomTest, TransferFaultsEndWithoutTimingLine) {
+  for (const LinkFault& fault : linkFaults()) {
+    SCOPED_TRACE(fault.what);
+    const auto image = prepare("official-4m", k4Mbit);
+    arm(fault);
+    ScriptedFrontend user;
+    writeFile(path("rom.ngp"), image);
+    user.answerFile(path("rom.ngp"));
+
+    EXPECT_FALSE(verifyRom(user));
+
+    EXPECT_TRUE(log.containsRun(fault.lines));
+    const Lines all = lines();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back(), fault.inDetection ? kDetectionFailed : "Wut?! usb recv error..");
+    EXPECT_EQ(user.progressTitles().empty(), fault.inDetection);
+    EXPECT_FALSE(user.progressOpenNow());
+  }
+}
+
+TEST_F(VerifyRomTest, NoCartridgeComparesNothing) {
+  const auto image = makeImage(k4Mbit, "NO CART     ");
+  insert("none");
+  romFile(image);
+  EXPECT_FALSE(verifyRom(fe));
+  EXPECT_EQ(lines(), (Lines{"No cart detected!", "Warning! ROM size of 524288 bytes is",
+                            " is larger than the flash size of 0 bytes.", "Verifying 'rom.ngp'",
+                            timingLine(0)}));
+  EXPECT_TRUE(reads.empty());
+}
+
+TEST_F(VerifyRomTest, NoFileOrUnreadableFileTouchesNoCartridge) {
+  insert("official-4m");
+  EXPECT_FALSE(verifyRom(fe));
+  fe.answerFile(path("missing.ngp"));
+  EXPECT_FALSE(verifyRom(fe));
+  EXPECT_EQ(lines(), (Lines{"No file selected.", "Failed to open 'missing.ngp'"}));
+  EXPECT_EQ(linker->commands(OP_READ) + linker->commands(OP_WRITE), 0);
+  EXPECT_TRUE(fe.progressTitles().empty());
+}
+
+}  // namespace
