@@ -3,12 +3,8 @@
 // start-up, ended once at shutdown, never reopened.
 #include <libusb.h>
 
-constexpr unsigned short LINKER_VID = 0x20A0;
-constexpr unsigned short LINKER_PID = 0x4178;
-constexpr int LINKER_CONFIGURATION = 1;
-constexpr int LINKER_INTERFACE = 0;
-constexpr unsigned char ENDPOINT_BULK_OUT = 0x02;
-constexpr unsigned char ENDPOINT_BULK_IN = 0x81;
+#include "link/usb_identity.h"
+
 constexpr unsigned int TRANSFER_TIMEOUT_MS = 2000;
 constexpr unsigned char EXPECTED_FW_MAJOR = 0;
 constexpr unsigned char EXPECTED_FW_MINOR = 13;

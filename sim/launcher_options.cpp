@@ -28,9 +28,27 @@ bool parseFirmware(const std::string& text, LauncherOptions* options) {
   return true;
 }
 
-void appendList(std::string* list, const std::string& more) {
-  if (!list->empty()) *list += ",";
-  *list += more;
+// Options whose value is kept as text; a list given more than once is joined.
+struct TextOption {
+  const char* name;
+  std::string LauncherOptions::*field;
+  bool list;
+};
+const TextOption kTextOptions[] = {
+    {"--trace", &LauncherOptions::tracePath, false},
+    {"--cart", &LauncherOptions::cart, false},
+    {"--rom", &LauncherOptions::romPath, false},
+    {"--dump", &LauncherOptions::dumpPath, false},
+    {"--protect", &LauncherOptions::protect, true},
+    {"--unprotect", &LauncherOptions::unprotect, true},
+};
+
+bool takesValue(const std::string& name) {
+  if (name == "--firmware" || name == "--unplug-after") return true;
+  for (const TextOption& t : kTextOptions) {
+    if (name == t.name) return true;
+  }
+  return false;
 }
 
 // Takes the option's value into place; false when the value is not valid.
@@ -38,21 +56,12 @@ bool applyValue(const std::string& name, const std::string& value, LauncherOptio
   if (name == "--firmware") return parseFirmware(value, o);
   if (name == "--unplug-after") return parseNumber(value, 1L << 40, &o->unplugAfter);
   if (value.empty()) return false;
-  if (name == "--trace") o->tracePath = value;
-  else if (name == "--cart") o->cart = value;
-  else if (name == "--rom") o->romPath = value;
-  else if (name == "--dump") o->dumpPath = value;
-  else if (name == "--protect") appendList(&o->protect, value);
-  else if (name == "--unprotect") appendList(&o->unprotect, value);
-  return true;
-}
-
-bool takesValue(const std::string& name) {
-  for (const char* known : {"--firmware", "--unplug-after", "--trace", "--cart", "--rom",
-                            "--protect", "--unprotect", "--dump"}) {
-    if (name == known) return true;
+  for (const TextOption& t : kTextOptions) {
+    if (name != t.name) continue;
+    std::string& field = o->*t.field;
+    field = t.list && !field.empty() ? field + "," + value : value;
   }
-  return false;
+  return true;
 }
 
 }  // namespace
@@ -125,7 +134,8 @@ std::string launcherUsage(const std::vector<std::string>& presets) {
          "  --dump FILE             write the cartridge's contents to FILE at exit\n"
          "  --help                  this text\n"
          "\n" +
-         names + "\n"
+         names +
+         "\n"
          "\n"
          "Exit status: the command's; 2 for bad usage; 1 when the launcher itself\n"
          "fails (virtual bus, trace or dump file); 127 when COMMAND cannot be run.\n";

@@ -14,7 +14,7 @@ struct LauncherOptions {
   std::string tracePath;
   std::string cart = "flash-2x16m";
   std::string romPath;
-  std::string protect;    // "chip:block,..." lists, as given, joined
+  std::string protect;  // "chip:block,..." lists, as given, joined
   std::string unprotect;
   std::string dumpPath;
   bool help = false;

@@ -8,18 +8,19 @@
 #include <functional>
 #include <vector>
 
+#include "link/usb_identity.h"
 #include "sim/cart_bus.h"
 #include "sim/flash_programmer.h"
 
 namespace sim {
 
-// The linker's USB identity and endpoints.
-constexpr unsigned short kLinkerVendorId = 0x20A0;
-constexpr unsigned short kLinkerProductId = 0x4178;
-constexpr int kLinkerConfiguration = 1;
-constexpr int kLinkerInterface = 0;
-constexpr unsigned char kLinkerEndpointOut = 0x02;
-constexpr unsigned char kLinkerEndpointIn = 0x81;
+// The linker's USB identity and endpoints, shared with the program.
+constexpr unsigned short kLinkerVendorId = LINKER_VID;
+constexpr unsigned short kLinkerProductId = LINKER_PID;
+constexpr int kLinkerConfiguration = LINKER_CONFIGURATION;
+constexpr int kLinkerInterface = LINKER_INTERFACE;
+constexpr unsigned char kLinkerEndpointOut = ENDPOINT_BULK_OUT;
+constexpr unsigned char kLinkerEndpointIn = ENDPOINT_BULK_IN;
 
 enum class FaultKind {
   Silence,      // no reply at all: the host's read times out

@@ -1,14 +1,13 @@
 #include "sim/virtual_usb.h"
 
 #include <sys/prctl.h>
+#include <umockdev.h>
 
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <umockdev.h>
 
 #include "sim/virtual_usb_descriptors.h"
 #include "sim/virtual_usb_device.h"
@@ -110,9 +109,7 @@ UsbIoctlCounts VirtualUsb::counts() const {
   return impl_->device ? impl_->device->counts() : UsbIoctlCounts{};
 }
 
-int VirtualUsb::urbsInFlight() const {
-  return impl_->device ? impl_->device->urbsInFlight() : 0;
-}
+int VirtualUsb::urbsInFlight() const { return impl_->device ? impl_->device->urbsInFlight() : 0; }
 
 std::string VirtualUsb::rootDir() const {
   gchar* dir = umockdev_testbed_get_root_dir(impl_->testbed);

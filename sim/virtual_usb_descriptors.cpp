@@ -14,8 +14,8 @@ constexpr unsigned char BUS_POWERED = 0x80, SELF_POWERED = 0x40;
 void device(std::vector<unsigned char>& d, unsigned char devClass, unsigned char maxPacket0,
             unsigned short vid, unsigned short pid) {
   // No string descriptors: their control requests are stalled.
-  d.insert(d.end(), {18, DT_DEVICE, lo(USB_1_1), hi(USB_1_1), devClass, 0, 0, maxPacket0,
-                     lo(vid), hi(vid), lo(pid), hi(pid), 0x00, 0x01, 0, 0, 0, 1});
+  d.insert(d.end(), {18, DT_DEVICE, lo(USB_1_1), hi(USB_1_1), devClass, 0, 0, maxPacket0, lo(vid),
+                     hi(vid), lo(pid), hi(pid), 0x00, 0x01, 0, 0, 0, 1});
 }
 
 void config(std::vector<unsigned char>& d, unsigned short totalLength, unsigned char attributes,

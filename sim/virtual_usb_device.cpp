@@ -24,7 +24,9 @@ UMockdevIoctlData* resolve(UMockdevIoctlData* data, size_t offset, size_t length
 
 unsigned long argumentValue(UMockdevIoctlData* arg) {
   unsigned long value = 0;
-  if (arg && arg->data_len >= static_cast<int>(sizeof value)) std::memcpy(&value, arg->data, sizeof value);
+  if (arg && arg->data_len >= static_cast<int>(sizeof value)) {
+    std::memcpy(&value, arg->data, sizeof value);
+  }
   return value;
 }
 

@@ -3,12 +3,12 @@
 // sends on the device node, hands OUT URBs to the emulated firmware and keeps
 // IN URBs queued until the firmware has a packet for them. Runs in umockdev's
 // worker thread and never blocks there.
+#include <umockdev.h>
+
 #include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
-
-#include <umockdev.h>
 
 #include "sim/linker.h"
 #include "sim/virtual_usb.h"

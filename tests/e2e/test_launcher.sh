@@ -25,8 +25,9 @@ run() {
   [ "$status" -eq "$expected" ] || fail "$name: exit status $status, expected $expected"
   [ -z "$(ls -A "$TMPDIR")" ] || fail "$name: left $(ls "$TMPDIR") behind"
 }
-expect_line() {  # NAME LINE: the exact line occurs in NAME's output
-  grep -qxF -- "$2" "$work/$1.out" || fail "$1: no line '$2' in: $(cat "$work/$1.out")"
+expect_line() {  # NAME LINE: the exact (non-empty) line occurs in NAME's output
+  [ -n "$2" ] && grep -qxF -- "$2" "$work/$1.out" && return
+  fail "$1: no line '$2' in: $(cat "$work/$1.out")"
 }
 
 run help 0 "$sim" --help
@@ -46,11 +47,17 @@ run missing_command 127 "$sim" -- "$work/no-such-command"
 run probe_ready 0 "$sim" --trace "$work/trace.txt" -- "$probe"
 expect_line probe_ready "Linker with v0.13 Firmware found"
 # get-version out, version reply in, LED 2 out at shutdown, its result in.
-grep -Eq '^OUT 64 00( [0-9A-F]{2}){63}$' <(sed -n 1p "$work/trace.txt") || fail "trace line 1: $(sed -n 1p "$work/trace.txt")"
-grep -Eq '^IN  64 00 00 0D( [0-9A-F]{2}){61}$' <(sed -n 2p "$work/trace.txt") || fail "trace line 2: $(sed -n 2p "$work/trace.txt")"
-grep -Eq '^OUT 64 09 ([0-9A-F]{2} ){3}02( [0-9A-F]{2}){59}$' <(sed -n 3p "$work/trace.txt") || fail "trace line 3: $(sed -n 3p "$work/trace.txt")"
-grep -Eq '^IN  64 11( [0-9A-F]{2}){63}$' <(sed -n 4p "$work/trace.txt") || fail "trace line 4: $(sed -n 4p "$work/trace.txt")"
-[ "$(wc -l <"$work/trace.txt")" -eq 4 ] || fail "trace has $(wc -l <"$work/trace.txt") lines, expected 4"
+trace_line() {  # N REGEX
+  local line
+  line=$(sed -n "$1p" "$work/trace.txt")
+  [[ $line =~ $2 ]] || fail "trace line $1: '$line'"
+}
+trace_line 1 '^OUT 64 00( [0-9A-F]{2}){63}$'
+trace_line 2 '^IN  64 00 00 0D( [0-9A-F]{2}){61}$'
+trace_line 3 '^OUT 64 09 ([0-9A-F]{2} ){3}02( [0-9A-F]{2}){59}$'
+trace_line 4 '^IN  64 11( [0-9A-F]{2}){63}$'
+lines=$(wc -l <"$work/trace.txt")
+[ "$lines" -eq 4 ] || fail "trace has $lines lines, expected 4"
 
 run probe_no_linker 1 "$sim" --no-linker -- "$probe"
 expect_line probe_no_linker "No USB Brindle device found!!"
@@ -65,13 +72,19 @@ expect_line probe_unplug "Major error.. better to restart"
 head -c 524288 /dev/urandom >"$work/in.ngp"
 run dump 0 "$sim" --cart official-4m --rom "$work/in.ngp" --dump "$work/out.ngp" -- "$probe" read
 cmp -s "$work/in.ngp" "$work/out.ngp" || fail "dump differs from the ROM loaded"
-expect_line dump "$(head -c 64 "$work/in.ngp" | od -An -v -tx1 | tr -s ' \n' ' ' | sed 's/^ //; s/ $//' | tr a-f A-F)"
+hex=$(head -c 64 "$work/in.ngp" | od -An -v -tx1 | tr -s ' \n' ' ' | tr a-f A-F)
+hex=${hex# }
+hex=${hex% }
+[ ${#hex} -eq 191 ] || fail "cannot format the ROM's first packet: '$hex'"
+expect_line dump "$hex"
 run dump_unwritable 1 "$sim" --cart official-4m --dump "$work/no/such/dir/out.ngp" -- true
 
 # SIGTERM to the launcher reaches the command; its status tells of the signal.
-timeout 60 "$sim" -- sleep 30 >/dev/null 2>&1 &
+# No timeout wrapper: the signal must reach the launcher itself (sleep bounds it).
+"$sim" -- sh -c 'touch "$1"; exec sleep 30' sh "$work/started" >/dev/null 2>&1 &
 launcher=$!
-for _ in $(seq 50); do pgrep -P "$launcher" >/dev/null && break; sleep 0.1; done
+for _ in $(seq 100); do [ -e "$work/started" ] && break; sleep 0.1; done
+[ -e "$work/started" ] || fail "SIGTERM: the command never started"
 kill -TERM "$launcher"
 wait "$launcher"
 status=$?

@@ -7,17 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 #include "cart/cart_state.h"
-#include "cart/settings.h"
-#include "link/connection.h"
 #include "link/packets.h"
-#include "sim/fake_libusb.h"
 
 void RomOpsTest::SetUp() {
-  resetCartState();
-  resetSettings();
+  EmulatedCartTest::SetUp();
   char templ[] = "/tmp/vt-romops-XXXXXX";
   ASSERT_NE(mkdtemp(templ), nullptr);
   dir_ = templ;
@@ -25,33 +20,21 @@ void RomOpsTest::SetUp() {
 
 void RomOpsTest::TearDown() {
   EXPECT_FALSE(fe.progressOpenNow()) << "the progress window outlived the operation";
-  closeLinker();
-  sim::fakeusb::reset();
+  EmulatedCartTest::TearDown();
   std::filesystem::remove_all(dir_);  // symlinks go, never their targets
 }
 
-void RomOpsTest::insert(const std::string& preset, const sim::PresetOptions& options) {
-  if (linker) {
-    closeLinker();
-    sim::fakeusb::reset();
-  }
+void RomOpsTest::insertCart(const std::string& preset, const sim::PresetOptions& options) {
   reads.clear();
   onReadRequest = nullptr;
-  std::string error;
-  cart = sim::makePreset(preset, options, &error);
-  ASSERT_TRUE(cart) << error;
-  linker = std::make_unique<sim::Linker>(*cart);
-  linker->setTrace([this](bool toLinker, const unsigned char* data, int len) {
+  ASSERT_TRUE(insert(preset, options));
+  emu->linker().setTrace([this](bool toLinker, const unsigned char* data, int len) {
     if (!toLinker || len < PACKET_SIZE || data[0] != OP_READ64XN) return;
     unsigned char a2, a1, a0, chip, n;
     get_read64xN_message(data, &a2, &a1, &a0, &chip, &n);
     reads.push_back({chip, (unsigned(a2) << 16) | (unsigned(a1) << 8) | a0, n * 64u});
     if (onReadRequest) onReadRequest(reads.size());
   });
-  sim::fakeusb::reset();
-  sim::fakeusb::attach(linker.get());
-  ASSERT_TRUE(openLinker());
-  log.clear();
 }
 
 void RomOpsTest::insertWithImage(const std::string& preset,
@@ -60,7 +43,7 @@ void RomOpsTest::insertWithImage(const std::string& preset,
   writeFile(file, image);
   sim::PresetOptions options;
   options.romFile = file;
-  insert(preset, options);
+  insertCart(preset, options);
   std::remove(file.c_str());
 }
 
@@ -91,10 +74,24 @@ std::vector<unsigned char> RomOpsTest::makeImage(unsigned int bytes, const char*
   return image;
 }
 
+namespace {
+// "Verified N bytes in T seconds." with T, which depends on the clock, as S.
+std::string withoutSeconds(const std::string& line) {
+  static const std::string head = "Verified ", middle = " bytes in ", tail = " seconds.";
+  if (line.rfind(head, 0) != 0 || line.size() < tail.size() ||
+      line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+    return line;
+  const std::size_t from = line.find(middle);
+  if (from == std::string::npos) return line;
+  const std::size_t start = from + middle.size(), end = line.size() - tail.size();
+  if (start >= end || line.find_first_not_of("0123456789", start) != end) return line;
+  return line.substr(0, start) + "S" + tail;
+}
+}  // namespace
+
 std::vector<std::string> RomOpsTest::lines() const {
-  static const std::regex timing(R"(^(Verified -?\d+ bytes in )-?\d+( seconds\.)$)");
   std::vector<std::string> out;
-  for (const std::string& line : log.lines()) out.push_back(std::regex_replace(line, timing, "$1S$2"));
+  for (const std::string& line : emu->log().lines()) out.push_back(withoutSeconds(line));
   return out;
 }
 
@@ -135,12 +132,12 @@ const std::vector<LinkFault>& linkFaults() {
 }
 
 void RomOpsTest::arm(const LinkFault& fault) {
-  for (const sim::Fault& f : fault.faults) linker->addFault(f);
-  if (fault.unplugAfterTransfers > 0) linker->unplugAfter(fault.unplugAfterTransfers);
+  for (const sim::Fault& f : fault.faults) linker().addFault(f);
+  if (fault.unplugAfterTransfers > 0) linker().unplugAfter(fault.unplugAfterTransfers);
   if (fault.unplugInRequest > 0) {
     const std::size_t at = static_cast<std::size_t>(fault.unplugInRequest);
     onReadRequest = [this, at](std::size_t count) {
-      if (count == at) linker->unplugAfter(6);  // the command and 5 data packets
+      if (count == at) linker().unplugAfter(6);  // the command and 5 data packets
     };
   }
 }

@@ -1,17 +1,12 @@
 #pragma once
-// Backup ROM and Verify ROM against an emulated linker and cartridge through
-// the in-process libusb stand-in, with a scripted front end, the captured log
-// and a scratch directory for ROM files.
-#include <gtest/gtest.h>
-
+// Backup ROM and Verify ROM against an emulated linker and cartridge, with a
+// scripted front end, every read request recorded and a scratch directory
+// for ROM files.
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "sim/cartridge.h"
-#include "sim/linker.h"
-#include "support/log_capture.h"
+#include "support/emulated_cart.h"
 #include "support/scripted_frontend.h"
 
 // One read-64xN request as the linker saw it.
@@ -28,7 +23,7 @@ struct LinkFault {
   bool inDetection;  // strikes detection, before the operation reads the cartridge
   std::vector<sim::Fault> faults;
   long unplugInRequest = 0;        // > 0: the linker goes after that read request's 6th transfer
-  long unplugAfterTransfers = 0;   // > 0: the linker goes that many transfers after insert()
+  long unplugAfterTransfers = 0;   // > 0: the linker goes that many transfers after insertCart()
   std::vector<std::string> lines;  // logged by the transfer that failed
 };
 
@@ -39,14 +34,14 @@ const std::vector<LinkFault>& linkFaults();
 // What an operation logs after detection's transfers failed.
 extern const char* const kDetectionFailed;
 
-class RomOpsTest : public ::testing::Test {
+class RomOpsTest : public EmulatedCartTest {
  protected:
   void SetUp() override;
   void TearDown() override;
 
-  // Plugs in a linker holding the preset cartridge and opens the connection
-  // (closing an earlier one); the log and the request record start empty.
-  void insert(const std::string& preset, const sim::PresetOptions& options = {});
+  // Inserts the preset (replacing an earlier cartridge) with its read
+  // requests recorded; the log and the record start empty.
+  void insertCart(const std::string& preset, const sim::PresetOptions& options = {});
   // The preset with `image` as its contents.
   void insertWithImage(const std::string& preset, const std::vector<unsigned char>& image);
 
@@ -62,11 +57,11 @@ class RomOpsTest : public ::testing::Test {
   // The lines from the first one equal to `from` on.
   std::vector<std::string> linesFrom(const std::string& from) const;
 
-  LogCapture log;
+  LogCapture& log() { return emu->log(); }
+  sim::Linker& linker() { return emu->linker(); }
+
   ScriptedFrontend fe;
-  std::unique_ptr<sim::Cartridge> cart;
-  std::unique_ptr<sim::Linker> linker;
-  std::vector<ReadRequest> reads;  // every read-64xN request since insert()
+  std::vector<ReadRequest> reads;  // every read-64xN request since insertCart()
   std::function<void(std::size_t count)> onReadRequest;  // after each request is recorded
 
   void arm(const LinkFault& fault);

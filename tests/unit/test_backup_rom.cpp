@@ -77,7 +77,7 @@ TEST_P(BackupRomPresetTest, BacksUpTheLoadedImageThatThenVerifies) {
     EXPECT_FLOAT_EQ(fe.fractions()[i + 1], shown) << i;
   }
 
-  log.clear();
+  log().clear();
   reads.clear();
   fe.answerFile(file);
   EXPECT_TRUE(verifyRom(fe));
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Official, BackupRomPresetTest, ::testing::ValuesIn(kOff
 class BackupRomTest : public RomOpsTest {};
 
 TEST_F(BackupRomTest, NoCartridgeEndsAfterDetection) {
-  insert("none");
+  insertCart("none");
   fe.answerFile(path("empty.ngp"));
   EXPECT_FALSE(backupRom(fe));
   EXPECT_EQ(lines(), (Lines{"No cart detected!"}));
@@ -100,7 +100,7 @@ TEST_F(BackupRomTest, NoCartridgeEndsAfterDetection) {
 }
 
 TEST_F(BackupRomTest, NoFileChosen) {
-  insert("official-4m");
+  insertCart("official-4m");
   EXPECT_FALSE(backupRom(fe));
   EXPECT_EQ(linesFrom("No file selected."), (Lines{"No file selected."}));
   EXPECT_TRUE(fe.progressTitles().empty());
@@ -108,7 +108,7 @@ TEST_F(BackupRomTest, NoFileChosen) {
 }
 
 TEST_F(BackupRomTest, FileThatCannotBeCreated) {
-  insert("official-4m");
+  insertCart("official-4m");
   fe.answerFile(path("no-such-dir/backup.ngp"));
   EXPECT_FALSE(backupRom(fe));
   EXPECT_EQ(linesFrom("Can't open file!"), (Lines{"Can't open file!"}));
@@ -122,7 +122,7 @@ TEST_F(BackupRomTest, FileThatCannotBeCreated) {
 TEST_F(BackupRomTest, CancelLeavesNoFile) {
   for (long k : {1L, 2L, 40L, 64L}) {
     SCOPED_TRACE(k);
-    insert("official-4m");
+    insertCart("official-4m");
     reads.clear();
     ScriptedFrontend user;
     const std::string file = path("cancelled.ngp");
@@ -146,7 +146,7 @@ TEST_F(BackupRomTest, CancelLeavesNoFile) {
 TEST_F(BackupRomTest, TransferFaultsLeaveNoFile) {
   for (const LinkFault& fault : linkFaults()) {
     SCOPED_TRACE(fault.what);
-    insert("official-4m");
+    insertCart("official-4m");
     arm(fault);
     ScriptedFrontend user;
     const std::string file = path("faulty.ngp");
@@ -155,7 +155,7 @@ TEST_F(BackupRomTest, TransferFaultsLeaveNoFile) {
     EXPECT_FALSE(backupRom(user));
 
     EXPECT_FALSE(exists(file));
-    EXPECT_TRUE(log.containsRun(fault.lines));
+    EXPECT_TRUE(log().containsRun(fault.lines));
     Lines tail = {"Wut?! usb recv error..", "Backup aborted. Deleting the backup file."};
     if (fault.inDetection) tail = {kDetectionFailed};
     const Lines all = lines();
@@ -168,7 +168,7 @@ TEST_F(BackupRomTest, TransferFaultsLeaveNoFile) {
 
 // A disk that refuses the data: the backup must not claim success.
 TEST_F(BackupRomTest, DeviceThatRefusesWritesIsReportedAndLeftAlone) {
-  insert("official-4m");
+  insertCart("official-4m");
   const std::string file = path("full.ngp");
   ASSERT_EQ(symlink("/dev/full", file.c_str()), 0);
   fe.answerFile(file);
@@ -207,7 +207,7 @@ class FileSizeLimit {
 };
 
 TEST_F(BackupRomTest, FullDiskDeletesThePartialFile) {
-  insert("official-4m");
+  insertCart("official-4m");
   const std::string file = path("partial.ngp");
   fe.answerFile(file);
   bool result = true;

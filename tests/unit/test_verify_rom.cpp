@@ -95,7 +95,6 @@ TEST_F(VerifyRomTest, SmallChipsEndAtTheirLastBlock) {
                         std::make_pair("official-8m", 0x100000u)}) {
     SCOPED_TRACE(c.first);
     const auto image = prepare(c.first, c.second);
-    log.clear();
     ScriptedFrontend user;
     writeFile(path("small.ngp"), image);
     user.answerFile(path("small.ngp"));
@@ -145,6 +144,9 @@ TEST_F(VerifyRomTest, FileSizesAgainstTheFlash) {
     user.answerFile(path("rom.ngp"));
     EXPECT_EQ(verifyRom(user), c.passes);
     EXPECT_EQ(lines(), c.lines);
+    if (c.fileBytes < 8192) {
+      EXPECT_TRUE(reads.empty()) << "a short first request is not made";
+    }
   }
 }
 
@@ -265,7 +267,7 @@ TEST_F(VerifyRomTest, TransferFaultsEndWithoutTimingLine) {
 
     EXPECT_FALSE(verifyRom(user));
 
-    EXPECT_TRUE(log.containsRun(fault.lines));
+    EXPECT_TRUE(log().containsRun(fault.lines));
     const Lines all = lines();
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.back(), fault.inDetection ? kDetectionFailed : "Wut?! usb recv error..");
@@ -276,7 +278,7 @@ TEST_F(VerifyRomTest, TransferFaultsEndWithoutTimingLine) {
 
 TEST_F(VerifyRomTest, NoCartridgeComparesNothing) {
   const auto image = makeImage(k4Mbit, "NO CART     ");
-  insert("none");
+  insertCart("none");
   romFile(image);
   EXPECT_FALSE(verifyRom(fe));
   EXPECT_EQ(lines(), (Lines{"No cart detected!", "Warning! ROM size of 524288 bytes is",
@@ -286,12 +288,12 @@ TEST_F(VerifyRomTest, NoCartridgeComparesNothing) {
 }
 
 TEST_F(VerifyRomTest, NoFileOrUnreadableFileTouchesNoCartridge) {
-  insert("official-4m");
+  insertCart("official-4m");
   EXPECT_FALSE(verifyRom(fe));
   fe.answerFile(path("missing.ngp"));
   EXPECT_FALSE(verifyRom(fe));
   EXPECT_EQ(lines(), (Lines{"No file selected.", "Failed to open 'missing.ngp'"}));
-  EXPECT_EQ(linker->commands(OP_READ) + linker->commands(OP_WRITE), 0);
+  EXPECT_EQ(linker().commands(OP_READ) + linker().commands(OP_WRITE), 0);
   EXPECT_TRUE(fe.progressTitles().empty());
 }
 

@@ -55,9 +55,8 @@ TEST_F(VirtualLinkerTest, ShutdownAfterUnplugLogsTheLedFailureAndStillCloses) {
     linker_.unplugNow();
   }
   closeLinker();
-  EXPECT_EQ(log_.lines(),
-            (Lines{"", "Error: LIBUSB_ERROR_NO_DEVICE",
-                   "No such device (it may have been disconnected)."}));
+  EXPECT_EQ(log_.lines(), (Lines{"", "Error: LIBUSB_ERROR_NO_DEVICE",
+                                 "No such device (it may have been disconnected)."}));
   const sim::UsbIoctlCounts c = usb_->counts();
   // libusb_reset_device repeats the release that failed, hence "at least".
   EXPECT_GE(c.release, 1);

@@ -24,7 +24,11 @@ struct GoodCase {
 TEST(LauncherOptions, AcceptsBothValueFormsAndFindsTheCommand) {
   const GoodCase cases[] = {
       {{"--", "prog", "-x"}, 0, 13, -1, "", {"prog", "-x"}},
-      {{"--firmware", "1.5", "--unplug-after=7", "prog", "--firmware"}, 1, 5, 7, "",
+      {{"--firmware", "1.5", "--unplug-after=7", "prog", "--firmware"},
+       1,
+       5,
+       7,
+       "",
        {"prog", "--firmware"}},
       {{"--firmware=0.255", "--unplug-after", "0", "--", "p"}, 0, 255, 0, "", {"p"}},
       {{"--protect", "0:1", "--protect=1:2,1:3", "--", "p"}, 0, 13, -1, "0:1,1:2,1:3", {"p"}},
@@ -76,9 +80,9 @@ TEST(LauncherOptions, HelpNeedsNoCommandAndListsEveryOptionAndPreset) {
   ASSERT_TRUE(sim::parseLauncherOptions({"--help"}, &o, &error));
   EXPECT_TRUE(o.help);
   const std::string usage = sim::launcherUsage({"alpha", "beta"});
-  for (const char* word : {"--firmware", "--no-linker", "--unplug-after", "--trace", "--cart",
-                           "--rom", "--protect", "--unprotect", "--dump", "--help", "alpha",
-                           "beta"}) {
+  for (const char* word :
+       {"--firmware", "--no-linker", "--unplug-after", "--trace", "--cart", "--rom", "--protect",
+        "--unprotect", "--dump", "--help", "alpha", "beta"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }

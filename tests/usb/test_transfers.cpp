@@ -23,7 +23,8 @@ class Transfers : public VirtualLinkerTest {
   void SetUp() override {
     for (unsigned char chip = 0; chip < 2; ++chip) {
       std::vector<unsigned char>& m = bus_.memory(chip);
-      for (size_t i = 0; i < m.size(); ++i) m[i] = static_cast<unsigned char>(i * 7 + i / 256 + chip);
+      for (size_t i = 0; i < m.size(); ++i)
+        m[i] = static_cast<unsigned char>(i * 7 + i / 256 + chip);
     }
     openReady();
   }

@@ -1,9 +1,8 @@
 // The virtual device as the real libusb sees it: enumeration, descriptors,
 // the ioctls of opening and closing, time-out and unplug.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libusb.h>
-
-#include <fcntl.h>
 #include <linux/usbdevice_fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -81,7 +80,9 @@ TEST_F(VirtualDevice, LinkerEnumeratesWithItsDescriptors) {
   const libusb_interface_descriptor& alt = config->interface[0].altsetting[0];
   EXPECT_EQ(alt.bInterfaceNumber, 0);
   ASSERT_EQ(alt.bNumEndpoints, 2);
-  struct { unsigned char address; } expected[] = {{0x02}, {0x81}};
+  struct {
+    unsigned char address;
+  } expected[] = {{0x02}, {0x81}};
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(alt.endpoint[i].bEndpointAddress, expected[i].address);
@@ -114,8 +115,7 @@ TEST_F(VirtualDevice, StringDescriptorRequestIsStalled) {
   start(true);
   ASSERT_NE(open(), nullptr);
   unsigned char text[64];
-  EXPECT_EQ(libusb_get_string_descriptor_ascii(handle_, 1, text, sizeof text),
-            LIBUSB_ERROR_PIPE);
+  EXPECT_EQ(libusb_get_string_descriptor_ascii(handle_, 1, text, sizeof text), LIBUSB_ERROR_PIPE);
 }
 
 TEST_F(VirtualDevice, SilentLinkerTimesOutAfterTheTimeoutAsked) {
