@@ -4,13 +4,13 @@
 # scripts and by the demo; every wait here gives up after a bounded time.
 #
 # The caller sets XS_CLOSER to the built vt_wm_close helper and calls
-# xs_cleanup on exit.
+# xs_cleanup on exit; XS_WHO, when set, names it in failure messages.
 
 XS_XVFB_PID=""
 XS_APP_PID=""
 
 xs_die() {
-  echo "FAIL: $*" >&2
+  echo "${XS_WHO:-FAIL}: $*" >&2
   exit 1
 }
 
