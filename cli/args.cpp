@@ -30,8 +30,8 @@ constexpr CommandSpec COMMANDS[] = {
 };
 
 const CommandSpec* findCommand(const std::string& name) {
-  for (const CommandSpec& spec : COMMANDS)
-    if (name == spec.name) return &spec;
+  for (const CommandSpec& entry : COMMANDS)
+    if (name == entry.name) return &entry;
   return nullptr;
 }
 
@@ -83,26 +83,26 @@ bool takeOperands(const std::vector<std::string>& positional, CliArgs* out, std:
     *error = "no command given";
     return false;
   }
-  const CommandSpec* spec = findCommand(positional[0]);
-  if (!spec) {
+  const CommandSpec* entry = findCommand(positional[0]);
+  if (!entry) {
     *error = "unknown command '" + positional[0] + "'";
     return false;
   }
-  const std::size_t wanted = static_cast<std::size_t>(spec->files + spec->numbers);
+  const std::size_t wanted = static_cast<std::size_t>(entry->files + entry->numbers);
   if (positional.size() - 1 != wanted) {
-    *error = std::string(spec->name) + (wanted ? " takes " + std::string(spec->operands)
+    *error = std::string(entry->name) + (wanted ? " takes " + std::string(entry->operands)
                                                : std::string(" takes no arguments"));
     return false;
   }
-  out->command = spec->command;
-  if (spec->files) {
+  out->command = entry->command;
+  if (entry->files) {
     out->file = positional[1];
     if (out->file.empty()) {
       *error = "empty file name";
       return false;
     }
   }
-  for (int i = 0; i < spec->numbers; ++i)
+  for (int i = 0; i < entry->numbers; ++i)
     out->numbers.push_back(parseNumberText(positional[1 + i].c_str()));
   return true;
 }
