@@ -5,9 +5,9 @@
 #include <ctime>
 #include <string>
 
-#include "cart/detect.h"
 #include "cart/settings.h"
 #include "link/log.h"
+#include "ops/cart_detection.h"
 #include "ops/flash_erase.h"
 #include "ops/flash_run.h"
 #include "ops/flash_write_mode.h"
@@ -76,7 +76,8 @@ bool writePhase(Frontend& fe, FlashRun& run, WriteMode mode, const char* path,
 bool flashFile(Frontend& fe, std::FILE* file, const char* path) {
   const unsigned int romSize = fileSize(file);
   unsigned char totalMbit = 0;
-  checkCart(&totalMbit, nullptr, nullptr, nullptr, false, true);
+  // Sizes and codes made up from failed reads must not decide what is erased.
+  if (!detectCartForOperation(&totalMbit, false, true)) return false;
   const std::time_t start = std::time(nullptr);
   const unsigned int flashSize = static_cast<unsigned int>(totalMbit) << MBIT_SHIFT;
   const unsigned int writeLength = reconcileSizes(romSize, flashSize);

@@ -120,10 +120,17 @@ unsigned char FlashChip::statusByte(unsigned int offset) {
 // ---- writes ---------------------------------------------------------------
 
 void FlashChip::write(unsigned int offset, unsigned char value) {
+  if (mode_ == FlashMode::Programming || mode_ == FlashMode::Erasing) {
+    // Every bus cycle takes time (a whole USB exchange through the linker),
+    // so the embedded operation moves on; a cycle that meets it still busy
+    // is lost.
+    if (--busyLeft_ > 0) return;
+    finishBusy();
+  }
   switch (mode_) {
     case FlashMode::Programming:
     case FlashMode::Erasing:
-      return;  // the embedded operation runs on regardless
+      return;
     case FlashMode::ProgramFailed:
       if (value == 0xF0) mode_ = baseMode_ = FlashMode::Read;
       return;

@@ -28,15 +28,17 @@ Script::Script(double deadlineSeconds) : deadline_(deadlineSeconds) {}
 Script::~Script() { Fl::remove_timeout(tick, this); }
 
 Script& Script::then(Step step) {
-  steps_.push_back(std::move(step));
+  steps_.push_back({std::move(step), false});
   return *this;
 }
 
 Script& Script::act(std::function<void()> action) {
-  return then([action = std::move(action)] {
-    action();
-    return true;
-  });
+  steps_.push_back({[action = std::move(action)] {
+                      action();
+                      return true;
+                    },
+                    true});
+  return *this;
 }
 
 Script& Script::waitFor(std::function<bool()> condition) { return then(std::move(condition)); }
@@ -66,7 +68,17 @@ void Script::tick(void* self) {
   }
   // Re-armed before acting: the step may open a nested loop of its own.
   Fl::repeat_timeout(TICK_SECONDS, tick, self);
-  if (s->steps_[s->next_]()) ++s->next_;
+  s->runNext();
+}
+
+void Script::runNext() {
+  const size_t k = next_;
+  if (steps_[k].once) {
+    ++next_;
+    steps_[k].step();
+    return;
+  }
+  if (steps_[k].step() && next_ == k) ++next_;
 }
 
 void Script::runToEnd() {
@@ -110,6 +122,13 @@ void movePointerTo(int xRoot, int yRoot) {
   fl_open_display();
   XWarpPointer(fl_display, None, RootWindow(fl_display, fl_screen), 0, 0, 0, 0, xRoot, yRoot);
   XSync(fl_display, False);
+}
+
+void waitUntilDrawn(Fl_Window* w) {
+  constexpr double STEP_SECONDS = 0.01;
+  for (int i = 0; i < 200 && w->shown() && w->damage(); ++i) {
+    Fl::wait(STEP_SECONDS);
+  }
 }
 
 Fl_Window* findShownWindow(const std::string& title) {

@@ -15,8 +15,12 @@ namespace gui {
 // A list of steps run one after another from a repeating timeout, so they
 // also run inside nested loops (Fl::wait, Fl::check) of the code under test.
 // A step returns false while the state it waits for has not settled; it is
-// then tried again at the next tick. Past the deadline every window is hidden,
-// which ends every such loop, and timedOut() tells the test.
+// then tried again at the next tick. An action counts as done before it runs:
+// what it sets off may run loops of its own (a chooser's value() checks
+// events, a click starts an operation), and the ticks inside them go on with
+// the steps after it, never with the same action again. Past the deadline
+// every window is hidden, which ends every such loop, and timedOut() tells
+// the test.
 class Script {
  public:
   using Step = std::function<bool()>;
@@ -25,8 +29,9 @@ class Script {
   Script(const Script&) = delete;
   Script& operator=(const Script&) = delete;
 
+  // A step that may be tried again; it must not run an event loop.
   Script& then(Step step);
-  // An action that needs no waiting.
+  // An action that needs no waiting; it runs exactly once.
   Script& act(std::function<void()> action);
   // Waits until `condition` holds.
   Script& waitFor(std::function<bool()> condition);
@@ -38,8 +43,13 @@ class Script {
   void runToEnd();
 
  private:
+  struct Entry {
+    Step step;
+    bool once;  // an action: advance first, then run
+  };
   static void tick(void* self);
-  std::vector<Step> steps_;
+  void runNext();
+  std::vector<Entry> steps_;
   size_t next_ = 0;
   double deadline_;
   double elapsed_ = 0;
@@ -60,6 +70,11 @@ void requestClose(Fl_Window* w);
 
 // Moves the screen's mouse pointer (what the toolkit's hotspot goes by).
 void movePointerTo(int xRoot, int yRoot);
+
+// Waits (at most two seconds) until a newly shown window has been drawn. The
+// toolkit draws a window only once the X server has sent its first expose,
+// and how soon that comes depends on what went on before.
+void waitUntilDrawn(Fl_Window* w);
 
 // The shown window with this exact title, or null.
 Fl_Window* findShownWindow(const std::string& title);

@@ -4,6 +4,7 @@
 
 #include "app/log_browser.h"
 #include "app/main_window.h"
+#include "gui/gui_harness.h"
 #include "link/log.h"
 
 class MainWindowTest : public testing::Test {
@@ -11,6 +12,7 @@ class MainWindowTest : public testing::Test {
   void SetUp() override {
     makeMainWindow();
     window->show();
+    gui::waitUntilDrawn(window);
     installLogBrowser(text_browser);
   }
   void TearDown() override {

@@ -13,9 +13,9 @@
 #include "app/startup.h"
 #include "link/connection.h"
 #include "link/log.h"
+#include "sim/cartridge.h"
 #include "sim/fake_libusb.h"
 #include "sim/linker.h"
-#include "sim/cartridge.h"
 
 class StartupTest : public testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include "app/input_window.h"
 #include "app/shutdown.h"
 #include "gui/gui_harness.h"
+#include "gui/number_dialog_driver.h"
 
 namespace {
 
@@ -30,18 +31,6 @@ class InputWindowTest : public testing::Test {
     return value;
   }
 };
-
-// Clicks into the field, deletes the initial "0x" and types `text`.
-void retype(const std::string& text) {
-  EXPECT_STREQ(input_number->value(), "0x") << "every dialog starts anew";
-  gui::click(input_number);
-  gui::pressKey(input_window, FL_End);
-  gui::pressKey(input_window, FL_BackSpace);
-  gui::pressKey(input_window, FL_BackSpace);
-  gui::typeText(input_window, text);
-}
-
-void pressEnter() { gui::pressKey(input_window, FL_Enter, "\r"); }
 
 TEST_F(InputWindowTest, Layout) {
   ask("Enter address", [] {
@@ -96,12 +85,7 @@ TEST_F(InputWindowTest, TypedNumbers) {
   };
   for (const TypedCase& c : cases) {
     SCOPED_TRACE(std::string("typed '") + c.text + "'");
-    EXPECT_EQ(ask("Enter byte value",
-                  [&] {
-                    retype(c.text);
-                    pressEnter();
-                  }),
-              c.value);
+    EXPECT_EQ(ask("Enter byte value", [&] { gui::answerNumber(c.text); }), c.value);
   }
 }
 
@@ -110,16 +94,13 @@ TEST_F(InputWindowTest, EnterOnTheUntouchedTextKeepsTheDialogOpen) {
   script.waitFor(dialogOpen)
       .act([] {
         gui::click(input_number);
-        pressEnter();
+        gui::pressEnterInNumberDialog();
       })
       .act([] {
         EXPECT_TRUE(dialogOpen());
         EXPECT_EQ(G_input_value, nullptr);
       })
-      .act([] {
-        retype("7");
-        pressEnter();
-      });
+      .act([] { gui::answerNumber("7"); });
   script.start();
   EXPECT_EQ(makeInputWindow("Enter address"), 7u);
   EXPECT_TRUE(script.finished());
@@ -144,7 +125,7 @@ TEST_F(InputWindowTest, ClosingGivesNoValue) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ask("Enter address",
                   [&] {
-                    if (c.typedFirst) retype(c.typedFirst);
+                    if (c.typedFirst) gui::retypeNumber(c.typedFirst);
                     if (c.how == CloseBy::CloseBox) {
                       gui::requestClose(input_window);
                     } else {

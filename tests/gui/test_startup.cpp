@@ -37,9 +37,9 @@ const StartupCase kStartupCases[] = {
      true,
      0,
      13,
-     {"Checking for the linker and the cart..\n", "Linker with v0.13 Firmware found", "Chip #0 info:",
-      "  ManufID  = 0x98", "  DeviceID = 0xAB", "  FactoryProt = 0x81", "4mbit cart detected.",
-      "ROM name: 'VANTERRA DEM'"},
+     {"Checking for the linker and the cart..\n", "Linker with v0.13 Firmware found",
+      "Chip #0 info:", "  ManufID  = 0x98", "  DeviceID = 0xAB", "  FactoryProt = 0x81",
+      "4mbit cart detected.", "ROM name: 'VANTERRA DEM'"},
      true},
 };
 

@@ -44,14 +44,23 @@ void CartFixture::TearDown() {
 }
 
 void CartFixture::insert(std::unique_ptr<sim::Cartridge> c, sim::CartBus* front) {
+  closeLinker();
+  requests_.clear();
+  erases_.clear();
   cart = std::move(c);
   linker = std::make_unique<sim::Linker>(front ? *front : static_cast<sim::CartBus&>(*cart));
   linker->setTrace([this](bool toLinker, const unsigned char* data, int len) {
-    if (!toLinker || len != PACKET_SIZE || data[0] != OP_FLASH_WRITE_32) return;
-    unsigned char a2, a1, a0, chip, turbo;
-    const unsigned char* payload = get_flash_write_32_command(data, &a2, &a1, &a0, &chip, &turbo);
-    requests_.push_back({static_cast<unsigned int>(a2 << 16 | a1 << 8 | a0), chip, turbo,
-                         savetest::Bytes(payload, payload + 32)});
+    if (!toLinker || len != PACKET_SIZE) return;
+    unsigned char a2, a1, a0, chip, value;
+    if (data[0] == OP_FLASH_WRITE_32) {
+      const unsigned char* payload = get_flash_write_32_command(data, &a2, &a1, &a0, &chip, &value);
+      requests_.push_back({static_cast<unsigned int>(a2 << 16 | a1 << 8 | a0), chip, value,
+                           savetest::Bytes(payload, payload + 32)});
+    } else if (data[0] == OP_WRITE) {
+      get_write_message(data, &a2, &a1, &a0, &value, &chip);
+      if (value == 0x30)
+        erases_.push_back({chip, static_cast<unsigned int>(a2 << 16 | a1 << 8 | a0), requests_.size()});
+    }
   });
   sim::fakeusb::reset();
   sim::fakeusb::attach(linker.get());

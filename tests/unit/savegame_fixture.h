@@ -35,6 +35,17 @@ class CartFixture : public ::testing::Test {
     savetest::Bytes data;
   };
   const std::vector<Request>& requests() const { return requests_; }
+  // Block erase commands (their last cycle, 0x30) in order, with the number
+  // of write requests sent before each.
+  struct Erase {
+    unsigned char chip;
+    unsigned int offset;
+    std::size_t requestsBefore;
+    bool operator==(const Erase& o) const {
+      return chip == o.chip && offset == o.offset && requestsBefore == o.requestsBefore;
+    }
+  };
+  const std::vector<Erase>& erases() const { return erases_; }
 
   std::unique_ptr<sim::Cartridge> cart;
   std::unique_ptr<sim::Linker> linker;
@@ -44,6 +55,7 @@ class CartFixture : public ::testing::Test {
  private:
   std::string dir_;
   std::vector<Request> requests_;
+  std::vector<Erase> erases_;
 };
 
 // Seconds on the test clock; the restore's erase bound and elapsed time read it.

@@ -6,7 +6,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <regex>
+#include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,15 @@ using savetest::Bytes;
 struct Expected {
   std::uint64_t addr, len;
 };
+
+// "savegame-" + six letters or digits + ".ngf".
+bool isProposedName(const std::string& name) {
+  if (name.size() != 19 || name.compare(0, 9, "savegame-") != 0 || name.compare(15, 4, ".ngf") != 0)
+    return false;
+  for (std::size_t i = 9; i < 15; ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
 
 // The cartridge bytes a block at console address `addr` must hold.
 Bytes cartBytes(const Bytes& dump, std::uint64_t addr, std::uint64_t len) {
@@ -53,7 +63,7 @@ TEST_F(SaveGameBackup, SixteenMbitOfficialCartGivesTheTwoBootBlockFile) {
   EXPECT_EQ(q.pattern, "*.{ngf}");
   EXPECT_EQ(q.mode, Frontend::FileMode::Create);
   EXPECT_TRUE(q.presetGiven);
-  EXPECT_TRUE(std::regex_match(q.preset, std::regex("savegame-[A-Za-z0-9]{6}\\.ngf"))) << q.preset;
+  EXPECT_TRUE(isProposedName(q.preset)) << q.preset;
   EXPECT_FALSE(savetest::fileExists(q.preset));
 }
 
@@ -213,9 +223,14 @@ TEST_F(SaveGameBackup, AFailedFileWriteRemovesTheFile) {
   EXPECT_FALSE(savetest::fileExists(path("save.ngf")));
   ASSERT_EQ(log.lines().size(), 2u);
   EXPECT_EQ(log.lines()[0], "version=0x53 blocks=0x2 len=0x4010");
-  EXPECT_TRUE(std::regex_match(log.lines()[1],
-                               std::regex("save-game: wrote [0-9]+, but exptected 8192 bytes")))
+  // How much reached the file depends on stdio's buffer; the rest of the line does not.
+  int written = -1;
+  char rest[64] = "";
+  ASSERT_EQ(std::sscanf(log.lines()[1].c_str(), "save-game: wrote %d, but exptected %63[^\n]",
+                        &written, rest), 2)
       << log.lines()[1];
+  EXPECT_LT(written, 8192);
+  EXPECT_STREQ(rest, "8192 bytes");
 }
 
 TEST_F(SaveGameBackup, AFailureLeavesADeviceChosenAsTargetInPlace) {

@@ -1,0 +1,65 @@
+// Backup Savegame and Write Savegame through their choosers and, for the
+// restore, its progress window.
+#include <filesystem>
+
+#include "gui/chooser_driver.h"
+#include "gui/operation_fixture.h"
+
+namespace {
+
+constexpr unsigned int SAVE_BLOCK = 0x60000;  // the 4 Mbit cartridge's one save block
+constexpr unsigned int SAVE_BLOCK_SIZE = 0x10000;
+
+// Answers the chooser titled `title` with `file`.
+void answerWith(gui::Script& script, const char* title, const std::string& file) {
+  script.waitFor([title] { return gui::readyChooser(title) != nullptr; }).act([title, file] {
+    gui::answerChooser(gui::readyChooser(title), file);
+  });
+}
+
+TEST_F(OperationTest, SaveGameBackupThenRestore) {
+  startWith("official-4m");
+  const std::string file = path("mine.ngf");
+  const std::vector<unsigned char> original = cart_->dump();
+
+  gui::Script backup;
+  answerWith(backup, "Select file for save-game backup", file);
+  press(backupSaveGame_button, backup);
+  EXPECT_EQ(newLines().back(), "Save-game backup done.");
+  EXPECT_EQ(std::filesystem::file_size(file), 16u + 16u + SAVE_BLOCK_SIZE);
+
+  // The game saves again: the restore must bring back the backed-up bytes.
+  for (unsigned int a = SAVE_BLOCK; a < SAVE_BLOCK + 0x100; ++a) cart_->chip(0)->poke(a, 0);
+  forgetLog();
+  bool windowSeen = false;
+  gui::Script restore;
+  answerWith(restore, "Select save-game file", file);
+  restore.waitFor([&] { return windowSeen = progressShownWithTitle("Writing a save-game"); });
+  press(writeSaveGame_button, restore);
+  EXPECT_TRUE(windowSeen);
+  EXPECT_TRUE(logged("Writing a save-game done."));
+  EXPECT_EQ(cart_->dump(), original);
+}
+
+TEST_F(OperationTest, CancelStopsTheSaveGameRestore) {
+  startWith("official-4m");
+  const std::string file = path("mine.ngf");
+  gui::Script backup;
+  answerWith(backup, "Select file for save-game backup", file);
+  press(backupSaveGame_button, backup);
+  ASSERT_EQ(newLines().back(), "Save-game backup done.");
+
+  forgetLog();
+  slowLink();
+  gui::Script restore(10.0);
+  answerWith(restore, "Select save-game file", file);
+  restore.waitFor([] { return progressShownWithTitle("Writing a save-game"); }).act([] {
+    gui::click(progress_button);
+  });
+  press(writeSaveGame_button, restore);
+  linker_->setTrace(nullptr);
+  EXPECT_EQ(newLines().back(), "Writing a save-game cancelled.");
+  EXPECT_FALSE(logged("Writing a save-game done."));
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// Flash ROM when the user cancels or the link fails: it stops at the next
+// test, never reports a success, leaves no chip in unlock-bypass mode, and
+// never waits without end.
+#include "unit/flash_rom_fixture.h"
+
+namespace {
+
+// --- Cancel in the write phase -----------------------------------------------
+
+struct CancelCase {
+  const char* name;
+  unsigned int writeN;
+  unsigned char turbo;
+  unsigned int romSize;
+  long cancelRound;       // event round of the write window in which Cancel is pressed
+  unsigned int requests;  // requests (or bytes) that still went out
+};
+
+class FlashCancel : public FlashRomTest, public ::testing::WithParamInterface<CancelCase> {};
+
+// Programs made in the write phase: flash-write requests, or the data cycle of
+// each byte program (the write that follows an A0 command cycle).
+size_t programsMade(const std::vector<LinkerRequest>& writes) {
+  size_t n = 0;
+  for (size_t i = 0; i < writes.size(); ++i) {
+    const auto& r = writes[i];
+    if (r.opcode == OP_FLASH_WRITE_32 || r.opcode == OP_FLASH_WRITE_N ||
+        r.opcode == OP_FLASH_WRITE64XN)
+      ++n;
+    if (r.opcode == OP_WRITE && r.data == 0xA0 && i + 1 < writes.size()) {
+      ++n;
+      ++i;
+    }
+  }
+  return n;
+}
+
+TEST_P(FlashCancel, StopsAfterTheRequestInFlight) {
+  const CancelCase& c = GetParam();
+  plug("flash-2x16m", turboByteTiming());
+  write_N = c.writeN;
+  G_unlockBypassMode = c.turbo;
+  fe_.cancelAtEventRound(c.cancelRound, 1);
+
+  EXPECT_FALSE(flashImage(makeImage(c.romSize, 2)));
+  EXPECT_EQ(log_.lines().back(), "Flashing aborted. Cart status unknown.");
+  EXPECT_FALSE(loggedPrefix("Wrote "));
+  EXPECT_FALSE(fe_.progressOpenNow());
+  const auto writes = requestsSince("Writing Cartridge");
+  EXPECT_EQ(programsMade(writes), c.requests);
+  // No chip is left in unlock-bypass mode.
+  EXPECT_EQ(cart_->chip(0)->mode(), sim::FlashMode::Read);
+  EXPECT_EQ(cart_->chip(1)->mode(), sim::FlashMode::Read);
+  if (c.writeN == 1 && c.turbo == TURBO_ON) {
+    ASSERT_GE(writes.size(), 2u);
+    const auto& a = writes[writes.size() - 2];
+    const auto& b = writes.back();
+    const unsigned char chip = c.romSize > CHIP1 && c.requests > CHIP1 ? 1 : 0;
+    EXPECT_EQ(std::vector<int>({a.chip, int(a.offset), a.data, b.chip, int(b.offset), b.data}),
+              std::vector<int>({chip, 0, 0x90, chip, 0, 0x00}));
+  }
+}
+
+const CancelCase kCancel[] = {
+    {"n512_third", 512, TURBO_AUTO, 0x10000, 3, 3},
+    {"n512_last", 512, TURBO_AUTO, 2048, 4, 4},  // Cancel during the last request
+    {"n32_first", 32, TURBO_AUTO, 0x1000, 1, 1},
+    {"n7", 7, TURBO_OFF, 0x1000, 9, 9},
+    {"byte", 1, TURBO_OFF, 0x1000, 5, 5},
+    {"turbo_byte", 1, TURBO_ON, 0x1000, 5, 5},
+    {"turbo_byte_on_chip1", 1, TURBO_ON, CHIP1 + 0x100, CHIP1 + 10, CHIP1 + 10},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cancel, FlashCancel, ::testing::ValuesIn(kCancel),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- a fault at each kind of transfer ----------------------------------------
+
+struct FaultCase {
+  const char* name;
+  unsigned int writeN;
+  unsigned char turbo;
+  const char* phase;  // progress window at whose opening the fault is set
+  sim::Fault fault;
+  long unplugAfter;  // >= 0: the linker goes away after that many more transfers
+  std::vector<std::string> lines;  // logged in this order before the abort line
+};
+
+class FlashFault : public FlashRomTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FlashFault, NeverDoneAndStopsAtOnce) {
+  const FaultCase& c = GetParam();
+  plug("flash-2x16m", turboByteTiming());
+  write_N = c.writeN;
+  G_unlockBypassMode = c.turbo;
+  atPhase(c.phase, [&] {
+    if (c.unplugAfter >= 0) {
+      linker_->unplugAfter(c.unplugAfter);
+    } else {
+      linker_->addFault(c.fault);
+    }
+  });
+  Bytes image = makeImage(0x20000, 8);
+  image[0] = 0x5A;  // a failed read (0) never passes for it
+
+  EXPECT_FALSE(flashImage(image));
+  EXPECT_FALSE(logged("Flashing done.")) << logText();
+  EXPECT_FALSE(loggedPrefix("Wrote "));
+  EXPECT_TRUE(log_.containsRun(c.lines)) << logText();
+  EXPECT_FALSE(fe_.progressOpenNow());
+  if (std::string(c.phase) == "Writing Cartridge") {
+    EXPECT_EQ(log_.lines().back(), "Flashing aborted. Cart status unknown.");
+    // Stopped at the first failed request: only those the fault let through
+    // and the one it hit were programs.
+    if (c.unplugAfter < 0 && c.fault.opcode != OP_READ) {
+      EXPECT_LE(programsMade(requestsSince("Writing Cartridge")),
+                static_cast<size_t>(c.fault.skip) + 1);
+    }
+  }
+}
+
+sim::Fault fault(sim::FaultKind kind, int opcode, int skip, int arg = 0) {
+  sim::Fault f;
+  f.kind = kind;
+  f.opcode = opcode;
+  f.skip = skip;
+  f.arg = arg;
+  return f;
+}
+
+using K = sim::FaultKind;
+const char* const W = "Writing Cartridge";
+const char* const E = "Erasing Cartridge";
+const sim::Fault kNone{};
+
+const FaultCase kFaults[] = {
+    // flash-write-64xN
+    {"x64_silence", 512, TURBO_AUTO, W, fault(K::Silence, OP_FLASH_WRITE64XN, 2), -1,
+     {"", "Error: LIBUSB_ERROR_TIMEOUT", "Operation timed out."}},
+    {"x64_short_reply", 512, TURBO_AUTO, W, fault(K::ShortReply, OP_FLASH_WRITE64XN, 2, 10), -1,
+     {"flash_write_64xN_bytes: libusb_bulk_transfer ENDPOINT_BULK_IN fail (addr=0x400)"}},
+    {"x64_failure_reply", 1024, TURBO_AUTO, W, fault(K::FailResult, OP_FLASH_WRITE64XN, 0), -1,
+     {"flash_write_64xN_bytes: result = 0x10"}},
+    {"x64_wrong_count", 512, TURBO_AUTO, W, fault(K::WrongCount, OP_FLASH_WRITE64XN, 5, 3), -1,
+     {"flash_write_64xN_bytes: processed 3 packets, but sent 8"}},
+    {"x64_unplug", 512, TURBO_AUTO, W, kNone, 30, {"", "Error: LIBUSB_ERROR_NO_DEVICE", "No such device (it may have been disconnected)."}},
+    // flash-write-32
+    {"n32_silence", 32, TURBO_AUTO, W, fault(K::Silence, OP_FLASH_WRITE_32, 1), -1,
+     {"", "Error: LIBUSB_ERROR_TIMEOUT", "Operation timed out."}},
+    {"n32_short_reply", 32, TURBO_AUTO, W, fault(K::ShortReply, OP_FLASH_WRITE_32, 1, 8), -1,
+     {"flash_write_32_bytes: libusb_bulk_transfer fail (addr=0x20)"}},
+    {"n32_failure_reply", 32, TURBO_AUTO, W, fault(K::FailResult, OP_FLASH_WRITE_32, 3), -1,
+     {"flash_write_32_bytes: result = 0x10"}},
+    // flash-write-N
+    {"n16_silence", 16, TURBO_OFF, W, fault(K::Silence, OP_FLASH_WRITE_N, 0), -1,
+     {"", "Error: LIBUSB_ERROR_TIMEOUT", "Operation timed out."}},
+    {"n16_short_reply", 16, TURBO_OFF, W, fault(K::ShortReply, OP_FLASH_WRITE_N, 4, 1), -1,
+     {"flash_write_N_bytes: libusb_bulk_transfer fail (addr=0x40)"}},
+    {"n16_failure_reply", 16, TURBO_OFF, W, fault(K::FailResult, OP_FLASH_WRITE_N, 2), -1,
+     {"flash_write_N_bytes: result = 0x10"}},
+    {"n16_unplug", 16, TURBO_OFF, W, kNone, 7, {"", "Error: LIBUSB_ERROR_NO_DEVICE", "No such device (it may have been disconnected)."}},
+    // byte program cycles and their read-back
+    {"byte_write_failure", 1, TURBO_OFF, W, fault(K::FailResult, OP_WRITE, 6), -1,
+     {"write_byte: result = 0x10"}},
+    {"byte_write_silence", 1, TURBO_OFF, W, fault(K::Silence, OP_WRITE, 0), -1,
+     {"", "Error: LIBUSB_ERROR_TIMEOUT", "Operation timed out."}},
+    {"byte_read_silence", 1, TURBO_OFF, W, fault(K::Silence, OP_READ, 0), -1,
+     {"Writing addr 0x000000 failed!"}},
+    {"byte_read_short", 1, TURBO_OFF, W, fault(K::ShortReply, OP_READ, 0, 3), -1,
+     {"Writing addr 0x000000 failed!"}},
+    {"byte_unplug", 1, TURBO_OFF, W, kNone, 40, {"", "Error: LIBUSB_ERROR_NO_DEVICE", "No such device (it may have been disconnected)."}},
+    // unlock bypass cycles
+    {"turbo_byte_write_failure", 1, TURBO_ON, W, fault(K::FailResult, OP_WRITE, 9), -1,
+     {"write_byte: result = 0x10"}},
+    {"turbo_byte_unplug", 1, TURBO_ON, W, kNone, 50, {"", "Error: LIBUSB_ERROR_NO_DEVICE", "No such device (it may have been disconnected)."}},
+    // the erase phase: commands and completion poll
+    {"erase_poll_silence", 512, TURBO_AUTO, E, fault(K::Silence, OP_READ, 0), -1,
+     {"Not able to erase chip 0!"}},
+    {"erase_poll_short", 512, TURBO_AUTO, E, fault(K::ShortReply, OP_READ, 1, 2), -1,
+     {"Not able to erase chip 0!"}},
+    {"erase_unplug", 512, TURBO_AUTO, E, kNone, 3, {"Not able to erase chip 0!"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, FlashFault, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Detection that did not hear every answer makes up sizes and codes from
+// failed reads (0): nothing is erased on their word.
+class FlashDetectionFault : public FlashRomTest,
+                            public ::testing::WithParamInterface<sim::Fault> {};
+
+TEST_P(FlashDetectionFault, NothingIsErased) {
+  plug("flash-2x16m");
+  const Bytes before = cart_->dump();
+  linker_->addFault(GetParam());
+  EXPECT_FALSE(flashImage(makeImage(2 * CHIP1, 4)));
+  EXPECT_EQ(log_.lines().back(), "Cart detection failed: the linker did not answer every request.");
+  EXPECT_TRUE(fe_.progressTitles().empty());
+  EXPECT_EQ(cart_->chip(0)->counters().chipErases + cart_->chip(1)->counters().chipErases, 0);
+  EXPECT_EQ(cart_->dump(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Detection, FlashDetectionFault,
+                         ::testing::Values(fault(K::Silence, OP_READ, 1, 0),
+                                           fault(K::ShortReply, OP_READ, 4, 5),
+                                           fault(K::FailResult, OP_WRITE, 2, 0)));
+
+// The turbo byte mode takes the chip out of unlock bypass even when a
+// bypass program failed.
+TEST_F(FlashRomTest, TurboBytesLeaveBypassAfterAFailedProgram) {
+  plug("flash-4m", turboByteTiming());
+  write_N = 1;
+  G_unlockBypassMode = TURBO_ON;
+  atPhase("Writing Cartridge", [&] { linker_->addFault(fault(K::FailResult, OP_WRITE, 20, 0)); });
+  EXPECT_FALSE(flashImage(makeImage(0x1000, 6)));
+  EXPECT_EQ(log_.lines().back(), "Flashing aborted. Cart status unknown.");
+  const auto writes = requestsSince("Writing Cartridge");
+  ASSERT_GE(writes.size(), 2u);
+  EXPECT_EQ(writes[writes.size() - 2].data, 0x90);
+  EXPECT_EQ(writes.back().data, 0x00);
+  EXPECT_EQ(cart_->chip(0)->mode(), sim::FlashMode::Read);
+}
+
+// A byte that never reads back ends the run after 2000 reads, not later.
+TEST_F(FlashRomTest, ByteThatDoesNotProgramEndsTheRun) {
+  sim::PresetOptions options;
+  options.protect = "0:1";  // block 1 refuses programs: from 0x10000 on
+  plug("flash-4m", options);
+  write_N = 1;
+  G_unlockBypassMode = TURBO_OFF;
+  Bytes image = makeImage(0x10010, 12);
+  image[0x10000] = static_cast<unsigned char>(~cart_->chip(0)->peek(0x10000));
+  EXPECT_FALSE(flashImage(image));
+  EXPECT_TRUE(log_.containsRun({"Writing addr 0x010000 failed!",
+                                "Flashing aborted. Cart status unknown."}))
+      << logText();
+  const auto writes = requestsSince("Writing Cartridge");
+  const auto reads = std::count_if(writes.begin(), writes.end(), [](const auto& r) {
+    return r.opcode == OP_READ && r.offset == 0x10000;
+  });
+  EXPECT_EQ(reads, 2000);
+  EXPECT_EQ(writes.back().opcode, OP_READ);  // nothing after the failed byte
+}
+
+}  // namespace

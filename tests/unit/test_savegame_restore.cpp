@@ -1,0 +1,454 @@
+// Write Savegame against emulated cartridges: what reaches the flash, in
+// which order, and that every refusal leaves the cartridge untouched.
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cart/cart_state.h"
+#include "cart/detect.h"
+#include "cart/settings.h"
+#include "link/packets.h"
+#include "ops/savegame_backup.h"
+#include "ops/savegame_restore.h"
+#include "unit/savegame_fixture.h"
+
+namespace {
+
+using savetest::Block;
+using savetest::Bytes;
+using Lines = std::vector<std::string>;
+
+const Lines kTurboOff = {"", "Turbo Mode OFF for non-Solvane cartridge!", ""};
+const std::string kFailed =
+    "Writing a save-game failed: the save data on the cartridge are incomplete.";
+
+Lines with(Lines first, const Lines& then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return first;
+}
+
+Lines doneLines(const char* bytes) {
+  return {"Writing a save-game", "Writing a save-game done.",
+          std::string("Wrote ") + bytes + " bytes in 0 seconds."};
+}
+
+// The dump with each block's data put where it belongs: a dump holds chip 1
+// right after chip 0, whatever chip 0's size.
+Bytes applied(Bytes dump, const std::vector<Block>& blocks, std::size_t chip0Size = 0x200000) {
+  for (const Block& b : blocks) {
+    const std::size_t at = b.addr >= 0x800000 ? b.addr - 0x800000 + chip0Size : b.addr - 0x200000;
+    std::copy(b.data.begin(), b.data.end(), dump.begin() + static_cast<long>(at));
+  }
+  return dump;
+}
+
+// Names the first differing byte instead of printing megabytes.
+::testing::AssertionResult sameBytes(const Bytes& actual, const Bytes& expected) {
+  if (actual.size() != expected.size())
+    return ::testing::AssertionFailure() << "size " << actual.size() << " instead of " << expected.size();
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    if (actual[i] == expected[i]) continue;
+    std::ostringstream why;
+    why << std::hex << "first difference at 0x" << i << ": 0x" << int(actual[i]) << " instead of 0x"
+        << int(expected[i]);
+    return ::testing::AssertionFailure() << why.str();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class SaveGameRestore : public CartFixture {
+ protected:
+  // Restores `blocks` as a file and checks the cartridge holds them after.
+  void restoreAndCheck(const std::vector<Block>& blocks, const Lines& lines) {
+    const Bytes before = dump();
+    offerFile("in.ngf", savetest::saveFile(blocks));
+    EXPECT_TRUE(restoreSaveGame(fe));
+    EXPECT_EQ(log.lines(), lines);
+    EXPECT_TRUE(sameBytes(dump(), applied(before, blocks, cart->chip(0)->sizeBytes())));
+  }
+};
+
+TEST_F(SaveGameRestore, TwoBootBlocksAreEachErasedThenWritten) {
+  insertPreset("official-16m");
+  restoreAndCheck({{0x3F8000, savetest::pattern(0x2000, 1)}, {0x3FA000, savetest::pattern(0x2000, 2)}},
+                  with(kTurboOff, doneLines("0x4000")));
+  EXPECT_EQ(erases(), (std::vector<Erase>{{0, 0x1F8000, 0}, {0, 0x1FA000, 256}}));
+  ASSERT_EQ(requests().size(), 512u);
+  for (std::size_t i = 0; i < 256; ++i) {
+    EXPECT_EQ(requests()[i].offset, 0x1F8000 + 32 * i);
+    EXPECT_EQ(requests()[256 + i].offset, 0x1FA000 + 32 * i);
+  }
+  EXPECT_EQ(cart->chip(0)->erasesOfBlock(32), 1);
+  EXPECT_EQ(cart->chip(0)->erasesOfBlock(33), 1);
+  EXPECT_EQ(cart->chip(0)->counters().blockErases, 2);
+  EXPECT_EQ(fe.progressTitles(), Lines{"Writing a save-game"});
+  EXPECT_EQ(fe.fractions(), (std::vector<float>{0.0f, 0.5f, 1.0f}));
+  EXPECT_FALSE(fe.progressOpenNow());
+  ASSERT_EQ(fe.fileQuestions().size(), 1u);
+  EXPECT_EQ(fe.fileQuestions()[0].title, "Select save-game file");
+  EXPECT_EQ(fe.fileQuestions()[0].pattern, "*.{ngf}");
+  EXPECT_EQ(fe.fileQuestions()[0].mode, Frontend::FileMode::Existing);
+  EXPECT_FALSE(fe.fileQuestions()[0].presetGiven);
+}
+
+TEST_F(SaveGameRestore, BlocksSharingAFlashBlockEraseItOnce) {
+  insertPreset("official-16m");
+  restoreAndCheck({{0x3F8000, savetest::pattern(0x1000, 1)}, {0x3F9000, savetest::pattern(0x1000, 2)}},
+                  with(kTurboOff, doneLines("0x2000")));
+  EXPECT_EQ(erases(), (std::vector<Erase>{{0, 0x1F8000, 0}}));
+  EXPECT_EQ(cart->chip(0)->erasesOfBlock(32), 1);
+}
+
+// Two 8 Mbit chips: the top 16 KiB block of each has its own erase flag.
+TEST_F(SaveGameRestore, TopBlocksOfBothEightMbitChipsAreErasedOnceEach) {
+  auto c = std::make_unique<sim::Cartridge>();
+  for (int pos = 0; pos < 2; ++pos) {
+    sim::FlashConfig config;
+    config.sizeMbit = 8;
+    c->setChip(pos, std::make_unique<sim::FlashChip>(config));
+  }
+  insert(std::move(c));
+  restoreAndCheck({{0x2FC000, savetest::pattern(0x2000, 1)},
+                   {0x2FE000, savetest::pattern(0x2000, 2)},
+                   {0x8FC000, savetest::pattern(0x2000, 3)},
+                   {0x8FE000, savetest::pattern(0x2000, 4)}},
+                  with(kTurboOff, doneLines("0x8000")));
+  EXPECT_EQ(erases(), (std::vector<Erase>{{0, 0xFC000, 0}, {1, 0xFC000, 512}}));
+  EXPECT_EQ(cart->chip(0)->erasesOfBlock(18), 1);
+  EXPECT_EQ(cart->chip(1)->erasesOfBlock(18), 1);
+}
+
+TEST_F(SaveGameRestore, NoBlocksOpensAndClosesTheProgressWindow) {
+  insertPreset("official-16m");
+  restoreAndCheck({}, with(kTurboOff, doneLines("0x0")));
+  EXPECT_EQ(fe.progressTitles(), Lines{"Writing a save-game"});
+  EXPECT_FALSE(fe.progressOpenNow());
+  EXPECT_TRUE(erases().empty());
+}
+
+struct TurboCase {
+  unsigned char setting;
+  const char* preset;
+  int chip0FurtherCode;  // -1: as the preset has it
+  Lines notice;
+  unsigned char flag;
+};
+
+TEST_F(SaveGameRestore, EveryRequestCarriesTheTurboDecision) {
+  const TurboCase cases[] = {
+      {TURBO_AUTO, "official-2x16m", -1, kTurboOff, 0},
+      {TURBO_AUTO, "flash-2x16m", -1, {"", "Turbo Mode ON for Solvane cartridge!", ""}, 1},
+      {TURBO_AUTO, "flash-2x16m-83", -1, {"", "Turbo Mode ON for Solvane cartridge!", ""}, 1},
+      {TURBO_ON, "flash-2x16m", 0x81, {"", "Turbo Mode forced ON!", "Verification is recommended!", ""}, 1},
+      {TURBO_OFF, "flash-2x16m", -1, {}, 0},
+  };
+  for (const TurboCase& c : cases) {
+    SCOPED_TRACE(c.preset);
+    insertPreset(c.preset);
+    if (c.chip0FurtherCode >= 0) cart->chip(0)->setFurtherCode(static_cast<unsigned char>(c.chip0FurtherCode));
+    G_unlockBypassMode = c.setting;
+    restoreAndCheck({{0x3F8000, savetest::pattern(0x2000, 1)}, {0x9F0000, savetest::pattern(0x8000, 2)}},
+                    with(c.notice, doneLines("0xA000")));
+    ASSERT_EQ(requests().size(), 1280u);
+    for (const Request& r : requests()) EXPECT_EQ(r.turbo, c.flag);
+  }
+}
+
+TEST_F(SaveGameRestore, TheLastRequestOfAnUnevenBlockIsPaddedWithErasedBytes) {
+  for (bool last : {true, false}) {
+    SCOPED_TRACE(last ? "last block" : "followed by a block");
+    insertPreset("official-16m");
+    std::vector<Block> blocks = {{0x3F8000, savetest::pattern(0x30, 1)}};
+    if (!last) blocks.push_back({0x3FA000, savetest::pattern(0x20, 2)});
+    const Bytes before = dump();
+    offerFile("in.ngf", savetest::saveFile(blocks));
+    EXPECT_TRUE(restoreSaveGame(fe));
+    EXPECT_TRUE(log.contains("mod 32 problem.."));
+    ASSERT_GE(requests().size(), 2u);
+    EXPECT_EQ(requests()[1].offset, 0x1F8020u);
+    EXPECT_EQ(Bytes(requests()[1].data.begin(), requests()[1].data.begin() + 16),
+              Bytes(blocks[0].data.begin() + 32, blocks[0].data.end()));
+    EXPECT_EQ(Bytes(requests()[1].data.begin() + 16, requests()[1].data.end()), Bytes(16, 0xFF));
+    // Whatever the blocks do not cover in their flash blocks stays erased.
+    Bytes expected = before;
+    std::fill(expected.begin() + 0x1F8000, expected.begin() + (last ? 0x1FA000 : 0x1FC000), 0xFF);
+    EXPECT_TRUE(sameBytes(dump(), applied(expected, blocks)));
+  }
+}
+
+struct CancelCase {
+  long round;
+  std::size_t requests, erases;
+};
+
+TEST_F(SaveGameRestore, CancelStopsBetweenRequests) {
+  const CancelCase cases[] = {
+      {1, 0, 0},    // before the first erase: the cartridge keeps its old save
+      {2, 1, 1},    // after the first request
+      {258, 256, 1}, // before the second block's erase
+  };
+  for (const CancelCase& c : cases) {
+    SCOPED_TRACE(c.round);
+    insertPreset("official-16m");
+    const Bytes before = dump();
+    fe = ScriptedFrontend();
+    fe.cancelAtEventRound(c.round);
+    offerFile("in.ngf", savetest::saveFile({{0x3F8000, savetest::pattern(0x2000, 1)},
+                                            {0x3FA000, savetest::pattern(0x2000, 2)}}));
+    EXPECT_FALSE(restoreSaveGame(fe));
+    EXPECT_EQ(log.lines(), with(kTurboOff, {"Writing a save-game", "Writing a save-game cancelled."}));
+    EXPECT_EQ(requests().size(), c.requests);
+    EXPECT_EQ(erases().size(), c.erases);
+    if (c.round == 1) {
+      EXPECT_TRUE(sameBytes(dump(), before));
+    }
+    EXPECT_FALSE(fe.progressOpenNow());
+  }
+}
+
+struct Refusal {
+  const char* what;
+  const char* preset;
+  Bytes file;
+  Lines lines;  // "{path}" stands for the file's path
+};
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+Bytes manyBlocks(int n) {
+  std::vector<Block> blocks;
+  for (int i = 0; i < n; ++i) blocks.push_back({0x3F8000u + 0x100u * i, savetest::pattern(32, 1)});
+  return savetest::saveFile(blocks);
+}
+
+class SaveGameRestoreRefuses : public CartFixture, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(SaveGameRestoreRefuses, LeavingTheCartridgeUntouched) {
+  const Refusal& c = GetParam();
+  insertPreset(c.preset);
+  const Bytes before = dump();
+  const std::string file = offerFile("in.ngf", c.file);
+  EXPECT_FALSE(restoreSaveGame(fe));
+  Lines lines = c.lines;
+  for (std::string& line : lines) {
+    const std::size_t at = line.find("{path}");
+    if (at != std::string::npos) line.replace(at, 6, file);
+  }
+  EXPECT_EQ(log.lines(), lines);
+  EXPECT_TRUE(sameBytes(dump(), before));
+  EXPECT_TRUE(erases().empty());
+  EXPECT_TRUE(requests().empty());
+  EXPECT_TRUE(fe.progressTitles().empty());
+}
+
+const Bytes k32 = savetest::pattern(32, 7);
+const Block kGood = {0x3F8000, savetest::pattern(0x2000, 1)};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SaveGameRestoreRefuses,
+    ::testing::Values(
+        Refusal{"wrong_version", "official-16m", savetest::fileHeader(0x52, 0, 16),
+                {"restoreSaveGameToCart: Bad NGF file version '{path}' 0x52\n"}},
+        Refusal{"short_file", "official-16m", Bytes(10, 0x53),
+                {"restoreSaveGameToCart: Bad NGF file '{path}'"}},
+        Refusal{"short_body", "official-16m",
+                concat({savetest::fileHeader(0x53, 1, 0x2020), savetest::blockHeader(0x3F8000, 0x2000), k32}),
+                {"restoreSaveGameToCart: read 0x30, but exptected 0x2010 bytes"}},
+        Refusal{"too_many_blocks", "official-16m", manyBlocks(36),
+                {"restoreSaveGameToCart: numBlocks=36 overflow"}},
+        Refusal{"len_below_the_header", "official-16m", savetest::fileHeader(0x53, 0, 8),
+                {"restoreSaveGameToCart: Bad NGF file '{path}': len=0x8 is shorter than its header"}},
+        Refusal{"len_far_too_large", "official-16m", savetest::fileHeader(0x53, 1, 0x7FFFFFFFFFFFFFFFull),
+                {"restoreSaveGameToCart: Bad NGF file '{path}': len=0x7FFFFFFFFFFFFFFF is too large "
+                 "for a save-game"}},
+        Refusal{"block_len_past_the_file", "official-16m",
+                concat({savetest::fileHeader(0x53, 1, 0x40), savetest::blockHeader(0x3F8000, 0x2000), k32}),
+                {"restoreSaveGameToCart: block at NGPCaddr=0x003F8000: len=0x2000 runs past the end "
+                 "of the file"}},
+        Refusal{"block_header_cut_short", "official-16m",
+                concat({savetest::fileHeader(0x53, 2, 0x48), savetest::blockHeader(0x3F8000, 0x20), k32,
+                        Bytes(8, 0)}),
+                {"restoreSaveGameToCart: block 2 of 2: its header runs past the end of the file"}},
+        Refusal{"second_address_outside_both_windows", "official-16m",
+                savetest::saveFile({kGood, {0x400000, k32}}),
+                {"restoreSaveGameToCart: invalid blockHeader->NGPCaddr=0x00400000"}},
+        Refusal{"block_past_its_window", "official-16m", savetest::saveFile({{0x3FFFF0, k32}}),
+                {"restoreSaveGameToCart: block at NGPCaddr=0x003FFFF0: len=0x20 runs past the end of "
+                 "its address window"}},
+        Refusal{"overlapping_blocks", "official-16m", savetest::saveFile({kGood, {0x3F8100, k32}}),
+                {"restoreSaveGameToCart: block at NGPCaddr=0x003F8100 overlaps the block at "
+                 "NGPCaddr=0x003F8000"}},
+        Refusal{"block_in_a_protected_flash_block", "official-16m",
+                savetest::saveFile({kGood, {0x3F0000, k32}}),
+                {"restoreSaveGameToCart: block at NGPCaddr=0x003F0000 lies in protected flash block 31 "
+                 "of chip 0"}},
+        Refusal{"top_block_of_a_small_chip_protected", "official-8m",
+                savetest::saveFile({{0x2FC000, k32}}),
+                {"restoreSaveGameToCart: block at NGPCaddr=0x002FC000 lies in protected flash block 18 "
+                 "of chip 0"}},
+        Refusal{"block_across_two_flash_blocks", "official-16m",
+                savetest::saveFile({{0x3F9000, savetest::pattern(0x2000, 1)}}),
+                {"restoreSaveGameToCart: block at NGPCaddr=0x003F9000 runs past the end of flash "
+                 "block 32"}},
+        Refusal{"block_beyond_the_end_of_a_small_chip", "flash-8m",
+                savetest::saveFile({{0x300000, k32}}),
+                {"restoreSaveGameToCart: block at NGPCaddr=0x00300000 runs past the end of chip 0"}},
+        Refusal{"block_for_a_missing_chip", "official-16m", savetest::saveFile({kGood, {0x800000, k32}}),
+                {"restoreSaveGameToCart: block at NGPCaddr=0x00800000: the cartridge has no chip 1"}},
+        Refusal{"no_cartridge", "none", savetest::saveFile({kGood}),
+                {"No cart detected!",
+                 "restoreSaveGameToCart: block at NGPCaddr=0x003F8000: the cartridge has no chip 0"}}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.what); });
+
+// Both chips are laid out by chip 0's size: a chip 1 of another size has
+// blocks where the layout does not put them.
+TEST_F(SaveGameRestore, RefusesBlocksOfAChipUnlikeChipZero) {
+  auto c = std::make_unique<sim::Cartridge>();
+  for (int mbit : {16, 8}) {
+    sim::FlashConfig config;
+    config.sizeMbit = mbit;
+    c->setChip(mbit == 16 ? 0 : 1, std::make_unique<sim::FlashChip>(config));
+  }
+  insert(std::move(c));
+  const Bytes before = dump();
+  offerFile("in.ngf", savetest::saveFile({{0x8F0000, savetest::pattern(0x2000, 1)}}));
+  EXPECT_FALSE(restoreSaveGame(fe));
+  EXPECT_EQ(log.lines(), Lines{"restoreSaveGameToCart: block at NGPCaddr=0x008F0000: chip 1 is not "
+                               "the size of chip 0"});
+  EXPECT_TRUE(sameBytes(dump(), before));
+  EXPECT_TRUE(erases().empty());
+}
+
+TEST_F(SaveGameRestore, NoFileOrAMissingFileTouchesNothing) {
+  insertPreset("official-16m");
+  const long transfers = linker->transfers();
+  EXPECT_FALSE(restoreSaveGame(fe));
+  fe.answerFile(path("missing.ngf"));
+  EXPECT_FALSE(restoreSaveGame(fe));
+  EXPECT_EQ(log.lines(), (Lines{"No file selected.",
+                                "restoreSaveGameToCart: Couldn't open '" + path("missing.ngf") + "'"}));
+  EXPECT_EQ(linker->transfers(), transfers);
+}
+
+// In front of the cartridge: can swallow block erase commands, or make one
+// byte read as a status that toggles for ever.
+class StuckEraseBus : public sim::CartBus {
+ public:
+  explicit StuckEraseBus(sim::CartBus& inner) : inner_(inner) {}
+  unsigned char read(unsigned char chip, unsigned int offset) override {
+    if (toggling && chip == 0 && offset == 0x1F8000) {
+      ++stuckReads;
+      return toggle_ ^= 0x40;
+    }
+    return inner_.read(chip, offset);
+  }
+  void write(unsigned char chip, unsigned int offset, unsigned char value) override {
+    if (!(swallowErase && value == 0x30)) inner_.write(chip, offset, value);
+  }
+  bool swallowErase = false, toggling = false;
+  long stuckReads = 0;
+
+ private:
+  sim::CartBus& inner_;
+  unsigned char toggle_ = 0;
+};
+
+TEST_F(SaveGameRestore, ABlockThatNeverErasesEndsTheRestore) {
+  for (bool toggling : {false, true}) {
+    SCOPED_TRACE(toggling ? "status toggles for ever" : "erase command ignored");
+    std::string error;
+    auto c = sim::makePreset("official-16m", {}, &error);
+    StuckEraseBus bus(*c);
+    bus.swallowErase = !toggling;
+    bus.toggling = toggling;
+    insert(std::move(c), &bus);
+    setTestClockStep(toggling ? 1.0 : 0.0);
+    const Bytes before = dump();
+    offerFile("in.ngf", savetest::saveFile({kGood}));
+    EXPECT_FALSE(restoreSaveGame(fe));
+    EXPECT_EQ(log.lines(), with(kTurboOff, {"Writing a save-game",
+                                            "restoreSaveGameToCart: chip 0 offset 0x1F8000 did not read erased",
+                                            kFailed}));
+    EXPECT_TRUE(requests().empty());
+    EXPECT_FALSE(fe.progressOpenNow());
+    if (toggling) {
+      EXPECT_GE(bus.stuckReads, 29);  // about 30 s at one second per read
+      EXPECT_LE(bus.stuckReads, 32);
+    } else {
+      EXPECT_TRUE(sameBytes(dump(), before));
+    }
+    setTestClockStep(0.0);
+  }
+}
+
+TEST_F(SaveGameRestore, AFailedEraseCommandEndsTheRestore) {
+  insertPreset("official-16m");
+  // Let detection's own writes through, then fail the erase's last cycle.
+  const long before = linker->commands(OP_WRITE);
+  unsigned char total = 0;
+  checkCart(&total, nullptr, nullptr, nullptr, true, false);
+  const int detectionWrites = static_cast<int>(linker->commands(OP_WRITE) - before);
+  linker->addFault({sim::FaultKind::FailResult, OP_WRITE, detectionWrites + 5, 1, 0, 0});
+  offerFile("in.ngf", savetest::saveFile({kGood}));
+  EXPECT_FALSE(restoreSaveGame(fe));
+  EXPECT_EQ(log.lines(), with(kTurboOff, {"Writing a save-game", "write_byte: result = 0x10",
+                                          "restoreSaveGameToCart: the erase command for chip 0 offset "
+                                          "0x1F8000 failed",
+                                          kFailed}));
+  EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(SaveGameRestore, AFailedWriteRequestStopsAtOnce) {
+  insertPreset("official-16m");
+  linker->addFault({sim::FaultKind::FailResult, OP_FLASH_WRITE_32, 10, 1, 0, 0});
+  offerFile("in.ngf", savetest::saveFile({kGood, {0x3FA000, k32}}));
+  EXPECT_FALSE(restoreSaveGame(fe));
+  EXPECT_EQ(log.lines(), with(kTurboOff, {"Writing a save-game", "flash_write_32_bytes: result = 0x10",
+                                          "restoreSaveGameToCart: the write request for chip 0 offset "
+                                          "0x1F8140 failed",
+                                          kFailed}));
+  EXPECT_EQ(requests().size(), 11u);
+  EXPECT_EQ(erases().size(), 1u);
+}
+
+// Back up, overwrite the save with another file, restore the backup: the
+// cartridge is back byte for byte, protected blocks never touched.
+class SaveGameRoundTrip : public CartFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SaveGameRoundTrip, BackupThenRestoreGivesTheCartridgeBack) {
+  insertPreset(GetParam());
+  const Bytes original = dump();
+  const std::string backup = path("backup.ngf");
+  fe.answerFile(backup);
+  ASSERT_TRUE(backupSaveGame(fe));
+
+  std::vector<Block> other;
+  ASSERT_TRUE(savetest::parseSaveFile(savetest::readFile(backup), &other));
+  ASSERT_FALSE(other.empty());
+  for (Block& b : other)
+    for (unsigned char& byte : b.data) byte ^= 0xA5;
+  offerFile("other.ngf", savetest::saveFile(other));
+  ASSERT_TRUE(restoreSaveGame(fe));
+  ASSERT_TRUE(sameBytes(dump(), applied(original, other)));
+  ASSERT_FALSE(sameBytes(dump(), original));
+
+  fe.answerFile(backup);
+  ASSERT_TRUE(restoreSaveGame(fe));
+  EXPECT_TRUE(sameBytes(dump(), original));
+}
+
+INSTANTIATE_TEST_SUITE_P(Official, SaveGameRoundTrip,
+                         ::testing::Values("official-4m", "official-8m", "official-16m", "official-2x16m"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string n = info.param;
+                           for (char& ch : n)
+                             if (ch == '-') ch = '_';
+                           return n;
+                         });
+
+}  // namespace
