@@ -36,7 +36,8 @@ echo "demo: no display reachable, running on a private Xvfb"
 source "$root/tests/e2e/gui_session.sh"
 XS_WHO=demo
 XS_CLOSER="$root/build/tests/vt_wm_close"
-trap xs_cleanup EXIT
+XS_APP_LOG="$out/demo-run.log"
+trap 'xs_cleanup $?' EXIT
 
 xs_start_display
 xs_start_app 120 "${run[@]}"

@@ -4,7 +4,8 @@
 # scripts and by the demo; every wait here gives up after a bounded time.
 #
 # The caller sets XS_CLOSER to the built vt_wm_close helper and calls
-# xs_cleanup on exit; XS_WHO, when set, names it in failure messages.
+# xs_cleanup with the exit status on exit; XS_WHO, when set, names it in
+# failure messages; XS_APP_LOG, when set, receives the program's output.
 
 XS_XVFB_PID=""
 XS_APP_PID=""
@@ -37,7 +38,11 @@ xs_start_display() {
 xs_start_app() {
   local seconds=$1
   shift
-  timeout "$seconds" "$@" </dev/null &
+  if [ -n "${XS_APP_LOG:-}" ]; then
+    timeout "$seconds" "$@" </dev/null >"$XS_APP_LOG" 2>&1 &
+  else
+    timeout "$seconds" "$@" </dev/null &
+  fi
   XS_APP_PID=$!
 }
 
@@ -57,14 +62,26 @@ xs_wait_app_exit() {
 
 xs_app_running() { [ -n "$XS_APP_PID" ] && kill -0 "$XS_APP_PID" 2>/dev/null; }
 
+# Runs from an EXIT trap, also under errexit: nothing in it may stop it early.
+# After a failure it tells how the program had ended, if it had.
 xs_cleanup() {
-  if [ -n "$XS_APP_PID" ] && kill -0 "$XS_APP_PID" 2>/dev/null; then
-    kill -TERM "$XS_APP_PID" 2>/dev/null
-    wait "$XS_APP_PID" 2>/dev/null
+  local failed=${1:-0} status=0
+  if [ -n "$XS_APP_PID" ]; then
+    if kill -0 "$XS_APP_PID" 2>/dev/null; then
+      kill -TERM "$XS_APP_PID" 2>/dev/null || true
+      wait "$XS_APP_PID" 2>/dev/null || true
+    elif [ "$failed" -ne 0 ]; then
+      wait "$XS_APP_PID" 2>/dev/null || status=$?
+      echo "${XS_WHO:-FAIL}: the program had ended with status $status" >&2
+    fi
+  fi
+  if [ "$failed" -ne 0 ] && [ -s "${XS_APP_LOG:-}" ]; then
+    echo "--- the program's output:" >&2
+    tail -n 20 "$XS_APP_LOG" >&2
   fi
   if [ -n "$XS_XVFB_PID" ]; then
-    kill -TERM "$XS_XVFB_PID" 2>/dev/null
-    wait "$XS_XVFB_PID" 2>/dev/null
+    kill -TERM "$XS_XVFB_PID" 2>/dev/null || true
+    wait "$XS_XVFB_PID" 2>/dev/null || true
   fi
   XS_APP_PID=""
   XS_XVFB_PID=""

@@ -14,9 +14,10 @@ shots="$build/screenshots"
 mkdir -p "$shots"
 
 work=$(mktemp -d)
-trap 'xs_cleanup; rm -rf "$work"' EXIT
+trap 'xs_cleanup $?; rm -rf "$work"' EXIT
 mkdir "$work/home" "$work/files"
 export HOME="$work/home" TMPDIR="$work"
+XS_APP_LOG="$work/app.log"
 cd "$work/home"
 
 xs_start_display

@@ -16,9 +16,10 @@ mkdir -p "$shots"
 export LC_ALL=C
 
 work=$(mktemp -d)
-trap 'xs_cleanup; rm -rf "$work"' EXIT
+trap 'xs_cleanup $?; rm -rf "$work"' EXIT
 mkdir "$work/home" "$work/files"
 export HOME="$work/home" TMPDIR="$work"
+XS_APP_LOG="$work/app.log"
 cd "$work/home"
 
 # A whole cartridge's worth: with one packet per request the write phase
