@@ -1,12 +1,7 @@
 #include "app/banner.h"
 
+#include "app/version.h"
 #include "link/log.h"
-
-namespace {
-constexpr int VERSION_MAJOR = 1;
-constexpr int VERSION_MINOR = 2;
-constexpr int BUILD = 1001;
-}  // namespace
 
 void copyright() {
   printWindow("");

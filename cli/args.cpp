@@ -1,0 +1,174 @@
+#include "cli/args.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+#include "cart/settings.h"
+#include "ops/number_text.h"
+
+namespace {
+
+struct CommandSpec {
+  const char* name;
+  CliCommand command;
+  const char* operands;  // as the usage names them
+  int files;
+  int numbers;
+};
+
+constexpr CommandSpec COMMANDS[] = {
+    {"info", CliCommand::Info, "", 0, 0},
+    {"protect", CliCommand::Protect, "", 0, 0},
+    {"backup", CliCommand::Backup, "FILE", 1, 0},
+    {"verify", CliCommand::Verify, "FILE", 1, 0},
+    {"flash", CliCommand::Flash, "FILE", 1, 0},
+    {"save-backup", CliCommand::SaveBackup, "FILE", 1, 0},
+    {"save-restore", CliCommand::SaveRestore, "FILE", 1, 0},
+    {"peek", CliCommand::Peek, "ADDR", 0, 1},
+    {"poke", CliCommand::Poke, "ADDR VALUE", 0, 2},
+};
+
+const CommandSpec* findCommand(const std::string& name) {
+  for (const CommandSpec& entry : COMMANDS)
+    if (name == entry.name) return &entry;
+  return nullptr;
+}
+
+// Plain decimal digits only: no sign, no blanks, nothing after.
+bool parseDecimal(const std::string& text, unsigned long* out) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  *out = std::strtoul(text.c_str(), nullptr, 10);
+  return true;
+}
+
+// The values the Preferences window offers: 1 to 32, 64 to 1024 in steps of 64.
+bool isWriteN(unsigned long n) {
+  return (n >= 1 && n <= 32) || (n >= 64 && n <= 1024 && n % 64 == 0);
+}
+
+bool applyOption(const std::string& name, const std::string& value, CliArgs* out) {
+  if (name == "--turbo") {
+    if (value == "off") out->turbo = TURBO_OFF;
+    else if (value == "on") out->turbo = TURBO_ON;
+    else if (value == "auto") out->turbo = TURBO_AUTO;
+    else return false;
+    return true;
+  }
+  unsigned long n = 0;
+  if (!parseDecimal(value, &n)) return false;
+  if (name == "--write-n") {
+    if (!isWriteN(n)) return false;
+    out->writeN = static_cast<unsigned int>(n);
+    return true;
+  }
+  if (n > 1) return false;  // --skip-chip
+  out->skipChip = static_cast<int>(n);
+  return true;
+}
+
+bool takesValue(const std::string& name) {
+  return name == "--turbo" || name == "--write-n" || name == "--skip-chip";
+}
+
+// "-1" is an operand, not an option: a number may be negative.
+bool looksLikeOption(const std::string& arg) {
+  return arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]));
+}
+
+bool takeOperands(const std::vector<std::string>& positional, CliArgs* out, std::string* error) {
+  if (positional.empty()) {
+    *error = "no command given";
+    return false;
+  }
+  const CommandSpec* entry = findCommand(positional[0]);
+  if (!entry) {
+    *error = "unknown command '" + positional[0] + "'";
+    return false;
+  }
+  const std::size_t wanted = static_cast<std::size_t>(entry->files + entry->numbers);
+  if (positional.size() - 1 != wanted) {
+    *error = std::string(entry->name) + (wanted ? " takes " + std::string(entry->operands)
+                                               : std::string(" takes no arguments"));
+    return false;
+  }
+  out->command = entry->command;
+  if (entry->files) {
+    out->file = positional[1];
+    if (out->file.empty()) {
+      *error = "empty file name";
+      return false;
+    }
+  }
+  for (int i = 0; i < entry->numbers; ++i)
+    out->numbers.push_back(parseNumberText(positional[1 + i].c_str()));
+  return true;
+}
+
+}  // namespace
+
+CliParse parseCliArgs(const std::vector<std::string>& args, CliArgs* out, std::string* error) {
+  std::vector<std::string> positional;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || !looksLikeOption(arg)) {
+      positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") return CliParse::Help;
+    if (arg == "--version") return CliParse::Version;
+    const std::size_t eq = arg.find('=');
+    const std::string name = arg.substr(0, eq);
+    if (!takesValue(name)) {
+      *error = "unknown option '" + arg + "'";
+      return CliParse::UsageError;
+    }
+    if (eq == std::string::npos && i + 1 >= args.size()) {
+      *error = name + " needs a value";
+      return CliParse::UsageError;
+    }
+    const std::string value = eq == std::string::npos ? args[++i] : arg.substr(eq + 1);
+    if (!applyOption(name, value, out)) {
+      *error = "bad value for " + name + ": '" + value + "'";
+      return CliParse::UsageError;
+    }
+  }
+  return takeOperands(positional, out, error) ? CliParse::Run : CliParse::UsageError;
+}
+
+const char* cliUsage() {
+  return "Usage: vanterra-cli [options] COMMAND [ARGS]\n"
+         "Reads, verifies and programs cartridges through the Brindle linker.\n"
+         "\n"
+         "Commands:\n"
+         "  info               identification of each chip, total size, ROM name\n"
+         "  protect            protection state of every block\n"
+         "  backup FILE        copy the whole cartridge into FILE\n"
+         "  verify FILE        compare the ROM image FILE with the cartridge\n"
+         "  flash FILE         erase the cartridge and write the ROM image FILE\n"
+         "  save-backup FILE   copy an official cartridge's save data into FILE (.ngf)\n"
+         "  save-restore FILE  write the save-game FILE back into the cartridge\n"
+         "  peek ADDR          read the byte at cartridge address ADDR\n"
+         "  poke ADDR VALUE    write VALUE at ADDR as one bus cycle (no flash programming)\n"
+         "ADDR and VALUE are hexadecimal when they start with 0x, decimal otherwise.\n"
+         "\n"
+         "Options:\n"
+         "  --turbo off|on|auto  Turbo Mode for flash writes (default auto)\n"
+         "  --write-n N          bytes per flash write request: 1 to 32, or 64 to 1024\n"
+         "                       in steps of 64 (default 512)\n"
+         "  --skip-chip 0|1      flash: leave that chip alone (default: both chips)\n"
+         "  --help               this text\n"
+         "  --version            the program's version\n"
+         "\n"
+         "The log goes to standard output, a progress bar to standard error when it is\n"
+         "a terminal. Ctrl-C stops the running operation at its next safe point, as the\n"
+         "Cancel button does; a partial backup is removed.\n"
+         "Exit status: 0 success, 1 the operation failed or was cancelled, 2 usage error.\n";
+}

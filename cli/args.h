@@ -1,0 +1,25 @@
+#pragma once
+// The terminal front end's command line:
+//   vanterra-cli [options] COMMAND [FILE | ADDR [VALUE]]
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class CliCommand { Info, Protect, Backup, Verify, Flash, SaveBackup, SaveRestore, Peek, Poke };
+
+struct CliArgs {
+  CliCommand command = CliCommand::Info;
+  std::string file;                    // the answer to the operation's file question
+  std::vector<unsigned int> numbers;   // the answers to its number questions, in order
+  std::optional<unsigned char> turbo;  // each setting only when given
+  std::optional<unsigned int> writeN;
+  std::optional<int> skipChip;
+};
+
+enum class CliParse { Run, Help, Version, UsageError };
+
+// UsageError comes with the reason in *error. --help and --version end the
+// parse where they stand.
+CliParse parseCliArgs(const std::vector<std::string>& args, CliArgs* out, std::string* error);
+
+const char* cliUsage();

@@ -1,0 +1,8 @@
+#pragma once
+// One command of the command line: the operation behind the GUI's button.
+#include "cli/args.h"
+#include "ops/frontend.h"
+
+// The operation's own result, and false when any exchange with the linker
+// failed on the way (some operations log a failed read and carry on).
+bool runCommand(CliCommand command, Frontend& fe);

@@ -1,0 +1,11 @@
+#pragma once
+// Ctrl-C as the terminal's Cancel button: the signal only raises a flag, and
+// the running operation reads it at its own cancel tests, so it never stops
+// halfway through an exchange with the linker.
+
+// SIGINT and SIGTERM raise the flag (every time, so a second Ctrl-C does not
+// kill the program either); SIGPIPE is ignored, so a closed stdout cannot end
+// the run mid-operation.
+void installInterruptHandlers();
+
+bool interruptRequested();

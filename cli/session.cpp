@@ -1,0 +1,69 @@
+#include "cli/session.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/version.h"
+#include "cart/cart_report.h"
+#include "cart/settings.h"
+#include "cli/args.h"
+#include "cli/commands.h"
+#include "cli/interrupt.h"
+#include "cli/progress_bar.h"
+#include "cli/stdout_log.h"
+#include "cli/terminal_frontend.h"
+#include "link/connection.h"
+
+namespace {
+
+void applySettings(const CliArgs& args) {
+  if (args.turbo) G_unlockBypassMode = *args.turbo;
+  if (args.writeN) write_N = *args.writeN;
+  if (args.skipChip) skipChip = *args.skipChip;
+}
+
+// Start-up as the GUI's: the connection, and on the expected firmware the
+// cartridge report. The command runs only on a ready linker and only when
+// no Ctrl-C came first; the connection is ended whatever happened.
+bool runOnLinker(CliCommand command, Frontend& fe) {
+  bool done = false;
+  if (openLinker()) {
+    showCartInfo();
+    done = !interruptRequested() && runCommand(command, fe);
+  }
+  closeLinker();
+  return done;
+}
+
+int usageError(const std::string& error) {
+  std::fprintf(stderr, "vanterra-cli: %s\n\n%s", error.c_str(), cliUsage());
+  return EXIT_USAGE;
+}
+
+}  // namespace
+
+int runCli(const std::vector<std::string>& argv) {
+  CliArgs args;
+  std::string error;
+  switch (parseCliArgs(argv, &args, &error)) {
+    case CliParse::Help:
+      std::fputs(cliUsage(), stdout);
+      return EXIT_OK;
+    case CliParse::Version:
+      std::printf("vanterra-cli v%d.%d build %d\n", VERSION_MAJOR, VERSION_MINOR, BUILD);
+      return EXIT_OK;
+    case CliParse::UsageError:
+      return usageError(error);
+    case CliParse::Run:
+      break;
+  }
+  applySettings(args);
+  installInterruptHandlers();
+  std::unique_ptr<ProgressBar> bar;
+  if (isatty(STDERR_FILENO)) bar = std::make_unique<ProgressBar>(stderr);
+  logToStdout(bar.get());
+  TerminalFrontend fe(args.file, args.numbers, bar.get());
+  return runOnLinker(args.command, fe) ? EXIT_OK : EXIT_FAILED;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The front end of the terminal: the command line answers the operation's
+// questions at the point where the GUI would ask them, the progress bar (when
+// there is a terminal to draw it on) stands in for the progress window, and
+// Ctrl-C for its Cancel button.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "ops/frontend.h"
+
+class ProgressBar;
+
+class TerminalFrontend : public Frontend {
+ public:
+  // `bar` may be null: no progress is drawn.
+  TerminalFrontend(std::string file, std::vector<unsigned int> numbers, ProgressBar* bar)
+      : file_(std::move(file)), numbers_(std::move(numbers)), bar_(bar) {}
+
+  // Every file question gets FILE.
+  std::string chooseFile(const char* title, const char* pattern, FileMode mode,
+                         const char* preset) override;
+  // The numbers in the order given, then "no value".
+  unsigned int askNumber(const char* prompt) override;
+  void progressOpen(const char* title) override;
+  void progressSet(float fraction) override;
+  void handleEvents() override;
+  // False from the first Ctrl-C on.
+  bool progressShown() override;
+  void progressClose() override;
+
+ private:
+  std::string file_;
+  std::vector<unsigned int> numbers_;
+  std::size_t nextNumber_ = 0;
+  ProgressBar* bar_;
+};

@@ -1,0 +1,109 @@
+# Sourced by the test_cli_*.sh scripts: vanterra-cli against the launcher's
+# virtual linker, through the real libusb. $1 of the script: the build directory.
+set -uo pipefail
+
+build=${1:?usage: $0 BUILD_DIR}
+build=$(cd "$build" && pwd)
+sim="$build/vanterra-sim"
+cli="$build/vanterra-cli"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# umockdev makes its directories under TMPDIR: a private one shows leftovers.
+export TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR"
+cd "$work" || exit 1
+
+ROM_BYTES=524288    # a 4 Mbit cartridge
+SAVE_BLOCK=$((0x60000))  # the 4 Mbit official cartridge's one unprotected block
+SAVE_BYTES=65536
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+finish() {
+  [ "$failures" -eq 0 ] && echo "$(basename "$0" .sh): all checks passed"
+  exit $((failures > 0))
+}
+
+# cli NAME STATUS [LAUNCHER OPTIONS...] -- [CLI ARGS...]
+# Runs the CLI under the launcher; stdout in NAME.out, stderr in NAME.err.
+# Without a terminal the CLI writes nothing to stderr unless the usage is wrong.
+cli() {
+  local name=$1 expected=$2
+  shift 2
+  local launcher=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+    launcher+=("$1")
+    shift
+  done
+  shift
+  timeout 120 "$sim" "${launcher[@]}" -- "$cli" "$@" >"$name.out" 2>"$name.err"
+  local status=$?
+  [ "$status" -eq "$expected" ] ||
+    fail "$name: exit status $status, expected $expected; stdout: $(tail -5 "$name.out"); stderr: $(head -3 "$name.err")"
+  [ "$expected" -eq 2 ] || [ ! -s "$name.err" ] || fail "$name: stderr: $(cat "$name.err")"
+  [ -z "$(ls -A "$TMPDIR")" ] || fail "$name: left $(ls "$TMPDIR") behind"
+}
+
+# expect_stdout NAME < EXPECTED: the whole stdout, with the seconds of the
+# timing lines left out.
+expect_stdout() {
+  sed -E 's/ in [0-9]+ seconds/ in N seconds/' "$1.out" >"$1.seen"
+  diff -u - "$1.seen" >"$1.diff" || fail "$1: stdout differs from the expected lines:
+$(cat "$1.diff")"
+}
+expect_line() {  # NAME LINE
+  grep -qxF -- "$2" "$1.out" || fail "$1: no line '$2' in: $(cat "$1.out")"
+}
+expect_no_line() {  # NAME LINE
+  ! grep -qxF -- "$2" "$1.out" || fail "$1: unexpected line '$2'"
+}
+
+# What the Cart Info button reports on a 4 Mbit cartridge: FACTORY_PROT ROM_NAME.
+cart_info_lines() {
+  printf '%s\n' "Chip #0 info:" "  ManufID  = 0x98" "  DeviceID = 0xAB" "  FactoryProt = $1" \
+    "4mbit cart detected." "ROM name: '$2'"
+}
+# The start-up log, as the GUI's: the connection, then the cartridge report.
+startup_lines() {
+  printf '%s\n' "Checking for the linker and the cart.." "" "Linker with v0.13 Firmware found"
+  cart_info_lines "$@"
+}
+
+# make_rom FILE NAME: a 4 Mbit image of random bytes with a 12-character name.
+make_rom() {
+  head -c "$ROM_BYTES" /dev/urandom >"$1"
+  printf '%s' "$2" | dd of="$1" bs=1 seek=$((0x24)) conv=notrunc status=none
+}
+
+# bytes FILE OFFSET LENGTH: a piece of a file on stdout.
+bytes() {
+  tail -c +$(($2 + 1)) "$1" | head -c "$3"
+}
+
+# same_bytes WHAT FILE_A OFFSET_A FILE_B OFFSET_B LENGTH
+same_bytes() {
+  cmp -s <(bytes "$2" "$3" "$6") <(bytes "$4" "$5" "$6") || fail "$1"
+}
+
+# closed_with_led NAME TRACE: the trace ends with the LED command (value 2)
+# and its reply, as every close of the linker does.
+closed_with_led() {
+  tail -n 2 "$2" | head -n 1 | grep -Eq '^OUT 64 09( [0-9A-F]{2}){3} 02( [0-9A-F]{2}){59}$' &&
+    tail -n 1 "$2" | grep -Eq '^IN  64 11( [0-9A-F]{2}){63}$' ||
+    fail "$1: the run did not end with the LED command: $(tail -n 2 "$2" | cut -c1-40)"
+}
+
+# no_device_lines: what a transfer to a linker that has gone logs.
+no_device_lines() {
+  printf '%s\n' "" "Error: LIBUSB_ERROR_NO_DEVICE" "No such device (it may have been disconnected)."
+}
+
+# The flash-write-64xN commands of a packet trace (their data packets aside:
+# a command's bytes after the turbo flag are all zero).
+write_commands() {
+  grep -E '^OUT 64 07( [0-9A-F]{2}){8}( 00){55}$' "$1"
+}

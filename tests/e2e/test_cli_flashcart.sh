@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# vanterra-cli on a 4 Mbit flash cartridge of the makers' own (all blocks
+# unprotected): every command, its log lines, exit status, files, the
+# cartridge after, and the write settings reaching the linker.
+source "$(dirname "$0")/cli_common.sh"
+
+cart="--cart flash-4m"
+generated="VANTERRA DEM"
+name="CLI TEST ROM"
+make_rom new.ngp "$name"
+
+cli info 0 $cart -- info
+{ startup_lines 0x85 "$generated"; cart_info_lines 0x85 "$generated"; } | expect_stdout info
+
+cli protect 0 $cart -- protect
+{
+  startup_lines 0x85 "$generated"
+  echo "Chip #0 block protection:"
+  for block in 0 1 2 3 4 5 6; do
+    printf ' Block %02d (0x%06X) Unprotected\n' "$block" $((block * 0x10000))
+  done
+  printf ' Block %02d (0x%06X) Unprotected\n' 7 0x70000 8 0x78000 9 0x7A000 10 0x7C000
+} | expect_stdout protect
+
+flash_lines() {  # the log of a flash run after start-up; $1: the Turbo Mode notice or ""
+  printf '%s\n' "4mbit cart detected." "ROM name: '$generated'"
+  [ -z "$1" ] || printf '%s\n' "" "$1" ""
+  printf '%s\n' "Flashing 'new.ngp'" "Wrote 524288 bytes in N seconds" "Flashing done."
+}
+
+# Default settings: Turbo Mode on for this cartridge, 512 bytes per request.
+cli flash 0 $cart --dump flash.dump --trace flash.trace -- flash new.ngp
+{ startup_lines 0x85 "$generated"; flash_lines "Turbo Mode ON for Solvane cartridge!"; } |
+  expect_stdout flash
+cmp -s flash.dump new.ngp || fail "flash: the cartridge does not hold the file"
+write_commands flash.trace >flash.commands
+[ "$(wc -l <flash.commands)" -eq 1024 ] || fail "flash: $(wc -l <flash.commands) write requests, expected 1024"
+! grep -Evq '^OUT 64 07( [0-9A-F]{2}){5} 08 00 01( 00){55}$' flash.commands ||
+  fail "flash: a request not of 8 packets with the Turbo flag set"
+
+# The settings from the command line: no notice, 1024 bytes per request,
+# the Turbo flag clear.
+cli flash_options 0 $cart --dump options.dump --trace options.trace -- \
+  --turbo off --write-n 1024 flash new.ngp
+{ startup_lines 0x85 "$generated"; flash_lines ""; } | expect_stdout flash_options
+cmp -s options.dump new.ngp || fail "flash_options: the cartridge does not hold the file"
+write_commands options.trace >options.commands
+[ "$(wc -l <options.commands)" -eq 512 ] || fail "flash_options: $(wc -l <options.commands) write requests, expected 512"
+! grep -Evq '^OUT 64 07( [0-9A-F]{2}){5} 10 00 00( 00){55}$' options.commands ||
+  fail "flash_options: a request not of 16 packets with the Turbo flag clear"
+
+cli backup 0 $cart --rom new.ngp -- backup copy.ngp
+{
+  startup_lines 0x85 "$name"
+  printf '%s\n' "4mbit cart detected." "ROM name: '$name'" "Backing up ROM to 'copy.ngp'" \
+    "Backup done. Wrote 524288 bytes."
+} | expect_stdout backup
+cmp -s copy.ngp new.ngp || fail "backup: the file is not the cartridge"
+
+cli verify 0 $cart --rom new.ngp -- verify new.ngp
+{
+  startup_lines 0x85 "$name"
+  printf '%s\n' "Verifying 'new.ngp'" "Verified 524288 bytes in N seconds."
+} | expect_stdout verify
+
+cli save_backup 1 $cart -- save-backup refused.ngf
+{
+  startup_lines 0x85 "$generated"
+  printf '%s\n' "" "Can't backup savegame from flash cart!" "  Back up entire game instead!" ""
+} | expect_stdout save_backup
+[ ! -e refused.ngf ] || fail "save-backup: a refused backup left a file"
+
+# A save-game from an official cartridge written into the flash cartridge.
+cli official_save 0 --cart official-4m -- save-backup save.ngf
+cli save_restore 0 $cart --rom new.ngp --dump restore.dump -- save-restore save.ngf
+{
+  startup_lines 0x85 "$name"
+  printf '%s\n' "" "Turbo Mode ON for Solvane cartridge!" "" "Writing a save-game" \
+    "Writing a save-game done." "Wrote 0x10000 bytes in N seconds."
+} | expect_stdout save_restore
+same_bytes "save-restore: the save block is not the file's" restore.dump $SAVE_BLOCK save.ngf 32 $SAVE_BYTES
+same_bytes "save-restore: bytes before the save block changed" restore.dump 0 new.ngp 0 $SAVE_BLOCK
+same_bytes "save-restore: bytes after the save block changed" \
+  restore.dump $((SAVE_BLOCK + SAVE_BYTES)) new.ngp $((SAVE_BLOCK + SAVE_BYTES)) $ROM_BYTES
+
+cli peek 0 $cart --rom new.ngp -- peek 36
+{ startup_lines 0x85 "$name"; echo "Byte at address 0x00000024 is 0x43 'C'"; } | expect_stdout peek
+
+# The reset command as one bus cycle: the contents stay.
+cli poke 0 $cart --rom new.ngp --dump poke.dump -- poke 0x5555 0xF0
+{ startup_lines 0x85 "$name"; echo "Writing 0xf0 '.' to address 0x00005555"; } | expect_stdout poke
+cmp -s poke.dump new.ngp || fail "poke: the cartridge changed"
+
+finish

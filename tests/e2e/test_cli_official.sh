@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# vanterra-cli on a 4 Mbit official cartridge (protected except block 6):
+# every command, its log lines, exit status, files and the cartridge after.
+source "$(dirname "$0")/cli_common.sh"
+
+cart="--cart official-4m"
+name="VANTERRA DEM"
+
+cli info 0 $cart -- info
+{ startup_lines 0x81 "$name"; cart_info_lines 0x81 "$name"; } | expect_stdout info
+
+cli protect 0 $cart -- protect
+{
+  startup_lines 0x81 "$name"
+  cat <<'EOF'
+Chip #0 block protection:
+ Block 00 (0x000000) Protected
+ Block 01 (0x010000) Protected
+ Block 02 (0x020000) Protected
+ Block 03 (0x030000) Protected
+ Block 04 (0x040000) Protected
+ Block 05 (0x050000) Protected
+ Block 06 (0x060000) Unprotected
+ Block 07 (0x070000) Protected
+ Block 08 (0x078000) Protected
+ Block 09 (0x07A000) Protected
+ Block 10 (0x07C000) Protected
+EOF
+} | expect_stdout protect
+
+cli backup 0 $cart --dump cart.dump -- backup cart.ngp
+{
+  startup_lines 0x81 "$name"
+  printf '%s\n' "4mbit cart detected." "ROM name: '$name'" "Backing up ROM to 'cart.ngp'" \
+    "Backup done. Wrote 524288 bytes."
+} | expect_stdout backup
+cmp -s cart.ngp cart.dump || fail "backup: the file is not the cartridge"
+
+cli verify 0 $cart -- verify cart.ngp
+{
+  startup_lines 0x81 "$name"
+  printf '%s\n' "Verifying 'cart.ngp'" "Verified 524288 bytes in N seconds."
+} | expect_stdout verify
+
+# One byte of a protected block differs: verification fails at once.
+cart_byte=$(bytes cart.ngp $((0x100)) 1 | od -An -tu1 | tr -d ' ')
+file_byte=$((cart_byte ^ 0xFF))
+cp cart.ngp bad.ngp
+printf "\\$(printf %03o "$file_byte")" | dd of=bad.ngp bs=1 seek=$((0x100)) conv=notrunc status=none
+cli verify_bad 1 $cart -- verify bad.ngp
+{
+  startup_lines 0x81 "$name"
+  printf '%s\n' "Verifying 'bad.ngp'" \
+    "$(printf 'Mismatch at 0x000100: file=0x%02X cart=0x%02X' "$file_byte" "$cart_byte")" \
+    "Verification failed in chip 0, block 0." "Verified 0 bytes in N seconds."
+} | expect_stdout verify_bad
+
+# The protected blocks refuse the first write: the run fails and says so,
+# and the protected contents stay.
+make_rom new.ngp "CLI TEST ROM"
+cli flash 1 $cart --dump flash.dump -- flash new.ngp
+{
+  startup_lines 0x81 "$name"
+  printf '%s\n' "4mbit cart detected." "ROM name: '$name'" "" \
+    "Turbo Mode OFF for non-Solvane cartridge!" "" "Flashing 'new.ngp'" \
+    "flash_write_64xN_bytes: result = 0x10" "flash_write_64xN_bytes: processed 0 packets, but sent 8" \
+    "Flashing aborted. Cart status unknown."
+} | expect_stdout flash
+same_bytes "flash: protected blocks before the save block changed" flash.dump 0 cart.ngp 0 $SAVE_BLOCK
+same_bytes "flash: protected blocks after the save block changed" \
+  flash.dump $((SAVE_BLOCK + SAVE_BYTES)) cart.ngp $((SAVE_BLOCK + SAVE_BYTES)) $ROM_BYTES
+
+cli save_backup 0 $cart -- save-backup save.ngf
+{
+  startup_lines 0x81 "$name"
+  printf '%s\n' "version=0x53 blocks=0x1 len=0x10010" "Save-game backup done."
+} | expect_stdout save_backup
+[ "$(stat -c %s save.ngf 2>/dev/null)" = $((SAVE_BYTES + 32)) ] ||
+  fail "save-backup: save.ngf is not headers plus one 64 KiB block"
+same_bytes "save-backup: the block's bytes are not the cartridge's" save.ngf 32 cart.ngp $SAVE_BLOCK $SAVE_BYTES
+
+# Into a cartridge holding another game: the save block changes, nothing else.
+make_rom other.ngp "OTHER GAME  "
+cli save_restore 0 $cart --rom other.ngp --dump restore.dump -- save-restore save.ngf
+{
+  startup_lines 0x81 "OTHER GAME  "
+  printf '%s\n' "" "Turbo Mode OFF for non-Solvane cartridge!" "" "Writing a save-game" \
+    "Writing a save-game done." "Wrote 0x10000 bytes in N seconds."
+} | expect_stdout save_restore
+same_bytes "save-restore: the save block is not the file's" restore.dump $SAVE_BLOCK cart.ngp $SAVE_BLOCK $SAVE_BYTES
+same_bytes "save-restore: bytes before the save block changed" restore.dump 0 other.ngp 0 $SAVE_BLOCK
+same_bytes "save-restore: bytes after the save block changed" \
+  restore.dump $((SAVE_BLOCK + SAVE_BYTES)) other.ngp $((SAVE_BLOCK + SAVE_BYTES)) $ROM_BYTES
+
+cli peek 0 $cart -- peek 0x24
+{ startup_lines 0x81 "$name"; echo "Byte at address 0x00000024 is 0x56 'V'"; } | expect_stdout peek
+cli peek_invalid 1 $cart -- peek 0x400000
+{ startup_lines 0x81 "$name"; echo "Invalid address 0x400000"; } | expect_stdout peek_invalid
+
+# One bare bus cycle programs nothing.
+cli poke 0 $cart --dump poke.dump -- poke 0x60000 0x12
+{ startup_lines 0x81 "$name"; echo "Writing 0x12 '.' to address 0x00060000"; } | expect_stdout poke
+cmp -s poke.dump cart.ngp || fail "poke: the cartridge changed"
+
+finish

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# vanterra-cli's start-up and end as the GUI's: no linker, other firmware, a
+# linker gone at the first exchange, no cartridge; the command runs only on a
+# ready linker, and the linker is closed the same way at every exit.
+source "$(dirname "$0")/cli_common.sh"
+
+connected() {
+  printf '%s\n' "Checking for the linker and the cart.." "" "Linker with v0.13 Firmware found"
+}
+
+cli no_linker 1 --no-linker -- backup nolinker.ngp
+printf '%s\n' "No USB Brindle device found!!" "Giving up.." | expect_stdout no_linker
+[ ! -e nolinker.ngp ] || fail "no_linker: a file was made"
+
+# The version exchange, then straight to the close: the command never runs.
+cli firmware 1 --firmware 0.12 --trace firmware.trace -- backup firmware.ngp
+printf '%s\n' "Checking for the linker and the cart.." "" "Linker with v0.12 Firmware found" \
+  "Version mismatch!  Expected v0.13. Giving up.." | expect_stdout firmware
+[ "$(wc -l <firmware.trace)" -eq 4 ] || fail "firmware: $(wc -l <firmware.trace) packets, expected 4"
+closed_with_led firmware firmware.trace
+[ ! -e firmware.ngp ] || fail "firmware: a file was made"
+
+cli gone 1 --unplug-after 1 -- info
+{
+  printf '%s\n' "Checking for the linker and the cart.." ""
+  no_device_lines
+  echo "Major error.. better to restart"
+  no_device_lines
+} | expect_stdout gone
+
+cli no_cart 1 --cart none -- info
+{ connected; printf '%s\n' "No cart detected!" "No cart detected!"; } | expect_stdout no_cart
+cli no_cart_backup 1 --cart none -- backup nocart.ngp
+{ connected; printf '%s\n' "No cart detected!" "No cart detected!"; } | expect_stdout no_cart_backup
+[ ! -e nocart.ngp ] || fail "no_cart_backup: a file was made"
+
+cli closed 0 --cart official-4m --trace closed.trace -- peek 0
+closed_with_led closed closed.trace
+
+finish

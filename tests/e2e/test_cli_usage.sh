@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# vanterra-cli's command line: usage errors give status 2 with the reason and
+# the usage on standard error and never touch the linker; --help and
+# --version answer on standard output.
+source "$(dirname "$0")/cli_common.sh"
+
+# usage_error NAME REASON CLI_ARGS...: run under the launcher with a trace.
+usage_error() {
+  local name=$1 reason=$2
+  shift 2
+  cli "$name" 2 --cart flash-4m --trace "$name.trace" -- "$@"
+  [ ! -s "$name.out" ] || fail "$name: stdout: $(cat "$name.out")"
+  [ "$(head -n 1 "$name.err")" = "vanterra-cli: $reason" ] ||
+    fail "$name: first line of stderr: $(head -n 1 "$name.err"), expected 'vanterra-cli: $reason'"
+  grep -q '^Usage: vanterra-cli \[options\] COMMAND \[ARGS\]$' "$name.err" || fail "$name: no usage on stderr"
+  [ ! -s "$name.trace" ] || fail "$name: the linker was used: $(head -n 1 "$name.trace" | cut -c1-30)"
+}
+
+usage_error none "no command given"
+usage_error unknown "unknown command 'dump'" dump x.ngp
+usage_error no_file "backup takes FILE" backup
+usage_error two_files "flash takes FILE" flash a.ngp b.ngp
+usage_error poke_value "poke takes ADDR VALUE" poke 0x10
+usage_error option "unknown option '--force'" --force flash a.ngp
+usage_error turbo "bad value for --turbo: 'fast'" --turbo fast flash a.ngp
+usage_error write_n_33 "bad value for --write-n: '33'" --write-n 33 flash a.ngp
+usage_error write_n_96 "bad value for --write-n: '96'" --write-n=96 flash a.ngp
+usage_error write_n_2048 "bad value for --write-n: '2048'" --write-n 2048 flash a.ngp
+usage_error skip_chip "bad value for --skip-chip: '2'" --skip-chip 2 flash a.ngp
+usage_error no_value "--skip-chip needs a value" flash a.ngp --skip-chip
+
+timeout 10 "$cli" --help >help.out 2>help.err
+status=$?
+[ "$status" -eq 0 ] || fail "help: exit status $status"
+[ ! -s help.err ] || fail "help: stderr: $(cat help.err)"
+for word in info protect "backup FILE" "verify FILE" "flash FILE" "save-backup FILE" \
+  "save-restore FILE" "peek ADDR" "poke ADDR VALUE" "--turbo off|on|auto" "--write-n N" \
+  "--skip-chip 0|1" --help --version; do
+  grep -qF -- "$word" help.out || fail "help does not mention '$word'"
+done
+
+timeout 10 "$cli" --version >version.out 2>&1
+status=$?
+[ "$status" -eq 0 ] || fail "version: exit status $status"
+echo "vanterra-cli v1.2 build 1001" | expect_stdout version
+
+finish

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The real program on its own X display against the launcher's linker with a
+# 4 Mbit flash cartridge, used as a person would: the start-up log shows, Cart
+# Info adds its lines, Backup ROM through the file chooser writes the
+# cartridge's bytes, closing the window ends the program with status 0.
+# $1: the build directory. Screenshots go to $1/screenshots/.
+set -euo pipefail
+
+build=$(cd "${1:?usage: test_gui_backup.sh BUILD_DIR}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/gui_session.sh"
+XS_CLOSER="$build/tests/vt_wm_close"
+shots="$build/screenshots"
+mkdir -p "$shots"
+
+work=$(mktemp -d)
+trap 'xs_cleanup $?; rm -rf "$work"' EXIT
+mkdir "$work/home" "$work/files"
+export HOME="$work/home" TMPDIR="$work"
+XS_APP_LOG="$work/app.log"
+cd "$work/home"
+
+xs_start_display
+xs_start_app 120 "$build/vanterra-sim" --cart flash-4m --dump "$work/cart-at-exit.ngp" -- \
+  "$build/vanterra"
+main=$(xs_wait_window Vanterra 20)
+
+# Start-up: banner, linker, chip identification, size and name (13 lines or
+# so; an empty log has no text rows at all).
+startup_rows=$(xs_wait_log "$main" 60 20 "$shots/main-window.png")
+
+xs_click "$main" 363 133  # Cart Info
+info_rows=$(xs_wait_log "$main" "$startup_rows" 20 "$shots/main-window-cart-info.png")
+xs_app_running || xs_die "the program ended after Cart Info"
+echo "log text rows: $startup_rows after start-up, $info_rows after Cart Info"
+
+xs_click "$main" 363 65  # Backup ROM
+chooser=$(xs_wait_window "Select file for backup")
+xs_choose_file "$chooser" "$work/files/backup.ngp"
+xs_wait_gone "Select file for backup"
+progress=$(xs_wait_window "Backing up a ROM")
+xs_shot "$progress" "$shots/progress-window-backup.png"
+xs_wait_gone "Backing up a ROM" 120
+xs_shot "$main" "$shots/main-window-backup-done.png"
+
+xs_close "$main"
+status=0
+xs_wait_app_exit 30 || status=$?
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+[ "$status" -eq 0 ] || fail "exit status $status after closing the window, expected 0"
+[ -s "$work/cart-at-exit.ngp" ] || fail "the launcher wrote no cartridge dump"
+[ -f "$work/files/backup.ngp" ] || fail "Backup ROM wrote no file (in files/: $(ls -A "$work/files"))"
+if [ -f "$work/files/backup.ngp" ]; then
+  size=$(stat -c %s "$work/files/backup.ngp")
+  [ "$size" -eq 524288 ] || fail "backup holds $size bytes, expected 524288"
+  cmp -s "$work/files/backup.ngp" "$work/cart-at-exit.ngp" || fail "backup differs from the cartridge"
+  name=$(dd if="$work/files/backup.ngp" bs=1 skip=36 count=12 status=none)
+  [ "$name" = "VANTERRA DEM" ] || fail "backup's ROM name is '$name'"
+fi
+[ -z "$(ls -A "$work/home" | grep -v '^\.fltk$' || true)" ] ||
+  fail "files left in the start directory: $(ls -A "$work/home")"
+
+[ "$failures" -eq 0 ] && echo "gui backup: all checks passed (screenshots in $shots)"
+exit $((failures > 0))

@@ -1,0 +1,200 @@
+// The terminal front end's own logic: its command line, its answers to the
+// operations' questions, Ctrl-C as Cancel, and the progress line.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/args.h"
+#include "cli/interrupt.h"
+#include "cli/progress_bar.h"
+#include "cli/terminal_frontend.h"
+
+namespace {
+
+struct RunCase {
+  std::vector<std::string> args;
+  CliCommand command;
+  std::string file;
+  std::vector<unsigned int> numbers;
+};
+
+TEST(CliArgs, CommandsTakeTheirOperands) {
+  const std::vector<RunCase> cases = {
+      {{"info"}, CliCommand::Info, "", {}},
+      {{"protect"}, CliCommand::Protect, "", {}},
+      {{"backup", "out.ngp"}, CliCommand::Backup, "out.ngp", {}},
+      {{"verify", "a.ngp"}, CliCommand::Verify, "a.ngp", {}},
+      {{"flash", "a.ngp"}, CliCommand::Flash, "a.ngp", {}},
+      {{"save-backup", "s.ngf"}, CliCommand::SaveBackup, "s.ngf", {}},
+      {{"save-restore", "s.ngf"}, CliCommand::SaveRestore, "s.ngf", {}},
+      {{"backup", "-"}, CliCommand::Backup, "-", {}},
+      {{"--", "backup", "--odd-name"}, CliCommand::Backup, "--odd-name", {}},
+      // Numbers are read as the GUI's number dialog reads them.
+      {{"peek", "0x1F"}, CliCommand::Peek, "", {31}},
+      {{"peek", "0X1f"}, CliCommand::Peek, "", {31}},
+      {{"peek", "031"}, CliCommand::Peek, "", {31}},
+      {{"peek", "12abc"}, CliCommand::Peek, "", {12}},
+      {{"peek", "-1"}, CliCommand::Peek, "", {0xFFFFFFFFu}},
+      {{"peek", "4294967296"}, CliCommand::Peek, "", {0}},
+      {{"poke", "0x200024", "255"}, CliCommand::Poke, "", {0x200024, 255}},
+      {{"poke", "0x10", "-2"}, CliCommand::Poke, "", {16, 0xFFFFFFFEu}},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    CliArgs args;
+    std::string error;
+    ASSERT_EQ(parseCliArgs(c.args, &args, &error), CliParse::Run) << error;
+    EXPECT_EQ(args.command, c.command);
+    EXPECT_EQ(args.file, c.file);
+    EXPECT_EQ(args.numbers, c.numbers);
+    EXPECT_FALSE(args.turbo || args.writeN || args.skipChip);
+  }
+}
+
+TEST(CliArgs, SettingsAreTakenBeforeOrAfterTheCommand) {
+  struct Case {
+    std::vector<std::string> args;
+    int turbo, writeN, skipChip;  // -2: not given
+  };
+  const std::vector<Case> cases = {
+      {{"--turbo", "off", "flash", "a"}, 0, -2, -2},
+      {{"--turbo=on", "flash", "a"}, 1, -2, -2},
+      {{"flash", "a", "--turbo", "auto"}, 255, -2, -2},
+      {{"--write-n", "1", "flash", "a"}, -2, 1, -2},
+      {{"--write-n", "32", "flash", "a"}, -2, 32, -2},
+      {{"--write-n=64", "flash", "a"}, -2, 64, -2},
+      {{"--write-n", "1024", "flash", "a"}, -2, 1024, -2},
+      {{"--skip-chip", "0", "flash", "a"}, -2, -2, 0},
+      {{"flash", "--skip-chip=1", "a"}, -2, -2, 1},
+      {{"--turbo", "on", "--write-n", "512", "--skip-chip", "1", "flash", "a"}, 1, 512, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    CliArgs args;
+    std::string error;
+    ASSERT_EQ(parseCliArgs(c.args, &args, &error), CliParse::Run) << error;
+    EXPECT_EQ(args.turbo ? *args.turbo : -2, c.turbo);
+    EXPECT_EQ(args.writeN ? static_cast<int>(*args.writeN) : -2, c.writeN);
+    EXPECT_EQ(args.skipChip ? *args.skipChip : -2, c.skipChip);
+    EXPECT_EQ(args.file, "a");
+  }
+}
+
+TEST(CliArgs, UsageErrorsSayWhy) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{}, "no command given"},
+      {{"--turbo", "on"}, "no command given"},
+      {{"dump"}, "unknown command 'dump'"},
+      {{"backup"}, "backup takes FILE"},
+      {{"backup", "a", "b"}, "backup takes FILE"},
+      {{"backup", ""}, "empty file name"},
+      {{"info", "extra"}, "info takes no arguments"},
+      {{"peek"}, "peek takes ADDR"},
+      {{"poke", "0x10"}, "poke takes ADDR VALUE"},
+      {{"--bogus", "info"}, "unknown option '--bogus'"},
+      {{"-x", "info"}, "unknown option '-x'"},
+      {{"info", "--turbo"}, "--turbo needs a value"},
+      {{"--turbo", "fast", "info"}, "bad value for --turbo: 'fast'"},
+      {{"--turbo=", "info"}, "bad value for --turbo: ''"},
+      {{"--write-n", "0", "flash", "a"}, "bad value for --write-n: '0'"},
+      {{"--write-n", "33", "flash", "a"}, "bad value for --write-n: '33'"},
+      {{"--write-n", "96", "flash", "a"}, "bad value for --write-n: '96'"},
+      {{"--write-n", "1088", "flash", "a"}, "bad value for --write-n: '1088'"},
+      {{"--write-n", "0x40", "flash", "a"}, "bad value for --write-n: '0x40'"},
+      {{"--write-n", "+64", "flash", "a"}, "bad value for --write-n: '+64'"},
+      {{"--write-n", "-64", "flash", "a"}, "bad value for --write-n: '-64'"},
+      {{"--write-n", "4294967360", "flash", "a"}, "bad value for --write-n: '4294967360'"},
+      {{"--skip-chip", "2", "flash", "a"}, "bad value for --skip-chip: '2'"},
+      {{"--skip-chip", "-1", "flash", "a"}, "bad value for --skip-chip: '-1'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    CliArgs args;
+    std::string error;
+    EXPECT_EQ(parseCliArgs(c.args, &args, &error), CliParse::UsageError);
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(CliArgs, HelpAndVersionEndTheParseWhereTheyStand) {
+  const std::vector<std::pair<std::vector<std::string>, CliParse>> cases = {
+      {{"--help"}, CliParse::Help},
+      {{"-h"}, CliParse::Help},
+      {{"backup", "--help"}, CliParse::Help},
+      {{"--help", "--bogus"}, CliParse::Help},
+      {{"--version"}, CliParse::Version},
+      {{"frobnicate", "--version"}, CliParse::Version},
+      {{"--bogus", "--help"}, CliParse::UsageError},
+  };
+  for (const auto& [argv, expected] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(argv));
+    CliArgs args;
+    std::string error;
+    EXPECT_EQ(parseCliArgs(argv, &args, &error), expected);
+  }
+}
+
+TEST(TerminalFrontend, AnswersFileEveryTimeAndNumbersInOrder) {
+  TerminalFrontend fe("out.ngp", {0x24, 0x41}, nullptr);
+  EXPECT_EQ(fe.chooseFile("Select file for backup", "*.ngp", Frontend::FileMode::Create, "X.ngp"),
+            "out.ngp");
+  EXPECT_EQ(fe.chooseFile("Load a ROM", "*.ngp", Frontend::FileMode::Existing, nullptr),
+            "out.ngp");
+  EXPECT_EQ(fe.askNumber("Enter address"), 0x24u);
+  EXPECT_EQ(fe.askNumber("Enter byte value"), 0x41u);
+  EXPECT_EQ(fe.askNumber("Enter byte value"), 0xFFFFFFFFu);
+}
+
+// In a child process: the flag cannot be lowered again.
+TEST(TerminalFrontend, CtrlCCancelsAndASecondOneDoesNotKill) {
+  EXPECT_EXIT(
+      {
+        installInterruptHandlers();
+        TerminalFrontend fe("", {}, nullptr);
+        fe.progressOpen("Backing up a ROM");
+        if (!fe.progressShown()) std::_Exit(3);
+        raise(SIGINT);
+        if (fe.progressShown()) std::_Exit(4);
+        raise(SIGINT);
+        raise(SIGTERM);
+        raise(SIGPIPE);
+        fe.progressClose();
+        std::_Exit(fe.progressShown() ? 5 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ProgressLine, ShowsShareRateAndTimeLeft) {
+  struct Case {
+    float fraction;
+    double elapsed;
+    unsigned long total;
+    bool cancelling;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {0.0f, 0.0, 524288, false, "T [--------------------]   0%  --.- KiB/s  --:-- left"},
+      {0.0f, 3.0, 524288, false, "T [--------------------]   0%  --.- KiB/s  --:-- left"},
+      {0.5f, 10.0, 524288, false, "T [##########----------]  50%  25.6 KiB/s  0:10 left"},
+      {0.25f, 30.0, 0, false, "T [#####---------------]  25%  1:30 left"},
+      {0.01f, 100.0, 0, false, "T [--------------------]   1%  2:45:00 left"},
+      {0.99f, 99.0, 1048576, false, "T [###################-]  99%  10.2 KiB/s  0:01 left"},
+      {1.5f, 4.0, 4096, false, "T [####################] 100%  1.0 KiB/s  0:00 left"},
+      {-0.5f, 4.0, 4096, false, "T [--------------------]   0%  --.- KiB/s  --:-- left"},
+      {0.5f, 10.0, 0, true, "T [##########----------]  50%  cancelling..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(progressLine("T", c.fraction, c.elapsed, c.total, c.cancelling), c.line);
+  }
+}
+
+}  // namespace
