@@ -32,6 +32,7 @@ int makeProgressWindow(const char* title) {
 }
 
 void updateProgressWindow(float fraction) {
+  if (!progress_bar) return;  // no operation holds a window
   Fl::lock();
   progress_bar->value((progress_bar->maximum() - progress_bar->minimum()) * fraction);
   progress_bar->redraw();

@@ -85,7 +85,9 @@ TEST_F(ProgressWindowTest, CancelCloseBoxAndEscapeHideIt) {
     EXPECT_FALSE(fe.progressShown());
     fe.progressClose();
     EXPECT_EQ(progress_window, nullptr);
+    EXPECT_EQ(progress_bar, nullptr);
     EXPECT_FALSE(fe.progressShown());
+    fe.progressSet(0.5f);  // no window left: nothing to set, nothing to break
   }
 }
 
