@@ -1,13 +1,12 @@
 #include "ops/backup_rom.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 
 #include "cart/cart_state.h"
 #include "link/log.h"
 #include "link/transfers.h"
+#include "ops/file_kind.h"
 #include "ops/cart_detection.h"
 #include "ops/path_names.h"
 #include "ops/progress_fraction.h"
@@ -43,13 +42,6 @@ bool copyCart(Frontend& fe, std::FILE* file, unsigned int size, const char* name
     if (offset >= size) return true;
     if (!fe.progressShown()) return false;
   }
-}
-
-// Only what the backup made is removed: a device or pipe chosen as the
-// target is left in place.
-bool isRegularFile(std::FILE* file) {
-  struct stat st;
-  return fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size) {

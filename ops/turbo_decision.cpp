@@ -1,16 +1,8 @@
 #include "ops/turbo_decision.h"
 
-#include "cart/cart_state.h"
+#include "ops/cart_kind.h"
 #include "cart/settings.h"
 #include "link/log.h"
-
-namespace {
-
-// The makers' own flash cartridge carries one of these in chip 0's further
-// autoselect code; its chips take unlock bypass.
-bool isSolvaneCart() { return G_factoryProt[0] == 0x85 || G_factoryProt[0] == 0x83; }
-
-}  // namespace
 
 unsigned char decideTurboMode() {
   if (G_unlockBypassMode == TURBO_AUTO) {
