@@ -24,12 +24,33 @@ void GuiFrontend::progressOpen(const char* title) {
   // One window at a time: a phase's window goes before the next one comes.
   destroyProgressWindow();
   makeProgressWindow(title);
+  fraction_ = 0.0f;
+  drawn_ = true;
+  roundOwed_ = true;
 }
 
-void GuiFrontend::progressSet(float fraction) { updateProgressWindow(fraction); }
+void GuiFrontend::progressSet(float fraction) {
+  fraction_ = fraction;
+  drawn_ = false;
+}
 
-void GuiFrontend::handleEvents() { Fl::check(); }
+void GuiFrontend::handleEvents() {
+  if (roundOwed_ || now_() - lastRound_ >= ROUND_INTERVAL) eventRound();
+}
+
+void GuiFrontend::eventRound() {
+  updateProgressWindow(fraction_);
+  Fl::check();
+  // Timed from the round's end: a slow redraw does not make rounds follow
+  // each other closer.
+  lastRound_ = now_();
+  roundOwed_ = false;
+  drawn_ = true;
+}
 
 bool GuiFrontend::progressShown() { return progress_window && progress_window->shown(); }
 
-void GuiFrontend::progressClose() { destroyProgressWindow(); }
+void GuiFrontend::progressClose() {
+  if (progress_window && !drawn_) eventRound();
+  destroyProgressWindow();
+}

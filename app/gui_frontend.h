@@ -1,16 +1,42 @@
 #pragma once
 // The operations' front end in the GUI: the toolkit's file chooser, the number
 // dialog and the progress window, all modal, all waited for on the GUI thread.
+#include <chrono>
+
 #include "ops/frontend.h"
 
 class GuiFrontend : public Frontend {
  public:
+  using Clock = std::chrono::steady_clock;
+  using Now = Clock::time_point (*)();
+
+  // Redraws of the bar and event rounds are paced by `now` (tests pass a clock
+  // of their own).
+  explicit GuiFrontend(Now now = Clock::now) : now_(now) {}
+
   std::string chooseFile(const char* title, const char* pattern, FileMode mode,
                          const char* preset) override;
   unsigned int askNumber(const char* prompt) override;
   void progressOpen(const char* title) override;
+  // Keeps the fraction for the next event round, which draws it.
   void progressSet(float fraction) override;
+  // An event round (the bar drawn, Fl::check()) when one is due: the first
+  // of a phase, then one per ROUND_INTERVAL at most.
   void handleEvents() override;
   bool progressShown() override;
+  // The phase's last fraction is drawn before its window goes.
   void progressClose() override;
+
+  // About 20 rounds a second: the bar moves smoothly and Cancel acts within
+  // 100 ms, while a request of a millisecond no longer pays for a redraw.
+  static constexpr std::chrono::milliseconds ROUND_INTERVAL{50};
+
+ private:
+  void eventRound();
+
+  Now now_;
+  Clock::time_point lastRound_{};
+  bool roundOwed_ = false;  // a phase began and had no round yet
+  bool drawn_ = true;       // the latest fraction is on the screen
+  float fraction_ = 0.0f;
 };

@@ -2,6 +2,8 @@
 #include <FL/Fl_Box.H>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "app/gui_frontend.h"
 #include "app/progress_window.h"
 #include "app/shutdown.h"
@@ -99,6 +101,46 @@ TEST_F(ProgressWindowTest, CancelActsInTheEventRound) {
   EXPECT_TRUE(fe.progressShown());
   fe.handleEvents();
   EXPECT_FALSE(fe.progressShown());
+  fe.progressClose();
+}
+
+// A clock that moves only when the test says so.
+GuiFrontend::Clock::time_point testNow;
+GuiFrontend::Clock::time_point testClock() { return testNow; }
+
+// Between two rounds at most one per interval: a fraction set, or a Cancel
+// clicked, meanwhile waits for the next round; the first round of a phase and
+// the phase's last fraction are never skipped.
+TEST_F(ProgressWindowTest, EventRoundsArePacedByTime) {
+  GuiFrontend fe(testClock);
+  fe.progressOpen("Backing up a ROM");
+  fe.progressSet(0.25f);
+  fe.handleEvents();
+  EXPECT_EQ(progress_bar->value(), 0.25f) << "the phase's first round";
+
+  fe.progressSet(0.5f);
+  Fl::add_timeout(0.0, [](void*) { gui::click(progress_button); });
+  testNow += GuiFrontend::ROUND_INTERVAL - std::chrono::milliseconds(1);
+  for (int request = 0; request < 100; ++request) fe.handleEvents();
+  EXPECT_EQ(progress_bar->value(), 0.25f);
+  EXPECT_TRUE(fe.progressShown()) << "the click waits for the next round";
+
+  testNow += std::chrono::milliseconds(1);
+  fe.handleEvents();
+  EXPECT_EQ(progress_bar->value(), 0.5f);
+  EXPECT_FALSE(fe.progressShown()) << "Cancel acted in the round";
+
+  static float drawnAtClose;
+  drawnAtClose = -1.0f;
+  fe.progressSet(0.75f);
+  Fl::add_timeout(0.0, [](void*) { drawnAtClose = progress_bar->value(); });
+  fe.progressClose();
+  EXPECT_EQ(drawnAtClose, 0.75f) << "the last fraction is drawn before the window goes";
+
+  Fl::add_timeout(0.0, [](void*) { gui::click(progress_button); });
+  fe.progressOpen("Writing Cartridge");
+  fe.handleEvents();
+  EXPECT_FALSE(fe.progressShown()) << "a new phase's first round comes at once";
   fe.progressClose();
 }
 
