@@ -1,38 +1,56 @@
-// Backup, Verify and Flash of a 2 x 16 Mbit cartridge through the in-process
-// linker: what the program spends against what the USB bus needs for the
-// same packets.
+// Backup, Verify and Flash of a 2 x 16 Mbit cartridge (4 MiB) through the
+// in-process linker, with the GUI front end driven for real: its progress
+// window, its event rounds and its message log in the main window. Needs an X
+// display; bench/run.sh gives it one.
+//
+// What the program spends is set against what the USB full-speed bus needs
+// for the same packets. The GUI paces its rounds by a clock, and here that
+// clock runs at the bus's streaming limit, so the GUI draws as often as it
+// would on a real linker, not as often as a run of a few milliseconds allows.
 //
 // Columns:
-//   wall, cpu   the whole operation, detection and erase included. The
-//               emulated linker and flash chips run in this process, so
-//               both are upper bounds of the program's own time.
-//   transfers   bulk transfers made (one 64-byte packet each).
-//   minimum     the protocol's minimum for moving 4 MiB: one packet per 64
-//               bytes, plus one command per largest request (255 packets,
-//               never across the chips' border), plus one reply per
-//               flash-write request. Detection and erase polls come on top.
-//   at size     the same minimum for the request size the operation uses
-//               (128 packets for Backup and Verify, Write_N for Flash).
-//   wire        the transfers at USB full speed: 19 packets per 1 ms frame.
-//   cpu/wire    the share of the wire time the program spends itself.
+//   transfers   libusb bulk transfers made; per MiB of the cartridge.
+//   packets     64-byte packets on the wire (a short one counts whole).
+//   protocol    the packets the request size needs for the 4 MiB alone:
+//               128-packet reads for Backup and Verify, Write_N for Flash,
+//               one command each and one reply per flash write; detection
+//               and erase polls come on top.
+//   stream ms   packets at the streaming limit: 19 packets per 1 ms frame.
+//   frames ms   the bus modelled frame by frame: each synchronous transfer
+//               starts in a new 1 ms frame and carries at most 19 packets in
+//               each; "x stream" is its ratio to the streaming limit.
+//   rounds      the GUI's event rounds (toolkit checks) during the run.
+//   cpu ms      the process's CPU time for the operation.
+//   linker ms   CPU time of the same transfers replayed into the libusb
+//               stand-in without the program: the emulated linker and flash
+//               chips, which run in this process.
+//   own ms      cpu minus linker: the program itself, front end included;
+//               "own/stream" is its share of the streaming wire time.
+// A first, unmeasured run of each operation records its transfers for the
+// replay; the measured runs only count them.
+#include <libusb.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <FL/Fl.H>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "app/gui_frontend.h"
+#include "app/log_browser.h"
+#include "app/main_window.h"
+#include "app/toolkit_lock.h"
 #include "cart/settings.h"
 #include "link/connection.h"
-#include "link/log.h"
 #include "ops/backup_rom.h"
 #include "ops/flash_rom.h"
-#include "ops/frontend.h"
 #include "ops/verify_rom.h"
 #include "sim/cartridge.h"
 #include "sim/fake_libusb.h"
@@ -41,27 +59,43 @@
 namespace {
 
 constexpr unsigned int CART_BYTES = 4u << 20;
-constexpr unsigned int DATA_PACKETS = CART_BYTES / 64;
-constexpr unsigned int MAX_PACKETS_PER_REQUEST = 255;
-constexpr double PACKETS_PER_MS = 19.0;
+constexpr double CART_MIB = CART_BYTES / double(1u << 20);
+constexpr unsigned int PACKET_BYTES = 64;
+constexpr unsigned int DATA_PACKETS = CART_BYTES / PACKET_BYTES;
+constexpr long PACKETS_PER_FRAME = 19;  // full speed, 1 ms frames
 constexpr int RUNS = 3;
 
-// Answers one file and never cancels.
-class BenchFrontend : public Frontend {
- public:
-  explicit BenchFrontend(std::string file) : file_(std::move(file)) {}
-  std::string chooseFile(const char*, const char*, FileMode, const char*) override { return file_; }
-  unsigned int askNumber(const char*) override { return 0xFFFFFFFFu; }
-  void progressOpen(const char*) override { shown_ = true; }
-  void progressSet(float) override {}
-  void handleEvents() override {}
-  bool progressShown() override { return shown_; }
-  void progressClose() override { shown_ = false; }
-
- private:
-  std::string file_;
-  bool shown_ = false;
+// What the bus carried, as the libusb stand-in reports it.
+struct Bus {
+  long transfers = 0;
+  long packets = 0;
+  long frames = 0;
 };
+Bus g_bus;
+
+// The transfers of one run, to be made again without the program.
+struct Recording {
+  struct Transfer {
+    unsigned char endpoint;
+    int length;
+    std::size_t at;  // where an OUT transfer's bytes start in `sent`
+  };
+  std::vector<Transfer> transfers;
+  std::vector<unsigned char> sent;
+  bool on = false;
+};
+Recording g_recording;
+
+void countTransfer(const sim::fakeusb::Transfer& t) {
+  const long packets = (t.bytes + PACKET_BYTES - 1) / PACKET_BYTES;
+  ++g_bus.transfers;
+  g_bus.packets += packets;
+  g_bus.frames += std::max(1L, (packets + PACKETS_PER_FRAME - 1) / PACKETS_PER_FRAME);
+  if (!g_recording.on) return;
+  g_recording.transfers.push_back({t.endpoint, t.length, g_recording.sent.size()});
+  if (!(t.endpoint & LIBUSB_ENDPOINT_IN))
+    g_recording.sent.insert(g_recording.sent.end(), t.data, t.data + t.length);
+}
 
 double cpuSeconds() {
   timespec ts{};
@@ -69,21 +103,65 @@ double cpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// CPU time of the recorded transfers made again, as they were made, on the
+// emulated linker alone. It answers as it did: the cartridge was read, or
+// erased and written with the same image, just before.
+double replaySeconds() {
+  sim::fakeusb::observeTransfers(nullptr);
+  std::vector<unsigned char> in;
+  for (const auto& t : g_recording.transfers) in.resize(std::max<std::size_t>(in.size(), t.length));
+  const double cpu0 = cpuSeconds();
+  for (const auto& t : g_recording.transfers) {
+    int moved = 0;
+    unsigned char* data = t.endpoint & LIBUSB_ENDPOINT_IN ? in.data() : &g_recording.sent[t.at];
+    libusb_bulk_transfer(devh, t.endpoint, data, t.length, &moved, 2000);
+  }
+  const double seconds = cpuSeconds() - cpu0;
+  sim::fakeusb::observeTransfers(countTransfer);
+  return seconds;
+}
+
+// The GUI's clock: time as the packets so far take at the streaming limit.
+GuiFrontend::Clock::time_point wireNow() {
+  const double ms = static_cast<double>(g_bus.packets) / PACKETS_PER_FRAME;
+  return GuiFrontend::Clock::time_point(
+      std::chrono::duration_cast<GuiFrontend::Clock::duration>(
+          std::chrono::duration<double, std::milli>(ms)));
+}
+
+long g_rounds = 0;
+void countRound(void*) { ++g_rounds; }
+
+// The GUI front end with its file chooser answered: everything else is the
+// program's own.
+class BenchFrontend : public GuiFrontend {
+ public:
+  explicit BenchFrontend(std::string file) : GuiFrontend(wireNow), file_(std::move(file)) {}
+  std::string chooseFile(const char*, const char*, FileMode, const char*) override {
+    return file_;
+  }
+
+ private:
+  std::string file_;
+};
+
 struct Row {
   std::string name;
-  unsigned long minimum;
-  unsigned long atSize;
+  unsigned long protocol;
   std::function<bool(Frontend&)> op;
   std::string file;
 };
 
 struct Measure {
-  double wall = 0, cpu = 0;
-  long transfers = 0;
+  Bus bus;
+  long rounds = 0;
+  double cpu = 0, linker = 0;
   bool ok = false;
+  double own() const { return cpu - linker; }
 };
 
-// One emulated cartridge and linker for the whole run, as on the desk.
+// One emulated cartridge and linker for the whole run, as on the desk, and
+// the main window with its log on the screen.
 class Rig {
  public:
   Rig() {
@@ -95,32 +173,50 @@ class Rig {
     }
     linker_ = std::make_unique<sim::Linker>(*cart_);
     sim::fakeusb::attach(linker_.get());
-    setLogSink([this](const std::string& line) { last_ = line; });
+    sim::fakeusb::observeTransfers(countTransfer);
+    lockToolkitOnce();
+    makeMainWindow()->show();
+    installLogBrowser(text_browser);
+    Fl::add_check(countRound);
     if (!openLinker()) {
       std::fprintf(stderr, "linker did not open\n");
       std::exit(1);
     }
+    operations_group->activate();
+    settle();
   }
-  ~Rig() { closeLinker(); }
+  ~Rig() {
+    closeLinker();
+    destroyMainWindow();
+  }
 
   Measure run(const Row& row) {
     BenchFrontend fe(row.file);
-    const long before = sim::fakeusb::calls().bulk;
-    const auto wall0 = std::chrono::steady_clock::now();
+    settle();
+    g_bus = Bus{};
+    g_rounds = 0;
     const double cpu0 = cpuSeconds();
     Measure m;
     m.ok = row.op(fe);
     m.cpu = cpuSeconds() - cpu0;
-    m.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    m.transfers = sim::fakeusb::calls().bulk - before;
-    if (!m.ok) std::fprintf(stderr, "%s failed: %s\n", row.name.c_str(), last_.c_str());
+    m.bus = g_bus;
+    m.rounds = g_rounds;
+    if (!m.ok) std::fprintf(stderr, "%s failed: %s\n", row.name.c_str(), lastLine().c_str());
     return m;
   }
 
  private:
+  // Lets the window system catch up between runs, outside the measurement.
+  static void settle() {
+    for (int i = 0; i < 5; ++i) Fl::wait(0.01);
+  }
+  static std::string lastLine() {
+    const int n = text_browser->size();
+    return n > 0 && text_browser->text(n) ? text_browser->text(n) : "";
+  }
+
   std::unique_ptr<sim::Cartridge> cart_;
   std::unique_ptr<sim::Linker> linker_;
-  std::string last_;
 };
 
 std::string writeImage(const std::string& path) {
@@ -133,31 +229,56 @@ std::string writeImage(const std::string& path) {
   return path;
 }
 
-// Requests of at most 255 packets that do not cross from chip 0 to chip 1.
+// Requests of `packetsPerRequest` that do not cross from chip 0 to chip 1.
 unsigned long commandsFor(unsigned int packetsPerRequest) {
   const unsigned long perChip = DATA_PACKETS / 2;
   return 2 * ((perChip + packetsPerRequest - 1) / packetsPerRequest);
 }
 
+// The median of the measured runs, by CPU time, with the linker's share
+// from a replay of the recorded run.
 Measure median(Rig& rig, const Row& row) {
+  g_recording = Recording{};
+  g_recording.on = true;
+  const bool recorded = rig.run(row).ok;
+  g_recording.on = false;
   std::vector<Measure> runs;
   for (int i = 0; i < RUNS; ++i) runs.push_back(rig.run(row));
-  std::sort(runs.begin(), runs.end(), [](const Measure& a, const Measure& b) { return a.wall < b.wall; });
-  return runs[RUNS / 2];
+  std::sort(runs.begin(), runs.end(),
+            [](const Measure& a, const Measure& b) { return a.cpu < b.cpu; });
+  Measure m = runs[RUNS / 2];
+  m.ok = m.ok && recorded;
+  std::vector<double> replays;
+  for (int i = 0; i < RUNS; ++i) replays.push_back(replaySeconds());
+  std::sort(replays.begin(), replays.end());
+  m.linker = replays[RUNS / 2];
+  return m;
+}
+
+void printRow(const Row& row, const Measure& m) {
+  const double streamMs = static_cast<double>(m.bus.packets) / PACKETS_PER_FRAME;
+  const double framesMs = static_cast<double>(m.bus.frames);
+  std::printf("%-24s %9ld %8.0f %8ld %8lu %9.1f %9.0f %8.2f %6ld %8.1f %9.1f %7.1f %9.3f%%%s\n",
+              row.name.c_str(), m.bus.transfers, static_cast<double>(m.bus.transfers) / CART_MIB,
+              m.bus.packets, row.protocol, streamMs, framesMs, framesMs / streamMs, m.rounds,
+              m.cpu * 1e3, m.linker * 1e3, m.own() * 1e3,
+              100.0 * m.own() * 1e3 / streamMs, m.ok ? "" : "  FAILED");
 }
 
 }  // namespace
 
 int main() {
+  if (!std::getenv("DISPLAY")) {
+    std::fprintf(stderr, "vt_bench drives the GUI and needs an X display: run bench/run.sh\n");
+    return 2;
+  }
   const std::string dir = "/tmp/vt_bench_" + std::to_string(getpid());
-  std::string mk = "mkdir -p " + dir;
+  const std::string mk = "mkdir -p " + dir;
   if (std::system(mk.c_str()) != 0) return 1;
   const std::string rom = writeImage(dir + "/image.ngp");
   const std::string backup = dir + "/backup.ngp";
-  const unsigned long readMin = DATA_PACKETS + commandsFor(MAX_PACKETS_PER_REQUEST);
-  const unsigned long writeMin = DATA_PACKETS + 2 * commandsFor(MAX_PACKETS_PER_REQUEST);
   const unsigned long readAt128 = DATA_PACKETS + commandsFor(128);
-  auto writeAt = [](unsigned int n) { return DATA_PACKETS + 2 * commandsFor(n / 64); };
+  auto writeAt = [](unsigned int n) { return DATA_PACKETS + 2 * commandsFor(n / PACKET_BYTES); };
 
   Rig rig;
   auto flashWith = [](unsigned int n) {
@@ -167,24 +288,23 @@ int main() {
     };
   };
   const std::vector<Row> rows = {
-      {"Flash ROM (Write_N 512)", writeMin, writeAt(512), flashWith(512), rom},
-      {"Flash ROM (Write_N 1024)", writeMin, writeAt(1024), flashWith(1024), rom},
-      {"Backup ROM", readMin, readAt128, backupRom, backup},
-      {"Verify ROM", readMin, readAt128, verifyRom, rom},
+      // Flash first: Verify compares the cartridge with the image it wrote.
+      {"Flash ROM (Write_N 512)", writeAt(512), flashWith(512), rom},
+      {"Flash ROM (Write_N 1024)", writeAt(1024), flashWith(1024), rom},
+      {"Backup ROM", readAt128, backupRom, backup},
+      {"Verify ROM", readAt128, verifyRom, rom},
   };
 
-  std::printf("2 x 16 Mbit cartridge (4 MiB), in-process linker, median of %d runs\n", RUNS);
-  std::printf("%-26s %9s %9s %10s %9s %9s %8s %9s %9s\n", "operation", "wall ms", "cpu ms",
-              "transfers", "minimum", "at size", "made/min", "wire ms", "cpu/wire");
+  std::printf("2 x 16 Mbit cartridge (4 MiB), in-process linker, GUI front end, median of %d runs\n",
+              RUNS);
+  std::printf("%-24s %9s %8s %8s %8s %9s %9s %8s %6s %8s %9s %7s %10s\n", "operation",
+              "transfers", "per MiB", "packets", "protocol", "stream ms", "frames ms", "x stream",
+              "rounds", "cpu ms", "linker ms", "own ms", "own/stream");
   int failures = 0;
   for (const Row& row : rows) {
     const Measure m = median(rig, row);
     failures += m.ok ? 0 : 1;
-    const double wireMs = static_cast<double>(m.transfers) / PACKETS_PER_MS;
-    std::printf("%-26s %9.1f %9.1f %10ld %9lu %9lu %8.3f %9.1f %9.3f%s\n", row.name.c_str(),
-                m.wall * 1e3, m.cpu * 1e3, m.transfers, row.minimum, row.atSize,
-                static_cast<double>(m.transfers) / static_cast<double>(row.minimum), wireMs,
-                m.cpu * 1e3 / wireMs, m.ok ? "" : "  FAILED");
+    printRow(row, m);
   }
   resetSettings();
   std::remove(rom.c_str());

@@ -22,6 +22,7 @@ struct State {
   Calls calls;
   libusb_context context{};
   libusb_device_handle handle{};
+  void (*observer)(const Transfer&) = nullptr;
 };
 
 State& state() {
@@ -35,6 +36,24 @@ bool usable(libusb_device_handle* h) {
   ++state().calls.misuse;
   return false;
 }
+
+// Tells the observer about one bulk transfer when it ends.
+class Observed {
+ public:
+  Observed(unsigned char endpoint, const unsigned char* data, int length, const int* transferred)
+      : transfer_{endpoint, data, length, 0}, transferred_(transferred) {}
+  ~Observed() {
+    if (!state().observer) return;
+    transfer_.bytes = transferred_ ? *transferred_ : 0;
+    state().observer(transfer_);
+  }
+  Observed(const Observed&) = delete;
+  Observed& operator=(const Observed&) = delete;
+
+ private:
+  Transfer transfer_;
+  const int* transferred_;
+};
 
 bool gone() { return state().linker == nullptr || state().linker->unplugged(); }
 
@@ -60,6 +79,7 @@ int bulkIn(unsigned char* data, int length, int* transferred) {
 void attach(Linker* linker) { state().linker = linker; }
 void setFailures(const Failures& failures) { state().failures = failures; }
 const Calls& calls() { return state().calls; }
+void observeTransfers(void (*observer)(const Transfer&)) { state().observer = observer; }
 
 void reset() {
   State& s = state();
@@ -67,6 +87,7 @@ void reset() {
   s.failures = Failures{};
   s.calls = Calls{};
   s.handle = libusb_device_handle{};
+  s.observer = nullptr;
 }
 
 }  // namespace sim::fakeusb
@@ -139,6 +160,7 @@ void libusb_close(libusb_device_handle* h) {
 
 int libusb_bulk_transfer(libusb_device_handle* h, unsigned char endpoint, unsigned char* data,
                          int length, int* actual_length, unsigned int timeout) {
+  const sim::fakeusb::Observed observed(endpoint, data, length, actual_length);
   ++state().calls.bulk;
   state().calls.lastTimeout = timeout;
   int ignored = 0;

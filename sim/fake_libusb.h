@@ -28,7 +28,18 @@ struct Calls {
 };
 const Calls& calls();
 
-// Forget the linker, the failures and the call counts.
+// One bulk transfer, for benchmarks that model the bus and replay what the
+// linker was sent.
+struct Transfer {
+  unsigned char endpoint;
+  const unsigned char* data;  // the caller's buffer
+  int length;                 // asked for
+  int bytes;                  // moved (sent or received)
+};
+// Called after every bulk transfer; null (the default): nobody watches.
+void observeTransfers(void (*observer)(const Transfer&));
+
+// Forget the linker, the failures, the call counts and the observer.
 void reset();
 
 }  // namespace sim::fakeusb

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <libusb.h>
 
+#include <utility>
+#include <vector>
+
 #include "link/packets.h"
 #include "sim/fake_libusb.h"
 #include "sim/ram_bus.h"
@@ -37,6 +40,27 @@ TEST_F(FakeLibusbTest, OpensOnlyAnAttachedLinkerByItsIds) {
   linker.unplugNow();
   EXPECT_EQ(libusb_open_device_with_vid_pid(nullptr, 0x20A0, 0x4178), nullptr);
   EXPECT_EQ(sim::fakeusb::calls().open, 4);
+}
+
+// The benchmark's bus model counts on each transfer's endpoint and the bytes
+// it really moved, a time-out's none included; its replay on what was asked.
+TEST_F(FakeLibusbTest, TheObserverSeesEveryTransferWithWhatItMoved) {
+  static std::vector<std::pair<int, int>> seen;
+  seen.clear();
+  sim::fakeusb::observeTransfers([](const sim::fakeusb::Transfer& t) {
+    seen.emplace_back(t.endpoint, t.bytes);
+    EXPECT_EQ(t.length, PACKET_SIZE);
+    EXPECT_NE(t.data, nullptr);
+  });
+  libusb_device_handle* h = openLinker();
+  int n = 0;
+  out(h, &n);
+  in(h, &n);
+  in(h, &n);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0x02, 64}, {0x81, 64}, {0x81, 0}}));
+  sim::fakeusb::reset();
+  out(h, &n);
+  EXPECT_EQ(seen.size(), 3u) << "reset forgets the observer";
 }
 
 TEST_F(FakeLibusbTest, AWholeSessionReachesTheLinker) {
