@@ -11,6 +11,8 @@
 
 namespace {
 
+bool g_reportEveryDetection = false;
+
 constexpr unsigned char ABSENT_BUS_BYTE = 0x90;  // an empty position echoes the autoselect command
 constexpr unsigned int MAIN_BLOCK = 0x10000;
 constexpr unsigned int ROM_NAME_OFFSET = 0x24;
@@ -105,8 +107,16 @@ void readRomName() {
 
 }  // namespace
 
+void reportEveryDetection(bool on) { g_reportEveryDetection = on; }
+
 int checkCart(unsigned char* totalMbit, unsigned char* manufID, unsigned char* deviceID,
               unsigned char* factoryProt, bool readProtection, bool verbose) {
+  unsigned char reported[3] = {};
+  if (g_reportEveryDetection) {
+    if (!manufID) manufID = &reported[0];
+    if (!deviceID) deviceID = &reported[1];
+    if (!factoryProt) factoryProt = &reported[2];
+  }
   std::memset(G_prot, 1, sizeof G_prot);
   G_chipSize[0] = G_chipSize[1] = 0;
   bool detected = false;
@@ -118,7 +128,7 @@ int checkCart(unsigned char* totalMbit, unsigned char* manufID, unsigned char* d
   }
   const unsigned char total = static_cast<unsigned char>(G_chipSize[0] + G_chipSize[1]);
   *totalMbit = total;
-  if (readProtection) return total;
+  if (readProtection && !g_reportEveryDetection) return total;
   readRomName();
   printWindow("%dmbit cart detected.", total);
   printWindow("ROM name: '%s'", G_cartRomName);

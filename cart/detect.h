@@ -10,3 +10,9 @@
 // Returns -1 when no chip answers, else the total size in Mbit.
 int checkCart(unsigned char* totalMbit, unsigned char* manufID, unsigned char* deviceID,
               unsigned char* factoryProt, bool readProtection, bool verbose);
+
+// On: every detection reports the cartridge as Cart Info does, each chip's
+// codes, the size and the ROM name, whatever its caller asked to see (the
+// protection map, when read, stays as asked). The command line runs one
+// detection per command, the operation's own, and shows the cartridge by it.
+void reportEveryDetection(bool on);

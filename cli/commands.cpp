@@ -37,6 +37,10 @@ bool runOperation(CliCommand command, Frontend& fe) {
 
 }  // namespace
 
+bool detectsCart(CliCommand command) {
+  return command != CliCommand::Peek && command != CliCommand::Poke;
+}
+
 bool runCommand(CliCommand command, Frontend& fe) {
   const unsigned long failuresBefore = transferFailures();
   const bool done = runOperation(command, fe);

@@ -6,3 +6,7 @@
 // The operation's own result, and false when any exchange with the linker
 // failed on the way (some operations log a failed read and carry on).
 bool runCommand(CliCommand command, Frontend& fe);
+
+// Whether the command's operation detects the cartridge itself (all but the
+// byte peek and poke do).
+bool detectsCart(CliCommand command);

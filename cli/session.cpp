@@ -7,6 +7,7 @@
 
 #include "app/version.h"
 #include "cart/cart_report.h"
+#include "cart/detect.h"
 #include "cart/settings.h"
 #include "cli/args.h"
 #include "cli/commands.h"
@@ -25,12 +26,14 @@ void applySettings(const CliArgs& args) {
 }
 
 // Start-up as the GUI's: the connection, and on the expected firmware the
-// cartridge report. The command runs only on a ready linker and only when
-// no Ctrl-C came first; the connection is ended whatever happened.
+// cartridge report, from the one detection of the command (the operation's
+// own where it has one). The command runs only on a ready linker and only
+// when no Ctrl-C came first; the connection is ended whatever happened.
 bool runOnLinker(CliCommand command, Frontend& fe) {
   bool done = false;
   if (openLinker()) {
-    showCartInfo();
+    reportEveryDetection(true);
+    if (!detectsCart(command)) showCartInfo();
     done = !interruptRequested() && runCommand(command, fe);
   }
   closeLinker();

@@ -67,7 +67,8 @@ cart_info_lines() {
   printf '%s\n' "Chip #0 info:" "  ManufID  = 0x98" "  DeviceID = 0xAB" "  FactoryProt = $1" \
     "4mbit cart detected." "ROM name: '$2'"
 }
-# The start-up log, as the GUI's: the connection, then the cartridge report.
+# How every command's log begins: the connection as the GUI's start-up logs
+# it, then the cartridge report of the command's one detection.
 startup_lines() {
   printf '%s\n' "Checking for the linker and the cart.." "" "Linker with v0.13 Firmware found"
   cart_info_lines "$@"

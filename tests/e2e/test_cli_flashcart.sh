@@ -10,20 +10,21 @@ name="CLI TEST ROM"
 make_rom new.ngp "$name"
 
 cli info 0 $cart -- info
-{ startup_lines 0x85 "$generated"; cart_info_lines 0x85 "$generated"; } | expect_stdout info
+startup_lines 0x85 "$generated" | expect_stdout info
 
 cli protect 0 $cart -- protect
 {
-  startup_lines 0x85 "$generated"
+  printf '%s\n' "Checking for the linker and the cart.." "" "Linker with v0.13 Firmware found" \
+    "Chip #0 info:" "  ManufID  = 0x98" "  DeviceID = 0xAB" "  FactoryProt = 0x85"
   echo "Chip #0 block protection:"
   for block in 0 1 2 3 4 5 6; do
     printf ' Block %02d (0x%06X) Unprotected\n' "$block" $((block * 0x10000))
   done
   printf ' Block %02d (0x%06X) Unprotected\n' 7 0x70000 8 0x78000 9 0x7A000 10 0x7C000
+  printf '%s\n' "4mbit cart detected." "ROM name: '$generated'"
 } | expect_stdout protect
 
 flash_lines() {  # the log of a flash run after start-up; $1: the Turbo Mode notice or ""
-  printf '%s\n' "4mbit cart detected." "ROM name: '$generated'"
   [ -z "$1" ] || printf '%s\n' "" "$1" ""
   printf '%s\n' "Flashing 'new.ngp'" "Wrote 524288 bytes in N seconds" "Flashing done."
 }
@@ -52,8 +53,7 @@ write_commands options.trace >options.commands
 cli backup 0 $cart --rom new.ngp -- backup copy.ngp
 {
   startup_lines 0x85 "$name"
-  printf '%s\n' "4mbit cart detected." "ROM name: '$name'" "Backing up ROM to 'copy.ngp'" \
-    "Backup done. Wrote 524288 bytes."
+  printf '%s\n' "Backing up ROM to 'copy.ngp'" "Backup done. Wrote 524288 bytes."
 } | expect_stdout backup
 cmp -s copy.ngp new.ngp || fail "backup: the file is not the cartridge"
 

@@ -37,8 +37,7 @@ backup_under_way() { [ "$(stat -c %s int.ngp 2>/dev/null || echo 0)" -ge 16384 ]
 interrupted backup 1 backup_under_way --cart official-4m --trace backup.trace -- backup int.ngp
 {
   startup_lines 0x81 "VANTERRA DEM"
-  printf '%s\n' "4mbit cart detected." "ROM name: 'VANTERRA DEM'" "Backing up ROM to 'int.ngp'" \
-    "Backup aborted. Deleting the backup file."
+  printf '%s\n' "Backing up ROM to 'int.ngp'" "Backup aborted. Deleting the backup file."
 } | expect_stdout backup
 [ ! -e int.ngp ] || fail "backup: the partial file is still there"
 # The last read request got all of its 128 packets before the close.
@@ -52,8 +51,7 @@ flash_under_way() { grep -qxF "Flashing 'new.ngp'" flash.out; }
 interrupted flash 1 flash_under_way --cart flash-4m --trace flash.trace --dump flash.dump -- flash new.ngp
 {
   startup_lines 0x85 "VANTERRA DEM"
-  printf '%s\n' "4mbit cart detected." "ROM name: 'VANTERRA DEM'" "" \
-    "Turbo Mode ON for Solvane cartridge!" "" "Flashing 'new.ngp'" \
+  printf '%s\n' "" "Turbo Mode ON for Solvane cartridge!" "" "Flashing 'new.ngp'" \
     "Flashing aborted. Cart status unknown."
 } | expect_stdout flash
 expect_no_line flash "Flashing done."

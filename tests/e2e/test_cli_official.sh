@@ -7,11 +7,13 @@ cart="--cart official-4m"
 name="VANTERRA DEM"
 
 cli info 0 $cart -- info
-{ startup_lines 0x81 "$name"; cart_info_lines 0x81 "$name"; } | expect_stdout info
+startup_lines 0x81 "$name" | expect_stdout info
 
 cli protect 0 $cart -- protect
+# The report's size and name come after the map, as detection reads them.
 {
-  startup_lines 0x81 "$name"
+  printf '%s\n' "Checking for the linker and the cart.." "" "Linker with v0.13 Firmware found" \
+    "Chip #0 info:" "  ManufID  = 0x98" "  DeviceID = 0xAB" "  FactoryProt = 0x81"
   cat <<'EOF'
 Chip #0 block protection:
  Block 00 (0x000000) Protected
@@ -26,13 +28,13 @@ Chip #0 block protection:
  Block 09 (0x07A000) Protected
  Block 10 (0x07C000) Protected
 EOF
+  printf '%s\n' "4mbit cart detected." "ROM name: '$name'"
 } | expect_stdout protect
 
 cli backup 0 $cart --dump cart.dump -- backup cart.ngp
 {
   startup_lines 0x81 "$name"
-  printf '%s\n' "4mbit cart detected." "ROM name: '$name'" "Backing up ROM to 'cart.ngp'" \
-    "Backup done. Wrote 524288 bytes."
+  printf '%s\n' "Backing up ROM to 'cart.ngp'" "Backup done. Wrote 524288 bytes."
 } | expect_stdout backup
 cmp -s cart.ngp cart.dump || fail "backup: the file is not the cartridge"
 
@@ -61,8 +63,7 @@ make_rom new.ngp "CLI TEST ROM"
 cli flash 1 $cart --dump flash.dump -- flash new.ngp
 {
   startup_lines 0x81 "$name"
-  printf '%s\n' "4mbit cart detected." "ROM name: '$name'" "" \
-    "Turbo Mode OFF for non-Solvane cartridge!" "" "Flashing 'new.ngp'" \
+  printf '%s\n' "" "Turbo Mode OFF for non-Solvane cartridge!" "" "Flashing 'new.ngp'" \
     "flash_write_64xN_bytes: result = 0x10" "flash_write_64xN_bytes: processed 0 packets, but sent 8" \
     "Flashing aborted. Cart status unknown."
 } | expect_stdout flash

@@ -29,9 +29,9 @@ cli gone 1 --unplug-after 1 -- info
 } | expect_stdout gone
 
 cli no_cart 1 --cart none -- info
-{ connected; printf '%s\n' "No cart detected!" "No cart detected!"; } | expect_stdout no_cart
+{ connected; echo "No cart detected!"; } | expect_stdout no_cart
 cli no_cart_backup 1 --cart none -- backup nocart.ngp
-{ connected; printf '%s\n' "No cart detected!" "No cart detected!"; } | expect_stdout no_cart_backup
+{ connected; echo "No cart detected!"; } | expect_stdout no_cart_backup
 [ ! -e nocart.ngp ] || fail "no_cart_backup: a file was made"
 
 cli closed 0 --cart official-4m --trace closed.trace -- peek 0

@@ -10,8 +10,7 @@ status=$?
 [ "$status" -eq 0 ] || fail "terminal: exit status $status; $(tail -c 300 terminal.tty)"
 {
   startup_lines 0x81 "VANTERRA DEM"
-  printf '%s\n' "4mbit cart detected." "ROM name: 'VANTERRA DEM'" "Backing up ROM to 'tty.ngp'" \
-    "Backup done. Wrote 524288 bytes."
+  printf '%s\n' "Backing up ROM to 'tty.ngp'" "Backup done. Wrote 524288 bytes."
 } | expect_stdout terminal
 [ "$(stat -c %s tty.ngp 2>/dev/null)" = "$ROM_BYTES" ] || fail "terminal: no complete backup"
 

@@ -9,7 +9,7 @@ source "$(dirname "$0")/cli_common.sh"
 cli backup 1 --cart official-4m --unplug-after 3000 -- backup partial.ngp
 {
   startup_lines 0x81 "VANTERRA DEM"
-  printf '%s\n' "4mbit cart detected." "ROM name: 'VANTERRA DEM'" "Backing up ROM to 'partial.ngp'"
+  echo "Backing up ROM to 'partial.ngp'"
   no_device_lines
   printf '%s\n' "Wut?! usb recv error.." "Backup aborted. Deleting the backup file."
   no_device_lines  # the LED command at the close
@@ -21,8 +21,7 @@ make_rom new.ngp "CLI TEST ROM"
 cli flash 1 --cart flash-4m --unplug-after 4000 --dump flash.dump -- flash new.ngp
 {
   startup_lines 0x85 "VANTERRA DEM"
-  printf '%s\n' "4mbit cart detected." "ROM name: 'VANTERRA DEM'" "" \
-    "Turbo Mode ON for Solvane cartridge!" "" "Flashing 'new.ngp'"
+  printf '%s\n' "" "Turbo Mode ON for Solvane cartridge!" "" "Flashing 'new.ngp'"
   no_device_lines
   echo "Flashing aborted. Cart status unknown."
   no_device_lines

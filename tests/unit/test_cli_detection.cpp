@@ -1,0 +1,82 @@
+// The command line shows the cartridge once per command, from the command's
+// one detection: the operation's own where it has one.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cart/cart_report.h"
+#include "cart/detect.h"
+#include "cli/commands.h"
+#include "cli/terminal_frontend.h"
+#include "support/emulated_cart.h"
+
+namespace {
+
+class CliDetection : public EmulatedCartTest {
+ protected:
+  void TearDown() override {
+    reportEveryDetection(false);
+    std::filesystem::remove_all(dir_);
+    EmulatedCartTest::TearDown();
+  }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  long count(const std::string& line) const {
+    const auto& lines = emu->log().lines();
+    return std::count(lines.begin(), lines.end(), line);
+  }
+
+  std::filesystem::path dir_ =
+      std::filesystem::temp_directory_path() / ("vt_cli_detection_" + std::to_string(getpid()));
+};
+
+TEST_F(CliDetection, EachCommandDetectsOnceAndShowsTheCartOnce) {
+  struct Case {
+    CliCommand command;
+    std::string file;
+    std::vector<unsigned int> numbers;
+  };
+  ASSERT_TRUE(insert("official-4m"));
+  std::filesystem::create_directories(dir_);
+  std::string error;
+  ASSERT_TRUE(emu->cart().dumpToFile(path("cart.ngp"), &error)) << error;
+  // In order: the save-game restored is the one backed up just before.
+  const std::vector<Case> cases = {
+      {CliCommand::Info, "", {}},
+      {CliCommand::Protect, "", {}},
+      {CliCommand::Backup, path("backup.ngp"), {}},
+      {CliCommand::Verify, path("cart.ngp"), {}},
+      {CliCommand::Flash, path("cart.ngp"), {}},
+      {CliCommand::SaveBackup, path("save.ngf"), {}},
+      {CliCommand::SaveRestore, path("save.ngf"), {}},
+      {CliCommand::Peek, "", {0x24}},
+      {CliCommand::Poke, "", {0x60000, 0xF0}},
+  };
+  reportEveryDetection(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.command));
+    emu->log().clear();
+    emu->bus().clear();
+    emu->bus().record(true);
+    TerminalFrontend fe(c.file, c.numbers, nullptr);
+    if (!detectsCart(c.command)) showCartInfo();
+    runCommand(c.command, fe);
+    emu->bus().record(false);
+
+    const std::vector<BusCycle> writes = emu->bus().writes();
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), busWrite(0, 0x5555, 0x90)), 1)
+        << "autoselect entries of chip 0";
+    for (const char* line : {"Chip #0 info:", "  ManufID  = 0x98", "  DeviceID = 0xAB",
+                             "  FactoryProt = 0x81", "4mbit cart detected.",
+                             "ROM name: 'VANTERRA DEM'"}) {
+      EXPECT_EQ(count(line), 1) << line;
+    }
+  }
+}
+
+}  // namespace
