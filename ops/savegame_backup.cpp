@@ -9,7 +9,7 @@
 #include "link/log.h"
 #include "link/transfers.h"
 #include "ops/cart_kind.h"
-#include "ops/file_kind.h"
+#include "ops/output_file.h"
 #include "ops/savegame_file.h"
 #include "ops/savegame_name.h"
 
@@ -71,7 +71,7 @@ bool writeBlock(std::FILE* file, unsigned char chip, unsigned char block) {
   return true;
 }
 
-bool writeContents(std::FILE* file, const SaveGameHeader& header) {
+bool writeContents(Frontend& fe, std::FILE* file, const SaveGameHeader& header) {
   unsigned char raw[SAVEGAME_HEADER_SIZE];
   encodeFileHeader(header, raw);
   const std::size_t n = std::fwrite(raw, 1, sizeof raw, file);
@@ -80,31 +80,33 @@ bool writeContents(std::FILE* file, const SaveGameHeader& header) {
                 static_cast<int>(sizeof raw));
     return false;
   }
-  for (unsigned char chip = 0; chip < 2; ++chip)
-    for (unsigned char b = 0; b < BLOCKS_PER_CHIP; ++b)
-      if (isSaved(chip, b) && !writeBlock(file, chip, b)) return false;
+  for (unsigned char chip = 0; chip < 2; ++chip) {
+    for (unsigned char b = 0; b < BLOCKS_PER_CHIP; ++b) {
+      if (!isSaved(chip, b)) continue;
+      if (fe.stopRequested()) {
+        printWindow("Save-game backup cancelled.");
+        return false;
+      }
+      if (!writeBlock(file, chip, b)) return false;
+    }
+  }
   return true;
 }
 
-bool writeBackup(const std::string& path, SaveGameHeader header) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
+bool writeBackup(Frontend& fe, const std::string& path, SaveGameHeader header) {
+  OutputFile out;
+  if (!out.open(path)) {
     printWindow("Couldn't open '%s'", path.c_str());
     return false;
   }
-  const bool regular = isRegularFile(file);
   header.len += SAVEGAME_HEADER_SIZE * header.numBlocks;
-  bool complete = writeContents(file, header);
+  bool complete = writeContents(fe, out.stream(), header);
   // Buffered bytes reach the disk only here: a full disk shows up now.
-  if (std::fclose(file) != 0 && complete) {
+  if (complete && !out.commit()) {
     printWindow("backupCartSaveGame: couldn't finish writing '%s'", path.c_str());
     complete = false;
   }
-  if (complete) {
-    printWindow("Save-game backup done.");
-  } else if (regular && std::remove(path.c_str()) != 0) {
-    printWindow("backupCartSaveGame: couldn't remove '%s'", path.c_str());
-  }
+  if (complete) printWindow("Save-game backup done.");
   return complete;
 }
 
@@ -141,5 +143,5 @@ bool backupSaveGame(Frontend& fe) {
     printWindow("No unprotected blocks to save!");
     return false;
   }
-  return writeBackup(path, header);
+  return writeBackup(fe, path, header);
 }
