@@ -41,7 +41,14 @@ void shortWrite(unsigned char chip, std::size_t written, std::size_t expected) {
               static_cast<int>(expected), chip ? "." : "");
 }
 
-bool writeBlock(std::FILE* file, unsigned char chip, unsigned char block) {
+// The terminal's Ctrl-C, tested before every read and once after the last.
+bool stopped(Frontend& fe) {
+  if (!fe.stopRequested()) return false;
+  printWindow("Save-game backup cancelled.");
+  return true;
+}
+
+bool writeBlock(Frontend& fe, std::FILE* file, unsigned char chip, unsigned char block) {
   SaveBlockHeader bh;
   const unsigned long start = static_cast<unsigned long>(blockNumToAddr(chip, block));
   bh.ngpcAddr = cartToConsoleAddr(start);
@@ -56,6 +63,7 @@ bool writeBlock(std::FILE* file, unsigned char chip, unsigned char block) {
   unsigned char packet[PACKET];
   std::size_t sum = 0;
   for (unsigned long a = start; a < start + bh.len; a += PACKET) {
+    if (stopped(fe)) return false;
     // A failed read would leave stale bytes in the packet: never file them.
     if (!read_64xN_bytes(packet, a & CHIP_OFFSET_MASK, chip, 1)) {
       printWindow("backupCartSaveGame: reading the cartridge at 0x%06lX failed", a);
@@ -80,17 +88,10 @@ bool writeContents(Frontend& fe, std::FILE* file, const SaveGameHeader& header) 
                 static_cast<int>(sizeof raw));
     return false;
   }
-  for (unsigned char chip = 0; chip < 2; ++chip) {
-    for (unsigned char b = 0; b < BLOCKS_PER_CHIP; ++b) {
-      if (!isSaved(chip, b)) continue;
-      if (fe.stopRequested()) {
-        printWindow("Save-game backup cancelled.");
-        return false;
-      }
-      if (!writeBlock(file, chip, b)) return false;
-    }
-  }
-  return true;
+  for (unsigned char chip = 0; chip < 2; ++chip)
+    for (unsigned char b = 0; b < BLOCKS_PER_CHIP; ++b)
+      if (isSaved(chip, b) && !writeBlock(fe, file, chip, b)) return false;
+  return !stopped(fe);
 }
 
 bool writeBackup(Frontend& fe, const std::string& path, SaveGameHeader header) {

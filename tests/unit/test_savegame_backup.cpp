@@ -223,21 +223,23 @@ TEST_F(SaveGameBackup, AFailureLeavesADeviceChosenAsTargetInPlace) {
   EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
-// The terminal's Ctrl-C, tested before each block: the backup stops there
-// and leaves no file. The GUI's front end never asks to stop.
-TEST_F(SaveGameBackup, AStopBetweenBlocksLeavesNoFile) {
-  for (long k : {1L, 2L, 4L}) {
-    SCOPED_TRACE(k);
+// The terminal's Ctrl-C, tested before each packet read and once after the
+// last: the backup stops there and leaves no file. The GUI's front end never
+// asks to stop.
+TEST_F(SaveGameBackup, AStopBetweenReadsLeavesNoFile) {
+  // Before the first read, between blocks 1 and 2 and 3 and 4, inside block
+  // 3, and after the last read of 0x1C000 bytes.
+  for (long reads : {0L, 0x80L, 0x500L, 0x200L, 0x700L}) {
+    SCOPED_TRACE(reads);
     insertPreset("official-2x16m");
     fe = ScriptedFrontend();
-    fe.stopAtTest(k);
+    fe.stopAtTest(reads + 1);
     fe.answerFile(path("save.ngf"));
     const long readsBefore = linker->commands(OP_READ64XN);
     EXPECT_FALSE(backupSaveGame(fe));
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"version=0x53 blocks=0x4 len=0x1C010",
                                                       "Save-game backup cancelled."}));
-    const long blockPackets[] = {0, 0x80, 0x100, 0x500};  // before blocks 1, 2, 3, 4
-    EXPECT_EQ(linker->commands(OP_READ64XN) - readsBefore, blockPackets[k - 1]);
+    EXPECT_EQ(linker->commands(OP_READ64XN) - readsBefore, reads);
     EXPECT_FALSE(savetest::fileExists(path("save.ngf")));
   }
 }
