@@ -516,6 +516,33 @@ TEST_P(SaveGameRoundTrip, BackupThenRestoreGivesTheCartridgeBack) {
   EXPECT_TRUE(sameBytes(dump(), original));
 }
 
+// Two 8 Mbit chips with no block protected: a backup of 38 blocks, more than
+// one chip holds, comes back whole.
+TEST_F(SaveGameRestore, ABackupOfMoreBlocksThanOneChipHoldsRestores) {
+  auto c = std::make_unique<sim::Cartridge>();
+  for (int pos = 0; pos < 2; ++pos) {
+    sim::FlashConfig config;
+    config.sizeMbit = 8;
+    c->setChip(pos, std::make_unique<sim::FlashChip>(config));
+    for (unsigned int a = 0; a < 0x100000; a += 0x100) c->chip(pos)->poke(a, static_cast<unsigned char>(a >> 8));
+  }
+  insert(std::move(c));
+  const Bytes original = dump();
+  fe.answerFile(path("backup.ngf"));
+  ASSERT_TRUE(backupSaveGame(fe));
+  ASSERT_TRUE(log.contains("version=0x53 blocks=0x26 len=0x200010"));
+  std::vector<Block> blocks;
+  ASSERT_TRUE(savetest::parseSaveFile(savetest::readFile(path("backup.ngf")), &blocks));
+  for (Block& b : blocks)
+    for (unsigned char& byte : b.data) byte = static_cast<unsigned char>(byte ^ 0x5A);
+  offerFile("other.ngf", savetest::saveFile(blocks));
+  ASSERT_TRUE(restoreSaveGame(fe));
+  ASSERT_TRUE(sameBytes(dump(), applied(original, blocks, 0x100000)));
+  fe.answerFile(path("backup.ngf"));
+  ASSERT_TRUE(restoreSaveGame(fe));
+  EXPECT_TRUE(sameBytes(dump(), original));
+}
+
 INSTANTIATE_TEST_SUITE_P(Official, SaveGameRoundTrip,
                          ::testing::Values("official-4m", "official-8m", "official-16m", "official-2x16m"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
