@@ -64,15 +64,10 @@ bool OutputFile::openTemporary(const std::string& target, unsigned int mode) {
   const int fd = mkostemp(&name[0], O_CLOEXEC);
   if (fd < 0) return false;
   temp_ = name;
-  if (fchmod(fd, static_cast<mode_t>(mode)) != 0 || !(file_ = fdopen(fd, "wb"))) {
-    const int saved = errno;
-    close(fd);
-    unlink(temp_.c_str());
-    temp_.clear();
-    errno = saved;
-    return false;
-  }
-  return true;
+  if (fchmod(fd, static_cast<mode_t>(mode)) == 0 && (file_ = fdopen(fd, "wb"))) return true;
+  close(fd);
+  discard();
+  return false;
 }
 
 bool OutputFile::openDirect(const std::string& target) {
@@ -80,35 +75,26 @@ bool OutputFile::openDirect(const std::string& target) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !(file_ = fdopen(fd, "wb"))) {
-    const int saved = errno;
-    close(fd);
-    errno = saved;
-    return false;
-  }
-  return true;
+  if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && (file_ = fdopen(fd, "wb")))
+    return true;
+  close(fd);
+  return false;
 }
 
 bool OutputFile::commit() {
   if (!file_) return false;
-  bool ok = std::fflush(file_) == 0;
   // Only a file on disk can be synced; a device or pipe has had its bytes.
-  if (ok && !temp_.empty()) ok = fsync(fileno(file_)) == 0;
-  int saved = errno;
-  const bool closed = std::fclose(file_) == 0;
+  bool ok = std::fflush(file_) == 0 && (temp_.empty() || fsync(fileno(file_)) == 0);
+  ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
-  if (ok && !closed) saved = errno;
-  ok = ok && closed;
   if (ok && !temp_.empty()) {
     ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
-    saved = errno;
     if (ok) {
       temp_.clear();
       syncDirectory(target_);
     }
   }
   discard();
-  errno = saved;
   return ok;
 }
 

@@ -17,14 +17,13 @@ class OutputFile {
   // Whatever was not committed is discarded.
   ~OutputFile() { discard(); }
 
-  // False, with errno set, when nothing could be opened for `target`: an
-  // existing regular file the user may not write, a directory, a directory
-  // that refuses the temporary file, a pipe with no reader. A pipe never
-  // blocks the open.
+  // False when nothing could be opened for `target`: an existing regular
+  // file the user may not write, a directory, a directory that refuses the
+  // temporary file, a pipe with no reader. A pipe never blocks the open.
   bool open(const std::string& target);
   std::FILE* stream() const { return file_; }
   // Flushes, syncs and closes, then puts the file in the target's place.
-  // False, with errno set and the temporary file gone, when any step failed.
+  // False, with the temporary file gone, when any step failed.
   bool commit();
   // Closes and removes the temporary file; the target stays as it was.
   void discard();
