@@ -57,6 +57,18 @@ Bytes applied(Bytes dump, const std::vector<Block>& blocks, std::size_t chip0Siz
   return ::testing::AssertionSuccess();
 }
 
+// A cartridge of two chips of the given sizes, neither with a block protected.
+std::unique_ptr<sim::Cartridge> bareChips(int chip0Mbit, int chip1Mbit) {
+  auto c = std::make_unique<sim::Cartridge>();
+  const int sizes[2] = {chip0Mbit, chip1Mbit};
+  for (int pos = 0; pos < 2; ++pos) {
+    sim::FlashConfig config;
+    config.sizeMbit = sizes[pos];
+    c->setChip(pos, std::make_unique<sim::FlashChip>(config));
+  }
+  return c;
+}
+
 class SaveGameRestore : public CartFixture {
  protected:
   // Restores `blocks` as a file and checks the cartridge holds them after.
@@ -102,13 +114,7 @@ TEST_F(SaveGameRestore, BlocksSharingAFlashBlockEraseItOnce) {
 
 // Two 8 Mbit chips: the top 16 KiB block of each has its own erase flag.
 TEST_F(SaveGameRestore, TopBlocksOfBothEightMbitChipsAreErasedOnceEach) {
-  auto c = std::make_unique<sim::Cartridge>();
-  for (int pos = 0; pos < 2; ++pos) {
-    sim::FlashConfig config;
-    config.sizeMbit = 8;
-    c->setChip(pos, std::make_unique<sim::FlashChip>(config));
-  }
-  insert(std::move(c));
+  insert(bareChips(8, 8));
   restoreAndCheck({{0x2FC000, savetest::pattern(0x2000, 1)},
                    {0x2FE000, savetest::pattern(0x2000, 2)},
                    {0x8FC000, savetest::pattern(0x2000, 3)},
@@ -382,13 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Both chips are laid out by chip 0's size: a chip 1 of another size has
 // blocks where the layout does not put them.
 TEST_F(SaveGameRestore, RefusesBlocksOfAChipUnlikeChipZero) {
-  auto c = std::make_unique<sim::Cartridge>();
-  for (int mbit : {16, 8}) {
-    sim::FlashConfig config;
-    config.sizeMbit = mbit;
-    c->setChip(mbit == 16 ? 0 : 1, std::make_unique<sim::FlashChip>(config));
-  }
-  insert(std::move(c));
+  insert(bareChips(16, 8));
   const Bytes before = dump();
   offerFile("in.ngf", savetest::saveFile({{0x8F0000, savetest::pattern(0x2000, 1)}}));
   EXPECT_FALSE(restoreSaveGame(fe));
@@ -519,13 +519,9 @@ TEST_P(SaveGameRoundTrip, BackupThenRestoreGivesTheCartridgeBack) {
 // Two 8 Mbit chips with no block protected: a backup of 38 blocks, more than
 // one chip holds, comes back whole.
 TEST_F(SaveGameRestore, ABackupOfMoreBlocksThanOneChipHoldsRestores) {
-  auto c = std::make_unique<sim::Cartridge>();
-  for (int pos = 0; pos < 2; ++pos) {
-    sim::FlashConfig config;
-    config.sizeMbit = 8;
-    c->setChip(pos, std::make_unique<sim::FlashChip>(config));
+  auto c = bareChips(8, 8);
+  for (int pos = 0; pos < 2; ++pos)
     for (unsigned int a = 0; a < 0x100000; a += 0x100) c->chip(pos)->poke(a, static_cast<unsigned char>(a >> 8));
-  }
   insert(std::move(c));
   const Bytes original = dump();
   fe.answerFile(path("backup.ngf"));
