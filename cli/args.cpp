@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "cart/settings.h"
@@ -28,6 +29,14 @@ constexpr CommandSpec COMMANDS[] = {
     {"peek", CliCommand::Peek, "ADDR", 0, 1},
     {"poke", CliCommand::Poke, "ADDR VALUE", 0, 2},
 };
+
+// The numbers a command takes, in order, and the largest each may be.
+struct NumberOperand {
+  const char* name;
+  unsigned long long most;
+};
+
+constexpr NumberOperand NUMBERS[] = {{"ADDR", 0xFFFFFFFFull}, {"VALUE", 0xFFull}};
 
 const CommandSpec* findCommand(const std::string& name) {
   for (const CommandSpec& entry : COMMANDS)
@@ -78,6 +87,21 @@ bool looksLikeOption(const std::string& arg) {
   return arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]));
 }
 
+// Read as the number dialog reads it; a number that does not fit the
+// operand, which the dialog would cut down to its low bits, is refused.
+bool takeNumber(const std::string& text, const NumberOperand& operand, CliArgs* out,
+                std::string* error) {
+  const long long value = numberTextValue(text.c_str());
+  if (value < 0 || static_cast<unsigned long long>(value) > operand.most) {
+    char most[32];
+    std::snprintf(most, sizeof most, "0x%llX", operand.most);
+    *error = std::string(operand.name) + " '" + text + "' is not a number from 0 to " + most;
+    return false;
+  }
+  out->numbers.push_back(static_cast<unsigned int>(value));
+  return true;
+}
+
 bool takeOperands(const std::vector<std::string>& positional, CliArgs* out, std::string* error) {
   if (positional.empty()) {
     *error = "no command given";
@@ -103,7 +127,8 @@ bool takeOperands(const std::vector<std::string>& positional, CliArgs* out, std:
     }
   }
   for (int i = 0; i < entry->numbers; ++i)
-    out->numbers.push_back(parseNumberText(positional[1 + i].c_str()));
+    if (!takeNumber(positional[1 + static_cast<std::size_t>(i)], NUMBERS[i], out, error))
+      return false;
   return true;
 }
 
@@ -157,7 +182,9 @@ const char* cliUsage() {
          "  save-restore FILE  write the save-game FILE back into the cartridge\n"
          "  peek ADDR          read the byte at cartridge address ADDR\n"
          "  poke ADDR VALUE    write VALUE at ADDR as one bus cycle (no flash programming)\n"
-         "ADDR and VALUE are hexadecimal when they start with 0x, decimal otherwise.\n"
+         "ADDR and VALUE are hexadecimal when they start with 0x, decimal otherwise;\n"
+         "ADDR must fit in 32 bits and VALUE in 0 to 0xFF. peek and poke need the\n"
+         "cartridge that start-up found.\n"
          "\n"
          "Options:\n"
          "  --turbo off|on|auto  Turbo Mode for flash writes (default auto)\n"
@@ -168,7 +195,9 @@ const char* cliUsage() {
          "  --version            the program's version\n"
          "\n"
          "The log goes to standard output, a progress bar to standard error when it is\n"
-         "a terminal. Ctrl-C stops the running operation at its next safe point, as the\n"
-         "Cancel button does; a partial backup is removed.\n"
+         "a terminal. Ctrl-C or SIGTERM stops the running operation at its next safe\n"
+         "point (between requests or blocks), as the Cancel button does. A backup is\n"
+         "written beside FILE and takes its name only when complete: a failed or\n"
+         "stopped backup leaves no file and an older FILE as it was.\n"
          "Exit status: 0 success, 1 the operation failed or was cancelled, 2 usage error.\n";
 }

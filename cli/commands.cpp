@@ -2,6 +2,7 @@
 
 #include "cart/cart_report.h"
 #include "cart/cart_state.h"
+#include "link/log.h"
 #include "link/transfers.h"
 #include "ops/backup_rom.h"
 #include "ops/flash_rom.h"
@@ -16,6 +17,14 @@ namespace {
 // chip answered.
 bool chipsFound() { return G_chipSize[0] + G_chipSize[1] > 0; }
 
+// Peek and poke run no detection of their own: they go by what start-up
+// found, since a read from no cartridge yields a made-up byte.
+bool needsCart(const char* refusal) {
+  if (chipsFound()) return true;
+  printWindow("%s", refusal);
+  return false;
+}
+
 bool runOperation(CliCommand command, Frontend& fe) {
   switch (command) {
     case CliCommand::Info:
@@ -29,8 +38,8 @@ bool runOperation(CliCommand command, Frontend& fe) {
     case CliCommand::Flash: return flashRom(fe);
     case CliCommand::SaveBackup: return backupSaveGame(fe);
     case CliCommand::SaveRestore: return restoreSaveGame(fe);
-    case CliCommand::Peek: return readByteOp(fe);
-    case CliCommand::Poke: return writeByteOp(fe);
+    case CliCommand::Peek: return needsCart("No cartridge: nothing read.") && readByteOp(fe);
+    case CliCommand::Poke: return needsCart("No cartridge: nothing written.") && writeByteOp(fe);
   }
   return false;
 }

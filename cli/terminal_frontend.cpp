@@ -28,6 +28,8 @@ void TerminalFrontend::handleEvents() {
 
 bool TerminalFrontend::progressShown() { return !interruptRequested(); }
 
+bool TerminalFrontend::stopRequested() { return interruptRequested(); }
+
 void TerminalFrontend::progressClose() {
   if (bar_) bar_->finish();
 }

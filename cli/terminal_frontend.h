@@ -28,6 +28,8 @@ class TerminalFrontend : public Frontend {
   // False from the first Ctrl-C on.
   bool progressShown() override;
   void progressClose() override;
+  // True from the first Ctrl-C on, as progressShown turns false.
+  bool stopRequested() override;
 
  private:
   std::string file_;

@@ -6,8 +6,8 @@
 #include "cart/cart_state.h"
 #include "link/log.h"
 #include "link/transfers.h"
-#include "ops/file_kind.h"
 #include "ops/cart_detection.h"
+#include "ops/output_file.h"
 #include "ops/path_names.h"
 #include "ops/progress_fraction.h"
 #include "ops/rom_file.h"
@@ -45,27 +45,27 @@ bool copyCart(Frontend& fe, std::FILE* file, unsigned int size, const char* name
 }
 
 bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
+  OutputFile out;
+  if (!out.open(path)) {
     printWindow("Can't open file!");
     return false;
   }
   const char* name = displayName(path.c_str());
   printWindow("Backing up ROM to '%s'", name);
-  const bool regular = isRegularFile(file);
   fe.progressOpen("Backing up a ROM");
   fe.progressSet(0.0f);
-  bool complete = copyCart(fe, file, size, name);
-  if (std::fclose(file) != 0 && complete) {
+  bool complete = copyCart(fe, out.stream(), size, name) && fe.progressShown();
+  // A cancel after the last request is a cancel too: the file takes the
+  // target's name only after that last test.
+  if (complete && !out.commit()) {
     printWindow("Could not write to '%s'.", name);
     complete = false;
   }
-  complete = complete && fe.progressShown();
   if (complete) {
     printWindow("Backup done. Wrote %d bytes.", static_cast<int>(size));
   } else {
     printWindow("Backup aborted. Deleting the backup file.");
-    if (regular && std::remove(path.c_str()) != 0) printWindow("Could not delete '%s'.", name);
+    out.discard();
   }
   fe.progressClose();
   return complete;

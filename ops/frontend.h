@@ -21,4 +21,8 @@ class Frontend {
   // The cancel test: false once the user cancelled.
   virtual bool progressShown() = 0;
   virtual void progressClose() = 0;
+  // A stop asked for while no progress window is up, which an operation
+  // without one tests between its steps: the terminal's Ctrl-C. The GUI
+  // offers none.
+  virtual bool stopRequested() { return false; }
 };

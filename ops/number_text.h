@@ -7,3 +7,6 @@
 // non-digit; no digit gives 0). The result is the low 32 bits. Null (the
 // dialog was closed) gives 0xFFFFFFFF, the "no value" answer.
 unsigned int parseNumberText(const char* text);
+// The whole value read by those rules, sign and all, held at the limits of
+// 64 bits; `text` must not be null.
+long long numberTextValue(const char* text);

@@ -9,7 +9,7 @@
 #include "link/log.h"
 #include "link/transfers.h"
 #include "ops/cart_kind.h"
-#include "ops/file_kind.h"
+#include "ops/output_file.h"
 #include "ops/savegame_file.h"
 #include "ops/savegame_name.h"
 
@@ -41,7 +41,14 @@ void shortWrite(unsigned char chip, std::size_t written, std::size_t expected) {
               static_cast<int>(expected), chip ? "." : "");
 }
 
-bool writeBlock(std::FILE* file, unsigned char chip, unsigned char block) {
+// The terminal's Ctrl-C, tested before every read and once after the last.
+bool stopped(Frontend& fe) {
+  if (!fe.stopRequested()) return false;
+  printWindow("Save-game backup cancelled.");
+  return true;
+}
+
+bool writeBlock(Frontend& fe, std::FILE* file, unsigned char chip, unsigned char block) {
   SaveBlockHeader bh;
   const unsigned long start = static_cast<unsigned long>(blockNumToAddr(chip, block));
   bh.ngpcAddr = cartToConsoleAddr(start);
@@ -56,6 +63,7 @@ bool writeBlock(std::FILE* file, unsigned char chip, unsigned char block) {
   unsigned char packet[PACKET];
   std::size_t sum = 0;
   for (unsigned long a = start; a < start + bh.len; a += PACKET) {
+    if (stopped(fe)) return false;
     // A failed read would leave stale bytes in the packet: never file them.
     if (!read_64xN_bytes(packet, a & CHIP_OFFSET_MASK, chip, 1)) {
       printWindow("backupCartSaveGame: reading the cartridge at 0x%06lX failed", a);
@@ -71,7 +79,7 @@ bool writeBlock(std::FILE* file, unsigned char chip, unsigned char block) {
   return true;
 }
 
-bool writeContents(std::FILE* file, const SaveGameHeader& header) {
+bool writeContents(Frontend& fe, std::FILE* file, const SaveGameHeader& header) {
   unsigned char raw[SAVEGAME_HEADER_SIZE];
   encodeFileHeader(header, raw);
   const std::size_t n = std::fwrite(raw, 1, sizeof raw, file);
@@ -82,29 +90,24 @@ bool writeContents(std::FILE* file, const SaveGameHeader& header) {
   }
   for (unsigned char chip = 0; chip < 2; ++chip)
     for (unsigned char b = 0; b < BLOCKS_PER_CHIP; ++b)
-      if (isSaved(chip, b) && !writeBlock(file, chip, b)) return false;
-  return true;
+      if (isSaved(chip, b) && !writeBlock(fe, file, chip, b)) return false;
+  return !stopped(fe);
 }
 
-bool writeBackup(const std::string& path, SaveGameHeader header) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
+bool writeBackup(Frontend& fe, const std::string& path, SaveGameHeader header) {
+  OutputFile out;
+  if (!out.open(path)) {
     printWindow("Couldn't open '%s'", path.c_str());
     return false;
   }
-  const bool regular = isRegularFile(file);
   header.len += SAVEGAME_HEADER_SIZE * header.numBlocks;
-  bool complete = writeContents(file, header);
+  bool complete = writeContents(fe, out.stream(), header);
   // Buffered bytes reach the disk only here: a full disk shows up now.
-  if (std::fclose(file) != 0 && complete) {
+  if (complete && !out.commit()) {
     printWindow("backupCartSaveGame: couldn't finish writing '%s'", path.c_str());
     complete = false;
   }
-  if (complete) {
-    printWindow("Save-game backup done.");
-  } else if (regular && std::remove(path.c_str()) != 0) {
-    printWindow("backupCartSaveGame: couldn't remove '%s'", path.c_str());
-  }
+  if (complete) printWindow("Save-game backup done.");
   return complete;
 }
 
@@ -141,5 +144,5 @@ bool backupSaveGame(Frontend& fe) {
     printWindow("No unprotected blocks to save!");
     return false;
   }
-  return writeBackup(path, header);
+  return writeBackup(fe, path, header);
 }

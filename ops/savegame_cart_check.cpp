@@ -1,21 +1,13 @@
 #include "ops/savegame_cart_check.h"
 
-#include "cart/blockmap.h"
 #include "cart/cart_state.h"
 #include "link/log.h"
+#include "ops/rom_file.h"
+#include "ops/savegame_erase.h"
 
 namespace {
 
-constexpr unsigned int MBIT_SHIFT = 17;  // Mbit to bytes
-
 unsigned long long ull(std::uint64_t v) { return static_cast<unsigned long long>(v); }
-
-// Detection numbers a chip's blocks up to its real top block, which the block
-// map also calls 34 on chips smaller than 16 Mbit.
-unsigned char protectionBlock(unsigned char mapBlock) {
-  const unsigned char top = static_cast<unsigned char>(getBootBlockStart() + 3);
-  return mapBlock > top ? top : mapBlock;
-}
 
 bool blockFits(const SaveBlock& b) {
   const unsigned long chipBytes = static_cast<unsigned long>(G_chipSize[b.chip]) << MBIT_SHIFT;
@@ -36,16 +28,15 @@ bool blockFits(const SaveBlock& b) {
                 ull(b.ngpcAddr), b.chip);
     return false;
   }
-  const unsigned char n = addrToBlockNum(b.cartAddr);
-  if (b.cartAddr + b.len > blockNumToAddr(b.chip, n) + blockSize(n)) {
+  const FlashBlock fb = flashBlockAt(b.cartAddr);
+  if (b.cartAddr + b.len > fb.start + fb.size) {
     printWindow("restoreSaveGameToCart: block at NGPCaddr=0x%08llX runs past the end of flash "
-                "block %d", ull(b.ngpcAddr), n);
+                "block %d", ull(b.ngpcAddr), fb.number);
     return false;
   }
-  const unsigned char p = protectionBlock(n);
-  if (G_prot[b.chip * BLOCKS_PER_CHIP + p] != 0) {
+  if (G_prot[b.chip * BLOCKS_PER_CHIP + fb.number] != 0) {
     printWindow("restoreSaveGameToCart: block at NGPCaddr=0x%08llX lies in protected flash block "
-                "%d of chip %d", ull(b.ngpcAddr), p, b.chip);
+                "%d of chip %d", ull(b.ngpcAddr), fb.number, b.chip);
     return false;
   }
   return true;
@@ -54,6 +45,8 @@ bool blockFits(const SaveBlock& b) {
 }  // namespace
 
 bool saveGameFitsCart(const SaveGame& save) {
+  const unsigned int chips = G_chipSize[1] != 0 ? 2 : 1;
+  if (!saveGameCountFits(save.header.numBlocks, chips * SAVEGAME_MAX_BLOCKS_PER_CHIP)) return false;
   for (const SaveBlock& b : save.blocks)
     if (!blockFits(b)) return false;
   return true;

@@ -1,10 +1,14 @@
 #include "ops/savegame_erase.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "cart/blockmap.h"
 #include "cart/clock.h"
 #include "cart/flash_commands.h"
 #include "link/log.h"
 #include "link/transfers.h"
+#include "ops/rom_file.h"
 
 namespace {
 
@@ -27,17 +31,95 @@ bool awaitErased(const SaveBlock& block) {
   return false;
 }
 
-}  // namespace
+// Which bytes of the flash block the save's blocks will write.
+std::vector<bool> heldBySave(const FlashBlock& fb, const SaveGame& save) {
+  std::vector<bool> held(fb.size, false);
+  for (const SaveBlock& b : save.blocks) {
+    const unsigned long from = std::max(b.cartAddr, fb.start);
+    const unsigned long to = std::min(b.cartAddr + b.len, fb.start + fb.size);
+    for (unsigned long a = from; a < to; ++a) held[a - fb.start] = true;
+  }
+  return held;
+}
 
-bool eraseForBlock(const SaveBlock& block, EraseFlags& erased) {
-  bool& flag = erased[block.chip * BLOCKS_PER_CHIP + addrToBlockNum(block.cartAddr)];
-  if (!flag) {
-    if (!flashBlockErase(block.chipOffset, block.chip)) {
-      printWindow("restoreSaveGameToCart: the erase command for chip %d offset 0x%06X failed",
-                  block.chip, block.chipOffset);
+bool readFlashBlock(const FlashBlock& fb, std::vector<unsigned char>* bytes) {
+  bytes->resize(fb.size);
+  for (unsigned long at = 0; at < fb.size; at += ROM_READ_BYTES) {
+    const unsigned long left = fb.size - at;
+    const unsigned char packets =
+        static_cast<unsigned char>(left < ROM_READ_BYTES ? left / 64 : ROM_READ_PACKETS);
+    const unsigned int offset = static_cast<unsigned int>((fb.start + at) & CHIP_OFFSET_MASK);
+    if (!read_64xN_bytes(bytes->data() + at, offset, fb.chip, packets)) {
+      printWindow("restoreSaveGameToCart: reading chip %d offset 0x%06X before its erase failed",
+                  fb.chip, offset);
       return false;
     }
-    flag = true;
   }
+  return true;
+}
+
+// Programs back every kept byte that is not erased anyway; bytes the save
+// holds go as 0xFF, which programs nothing, for its blocks to write later.
+bool writeBackKept(const FlashBlock& fb, const std::vector<unsigned char>& old,
+                   const std::vector<bool>& held, unsigned char turbo) {
+  for (unsigned long at = 0; at < fb.size; at += SAVE_REQUEST_BYTES) {
+    unsigned char data[SAVE_REQUEST_BYTES];
+    bool any = false;
+    for (std::size_t i = 0; i < SAVE_REQUEST_BYTES; ++i) {
+      data[i] = held[at + i] ? ERASED : old[at + i];
+      any = any || data[i] != ERASED;
+    }
+    const unsigned int offset = static_cast<unsigned int>((fb.start + at) & CHIP_OFFSET_MASK);
+    if (any && !writeSaveRequest(fb.chip, offset, data, turbo)) return false;
+  }
+  return true;
+}
+
+// Reads what must be kept, erases, and writes it back once the erase is done.
+bool eraseKeeping(const SaveBlock& block, const FlashBlock& fb, EraseRun& run, bool& flag) {
+  const std::vector<bool> held = heldBySave(fb, run.save);
+  const bool keepsBytes = std::find(held.begin(), held.end(), false) != held.end();
+  std::vector<unsigned char> old;
+  if (keepsBytes && !readFlashBlock(fb, &old)) return false;
+  // Set before the command: once it may have reached the chip, the old save is gone.
+  flag = true;
+  if (!flashBlockErase(block.chipOffset, block.chip)) {
+    printWindow("restoreSaveGameToCart: the erase command for chip %d offset 0x%06X failed",
+                block.chip, block.chipOffset);
+    return false;
+  }
+  if (!awaitErased(block)) return false;
+  return !keepsBytes || writeBackKept(fb, old, held, run.turbo);
+}
+
+}  // namespace
+
+FlashBlock flashBlockAt(unsigned long cartAddr) {
+  FlashBlock fb;
+  fb.chip = cartAddr >= CHIP1_BASE ? 1 : 0;
+  const unsigned char mapBlock = addrToBlockNum(cartAddr);
+  const unsigned char top = static_cast<unsigned char>(getBootBlockStart() + 3);
+  fb.number = mapBlock > top ? top : mapBlock;
+  fb.start = static_cast<unsigned long>(blockNumToAddr(fb.chip, fb.number));
+  fb.size = static_cast<unsigned long>(blockSize(fb.number));
+  return fb;
+}
+
+bool eraseForBlock(const SaveBlock& block, EraseRun& run) {
+  const FlashBlock fb = flashBlockAt(block.cartAddr);
+  bool& flag = run.erased[fb.chip * BLOCKS_PER_CHIP + fb.number];
+  if (!flag) return eraseKeeping(block, fb, run, flag);
   return awaitErased(block);
+}
+
+bool anyErased(const EraseRun& run) {
+  return std::find(std::begin(run.erased), std::end(run.erased), true) != std::end(run.erased);
+}
+
+bool writeSaveRequest(unsigned char chip, unsigned int chipOffset,
+                      const unsigned char data[SAVE_REQUEST_BYTES], unsigned char turbo) {
+  if (flash_write_32_bytes(chipOffset, data, chip, turbo)) return true;
+  printWindow("restoreSaveGameToCart: the write request for chip %d offset 0x%06X failed", chip,
+              chipOffset);
+  return false;
 }

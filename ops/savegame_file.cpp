@@ -24,7 +24,6 @@ std::uint64_t getLE(const unsigned char* in, int width) {
 unsigned long long ull(std::uint64_t v) { return static_cast<unsigned long long>(v); }
 
 bool overlaps(const SaveBlock& a, unsigned long start, std::uint64_t len) {
-  if (a.len == 0 || len == 0) return false;
   return start < a.cartAddr + a.len && a.cartAddr < start + len;
 }
 
@@ -41,6 +40,12 @@ bool takeBlock(SaveGame* save, std::size_t* pos, int number) {
   unsigned long cartAddr = 0;
   if (!consoleToCartAddr(h.ngpcAddr, &cartAddr)) {
     printWindow("restoreSaveGameToCart: invalid blockHeader->NGPCaddr=0x%08llX", ull(h.ngpcAddr));
+    return false;
+  }
+  // Nothing to write, yet the block's flash block would be erased for it.
+  if (h.len == 0) {
+    printWindow("restoreSaveGameToCart: block at NGPCaddr=0x%08llX holds no data",
+                ull(h.ngpcAddr));
     return false;
   }
   if (h.len > left - SAVEGAME_HEADER_SIZE) {
@@ -151,6 +156,12 @@ bool consoleToCartAddr(std::uint64_t consoleAddr, unsigned long* cartAddr) {
   return false;
 }
 
+bool saveGameCountFits(unsigned int numBlocks, unsigned int most) {
+  if (numBlocks <= most) return true;
+  printWindow("restoreSaveGameToCart: numBlocks=%d overflow", static_cast<int>(numBlocks));
+  return false;
+}
+
 bool readSaveGame(std::FILE* file, const char* name, SaveGame* save) {
   *save = SaveGame();
   unsigned char raw[SAVEGAME_HEADER_SIZE];
@@ -164,11 +175,10 @@ bool readSaveGame(std::FILE* file, const char* name, SaveGame* save) {
                 save->header.version);
     return false;
   }
+  // The count first: a file of too many blocks is likely too long as well,
+  // and the count is what is wrong with it.
+  if (!saveGameCountFits(save->header.numBlocks, SAVEGAME_MAX_BLOCKS)) return false;
   if (!checkLength(save->header, name) || !readBody(file, save)) return false;
-  if (save->header.numBlocks > SAVEGAME_MAX_BLOCKS) {
-    printWindow("restoreSaveGameToCart: numBlocks=%d overflow", save->header.numBlocks);
-    return false;
-  }
   save->blocks.reserve(save->header.numBlocks);
   std::size_t pos = 0;
   for (int k = 1; k <= save->header.numBlocks; ++k)

@@ -16,10 +16,13 @@
 constexpr const char* SAVEGAME_PATTERN = "*.{ngf}";
 constexpr std::uint16_t SAVEGAME_VERSION = 0x53;
 constexpr std::size_t SAVEGAME_HEADER_SIZE = 16;  // file header and block header alike
-constexpr unsigned int SAVEGAME_MAX_BLOCKS = 35;  // the most the reader accepts
+// A backup holds at most one block per flash block: 35 per chip, 70 for a
+// cartridge of two chips. The restore holds a file to the chips it finds.
+constexpr unsigned int SAVEGAME_MAX_BLOCKS_PER_CHIP = 35;
+constexpr unsigned int SAVEGAME_MAX_BLOCKS = 2 * SAVEGAME_MAX_BLOCKS_PER_CHIP;
 // A block is restored into the one flash block that holds it, and the largest
-// flash block holds 64 KiB: no file beyond 35 such blocks can be restored, so a
-// longer `len` is refused before anything is allocated for it (2,294,336 bytes).
+// flash block holds 64 KiB: no file beyond 70 such blocks can be restored, so a
+// longer `len` is refused before anything is allocated for it (4,588,656 bytes).
 constexpr std::uint64_t SAVEGAME_MAX_LEN =
     SAVEGAME_HEADER_SIZE + SAVEGAME_MAX_BLOCKS * (SAVEGAME_HEADER_SIZE + 0x10000);
 
@@ -61,6 +64,10 @@ struct SaveGame {
   std::size_t bodyLen = 0;
   std::vector<SaveBlock> blocks;  // in file order
 };
+
+// False, after the "numBlocks=%d overflow" line, when a file of `numBlocks`
+// blocks holds more than `most`.
+bool saveGameCountFits(unsigned int numBlocks, unsigned int most);
 
 // Reads a whole save-game from `file` and checks it; `name` is what the
 // messages call the file. On refusal the reason is logged and false returned.

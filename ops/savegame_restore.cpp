@@ -7,6 +7,7 @@
 #include "cart/detect.h"
 #include "link/log.h"
 #include "link/transfers.h"
+#include "ops/rom_file.h"
 #include "ops/savegame_cart_check.h"
 #include "ops/savegame_erase.h"
 #include "ops/savegame_file.h"
@@ -14,35 +15,28 @@
 
 namespace {
 
-constexpr std::size_t REQUEST = 32;  // bytes per flash write request
-constexpr unsigned int CHIP_OFFSET_MASK = 0x1FFFFF;
-
 enum class Outcome { Done, Cancelled, Failed };
 
 struct Run {
   Frontend& fe;
-  unsigned char turbo;
-  EraseFlags erased = {};
+  EraseRun erase;
   unsigned long written = 0;
 };
 
 // The last request of a block whose length is not a multiple of 32 is filled
 // up with 0xFF, the erased state, so it programs nothing beyond the block.
 bool writeRequest(const Run& run, const SaveBlock& b, std::size_t at) {
-  unsigned char data[REQUEST];
-  const std::size_t n = b.len - at < REQUEST ? b.len - at : REQUEST;
+  unsigned char data[SAVE_REQUEST_BYTES];
+  const std::size_t n = b.len - at < SAVE_REQUEST_BYTES ? b.len - at : SAVE_REQUEST_BYTES;
   std::memset(data, 0xFF, sizeof data);
   std::memcpy(data, b.data + at, n);
   const unsigned int offset = static_cast<unsigned int>((b.cartAddr + at) & CHIP_OFFSET_MASK);
-  if (flash_write_32_bytes(offset, data, b.chip, run.turbo)) return true;
-  printWindow("restoreSaveGameToCart: the write request for chip %d offset 0x%06X failed", b.chip,
-              offset);
-  return false;
+  return writeSaveRequest(b.chip, offset, data, run.erase.turbo);
 }
 
 // Stops early, still true, when the user cancels between two requests.
 bool programBlock(Run& run, const SaveBlock& b) {
-  for (std::size_t at = 0; at < b.len && run.fe.progressShown(); at += REQUEST) {
+  for (std::size_t at = 0; at < b.len && run.fe.progressShown(); at += SAVE_REQUEST_BYTES) {
     if (!writeRequest(run, b, at)) return false;
     run.fe.handleEvents();
   }
@@ -58,8 +52,8 @@ Outcome writeBlocks(Run& run, const SaveGame& save) {
     // A cancel seen here leaves the block's old contents in place.
     if (!run.fe.progressShown()) return Outcome::Cancelled;
     const SaveBlock& b = save.blocks[k - 1];
-    if (!eraseForBlock(b, run.erased)) return Outcome::Failed;
-    if (b.len % REQUEST != 0) printWindow("mod 32 problem..");
+    if (!eraseForBlock(b, run.erase)) return Outcome::Failed;
+    if (b.len % SAVE_REQUEST_BYTES != 0) printWindow("mod 32 problem..");
     if (!programBlock(run, b)) return Outcome::Failed;
     if (!run.fe.progressShown()) return Outcome::Cancelled;
     run.written += b.len;
@@ -68,21 +62,32 @@ Outcome writeBlocks(Run& run, const SaveGame& save) {
   return run.fe.progressShown() ? Outcome::Done : Outcome::Cancelled;
 }
 
+// What a restore that did not finish left: the old save is gone once an
+// erase was sent, and the new one is not all there.
+void reportUnfinished(Outcome outcome, bool changed) {
+  if (outcome == Outcome::Cancelled) {
+    printWindow("Writing a save-game cancelled.");
+    if (changed) printWindow("The save data on the cartridge are incomplete.");
+  } else if (changed) {
+    printWindow("Writing a save-game failed: the save data on the cartridge are incomplete.");
+  } else {
+    printWindow("Writing a save-game failed: nothing on the cartridge was changed.");
+  }
+}
+
 bool writeToCart(Frontend& fe, const SaveGame& save, unsigned char turbo) {
   printWindow("Writing a save-game");
   fe.progressOpen("Writing a save-game");
   fe.progressSet(0.0f);
-  Run run{fe, turbo};
+  Run run{fe, {save, turbo}};
   const double start = monotonicSeconds();
   const Outcome outcome = writeBlocks(run, save);
   if (outcome == Outcome::Done) {
     printWindow("Writing a save-game done.");
     printWindow("Wrote 0x%lX bytes in %d seconds.", run.written,
                 static_cast<int>(monotonicSeconds() - start));
-  } else if (outcome == Outcome::Cancelled) {
-    printWindow("Writing a save-game cancelled.");
   } else {
-    printWindow("Writing a save-game failed: the save data on the cartridge are incomplete.");
+    reportUnfinished(outcome, anyErased(run.erase));
   }
   fe.progressClose();
   return outcome == Outcome::Done;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Ctrl-C (SIGINT, twice) in the middle of a backup and of a flash run: the
-# operation stops at its next cancel test as with the Cancel button, its
-# clean-up runs, the exchange under way is finished and the linker closed.
+# Ctrl-C (SIGINT, twice) in the middle of a backup, a flash run, a save-game
+# backup and a save-game restore: the operation stops at its next cancel test
+# as with the Cancel button, its clean-up runs, the exchange under way is
+# finished and the linker closed.
 source "$(dirname "$0")/cli_common.sh"
 
 # interrupted NAME STATUS READY_TEST [LAUNCHER OPTIONS...] -- [CLI ARGS...]
@@ -33,13 +34,20 @@ interrupted() {
   [ -z "$(ls -A "$TMPDIR")" ] || fail "$name: left $(ls "$TMPDIR") behind"
 }
 
-backup_under_way() { [ "$(stat -c %s int.ngp 2>/dev/null || echo 0)" -ge 16384 ]; }
+# count_in TRACE OPCODE: command packets of that opcode sent so far.
+count_in() {
+  local n
+  n=$(grep -c "^OUT 64 $2 " "$1" 2>/dev/null)
+  echo "${n:-0}"
+}
+
+backup_under_way() { [ "$(count_in backup.trace 04)" -ge 3 ]; }
 interrupted backup 1 backup_under_way --cart official-4m --trace backup.trace -- backup int.ngp
 {
   startup_lines 0x81 "VANTERRA DEM"
   printf '%s\n' "Backing up ROM to 'int.ngp'" "Backup aborted. Deleting the backup file."
 } | expect_stdout backup
-[ ! -e int.ngp ] || fail "backup: the partial file is still there"
+[ -z "$(ls int.ngp* 2>/dev/null)" ] || fail "backup: the partial file is still there: $(ls)"
 # The last read request got all of its 128 packets before the close.
 last_read=$(grep -nE '^OUT 64 04( [0-9A-F]{2}){63}$' backup.trace | tail -n 1 | cut -d: -f1)
 packets=$(tail -n +$((last_read + 1)) backup.trace | grep -c '^IN ')
@@ -60,5 +68,36 @@ expect_no_line flash "Flashing done."
 tail -n 3 flash.trace | head -n 1 | grep -Eq '^IN  64 08 ' ||
   fail "flash: the close came before the last request's reply: $(tail -n 3 flash.trace | cut -c1-30)"
 closed_with_led flash flash.trace
+
+# Save-game backup over an older file: stopped inside its one 64 KiB block,
+# it leaves the older file as it was and no file of its own.
+printf 'older save' >old.ngf
+save_backup_under_way() { [ "$(count_in save_backup.trace 04)" -ge 64 ]; }
+interrupted save_backup 1 save_backup_under_way --cart official-4m --trace save_backup.trace -- \
+  save-backup old.ngf
+{
+  startup_lines 0x81 "VANTERRA DEM"
+  printf '%s\n' "version=0x53 blocks=0x1 len=0x10010" "Save-game backup cancelled."
+} | expect_stdout save_backup
+[ "$(cat old.ngf)" = "older save" ] || fail "save-backup: the older file changed"
+[ -z "$(ls old.ngf.* 2>/dev/null)" ] || fail "save-backup: a temporary file stayed: $(ls)"
+reads=$(count_in save_backup.trace 04)
+[ "$reads" -lt 1024 ] || fail "save-backup: all $reads reads were made"
+closed_with_led save_backup save_backup.trace
+
+# Save-game restore stopped between two write requests: it says the save data
+# on the cartridge are incomplete.
+cli make_save 0 --cart official-4m -- save-backup full.ngf
+save_restore_under_way() { [ "$(count_in save_restore.trace 05)" -ge 64 ]; }
+interrupted save_restore 1 save_restore_under_way --cart official-4m --trace save_restore.trace -- \
+  save-restore full.ngf
+{
+  startup_lines 0x81 "VANTERRA DEM"
+  printf '%s\n' "" "Turbo Mode OFF for non-Solvane cartridge!" "" "Writing a save-game" \
+    "Writing a save-game cancelled." "The save data on the cartridge are incomplete."
+} | expect_stdout save_restore
+writes=$(count_in save_restore.trace 05)
+[ "$writes" -lt 2048 ] || fail "save-restore: all $writes requests were made"
+closed_with_led save_restore save_restore.trace
 
 finish

@@ -34,6 +34,13 @@ cli no_cart_backup 1 --cart none -- backup nocart.ngp
 { connected; echo "No cart detected!"; } | expect_stdout no_cart_backup
 [ ! -e nocart.ngp ] || fail "no_cart_backup: a file was made"
 
+# Peek and poke go by what start-up found: without a cartridge there is no
+# byte to read and nothing to write to.
+cli no_cart_peek 1 --cart none -- peek 0x24
+{ connected; printf '%s\n' "No cart detected!" "No cartridge: nothing read."; } | expect_stdout no_cart_peek
+cli no_cart_poke 1 --cart none -- poke 0x24 0x41
+{ connected; printf '%s\n' "No cart detected!" "No cartridge: nothing written."; } | expect_stdout no_cart_poke
+
 cli closed 0 --cart official-4m --trace closed.trace -- peek 0
 closed_with_led closed closed.trace
 

@@ -28,6 +28,8 @@ usage_error write_n_96 "bad value for --write-n: '96'" --write-n=96 flash a.ngp
 usage_error write_n_2048 "bad value for --write-n: '2048'" --write-n 2048 flash a.ngp
 usage_error skip_chip "bad value for --skip-chip: '2'" --skip-chip 2 flash a.ngp
 usage_error no_value "--skip-chip needs a value" flash a.ngp --skip-chip
+usage_error addr_33_bits "ADDR '0x100000000' is not a number from 0 to 0xFFFFFFFF" peek 0x100000000
+usage_error value_9_bits "VALUE '0x1ff' is not a number from 0 to 0xFF" poke 0x10 0x1ff
 
 timeout 10 "$cli" --help >help.out 2>help.err
 status=$?

@@ -25,6 +25,9 @@ class ScriptedFrontend : public Frontend {
     cancelWindow_ = window;
   }
 
+  // The user stops (Ctrl-C) at the k-th stop test (1 = the first) and after.
+  void stopAtTest(long k) { stopAt_ = k; }
+
   std::string chooseFile(const char* title, const char* pattern, FileMode mode,
                          const char* preset) override;
   unsigned int askNumber(const char* prompt) override;
@@ -33,6 +36,7 @@ class ScriptedFrontend : public Frontend {
   void handleEvents() override;
   bool progressShown() override { return open_ && shown_; }
   void progressClose() override;
+  bool stopRequested() override { return stopAt_ > 0 && ++stopTests_ >= stopAt_; }
 
   const std::vector<FileQuestion>& fileQuestions() const { return fileQuestions_; }
   const std::vector<std::string>& prompts() const { return prompts_; }
@@ -50,5 +54,6 @@ class ScriptedFrontend : public Frontend {
   long cancelAt_ = -1;
   int cancelWindow_ = 0;
   long rounds_ = 0;
+  long stopAt_ = -1, stopTests_ = 0;
   bool open_ = false, shown_ = false;
 };

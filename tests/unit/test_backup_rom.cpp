@@ -1,15 +1,14 @@
 // Backup ROM against the emulated linker and cartridge.
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 
 #include "ops/backup_rom.h"
 #include "ops/verify_rom.h"
 #include "link/packets.h"
 #include "rom_ops_fixture.h"
+#include "support/file_size_limit.h"
 
 namespace {
 
@@ -117,7 +116,7 @@ TEST_F(BackupRomTest, FileThatCannotBeCreated) {
 }
 
 // Cancel in event round k: request k is still made, then the copy stops and
-// the file, which existed before, is gone. Round 64 is the last request of a
+// the file that existed before is as it was. Round 64 is the last request of a
 // 4 Mbit cartridge: a backup cancelled after its last read is no backup.
 TEST_F(BackupRomTest, CancelLeavesNoFile) {
   for (long k : {1L, 2L, 40L, 64L}) {
@@ -133,7 +132,7 @@ TEST_F(BackupRomTest, CancelLeavesNoFile) {
     EXPECT_FALSE(backupRom(user));
 
     EXPECT_EQ(reads.size(), static_cast<std::size_t>(k));
-    EXPECT_FALSE(exists(file));
+    EXPECT_EQ(readFile(file), (std::vector<unsigned char>{1, 2, 3}));
     EXPECT_EQ(linesFrom("Backing up ROM to 'cancelled.ngp'"),
               (Lines{"Backing up ROM to 'cancelled.ngp'",
                      "Backup aborted. Deleting the backup file."}));
@@ -182,29 +181,6 @@ TEST_F(BackupRomTest, DeviceThatRefusesWritesIsReportedAndLeftAlone) {
   ASSERT_EQ(stat("/dev/full", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode)) << "a device chosen as the target must survive";
 }
-
-// Lowers the file size limit for the test's duration, with the signal that
-// would end the process ignored, so that a write past it fails as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = bytes;
-    ok_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-  bool ok_ = false;
-};
 
 TEST_F(BackupRomTest, FullDiskDeletesThePartialFile) {
   insertCart("official-4m");

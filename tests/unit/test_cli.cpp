@@ -33,15 +33,15 @@ TEST(CliArgs, CommandsTakeTheirOperands) {
       {{"save-restore", "s.ngf"}, CliCommand::SaveRestore, "s.ngf", {}},
       {{"backup", "-"}, CliCommand::Backup, "-", {}},
       {{"--", "backup", "--odd-name"}, CliCommand::Backup, "--odd-name", {}},
-      // Numbers are read as the GUI's number dialog reads them.
+      // Numbers are read as the GUI's number dialog reads them, when they fit.
       {{"peek", "0x1F"}, CliCommand::Peek, "", {31}},
       {{"peek", "0X1f"}, CliCommand::Peek, "", {31}},
       {{"peek", "031"}, CliCommand::Peek, "", {31}},
       {{"peek", "12abc"}, CliCommand::Peek, "", {12}},
-      {{"peek", "-1"}, CliCommand::Peek, "", {0xFFFFFFFFu}},
-      {{"peek", "4294967296"}, CliCommand::Peek, "", {0}},
+      {{"peek", "4294967295"}, CliCommand::Peek, "", {0xFFFFFFFFu}},  // the operation refuses it
+      {{"peek", "0x400000"}, CliCommand::Peek, "", {0x400000}},
       {{"poke", "0x200024", "255"}, CliCommand::Poke, "", {0x200024, 255}},
-      {{"poke", "0x10", "-2"}, CliCommand::Poke, "", {16, 0xFFFFFFFEu}},
+      {{"poke", "0x3FFFFF", "0x00"}, CliCommand::Poke, "", {0x3FFFFF, 0}},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -99,6 +99,16 @@ TEST(CliArgs, UsageErrorsSayWhy) {
       {{"info", "extra"}, "info takes no arguments"},
       {{"peek"}, "peek takes ADDR"},
       {{"poke", "0x10"}, "poke takes ADDR VALUE"},
+      // A number that does not fit is refused, not cut down to its low bits.
+      {{"peek", "4294967296"}, "ADDR '4294967296' is not a number from 0 to 0xFFFFFFFF"},
+      {{"peek", "0x100000024"}, "ADDR '0x100000024' is not a number from 0 to 0xFFFFFFFF"},
+      {{"peek", "99999999999999999999"},
+       "ADDR '99999999999999999999' is not a number from 0 to 0xFFFFFFFF"},
+      {{"peek", "-1"}, "ADDR '-1' is not a number from 0 to 0xFFFFFFFF"},
+      {{"poke", "0x10", "256"}, "VALUE '256' is not a number from 0 to 0xFF"},
+      {{"poke", "0x10", "0x1ff"}, "VALUE '0x1ff' is not a number from 0 to 0xFF"},
+      {{"poke", "0x10", "-2"}, "VALUE '-2' is not a number from 0 to 0xFF"},
+      {{"poke", "0x100000000", "1"}, "ADDR '0x100000000' is not a number from 0 to 0xFFFFFFFF"},
       {{"--bogus", "info"}, "unknown option '--bogus'"},
       {{"-x", "info"}, "unknown option '-x'"},
       {{"info", "--turbo"}, "--turbo needs a value"},

@@ -1,7 +1,5 @@
 // Backup Savegame against emulated cartridges: the file it writes, its
 // refusals, and that a backup which did not complete leaves no file.
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include "link/packets.h"
 #include "ops/savegame_backup.h"
 #include "ops/savegame_name.h"
+#include "support/file_size_limit.h"
 #include "unit/savegame_fixture.h"
 
 namespace {
@@ -190,27 +189,6 @@ TEST_F(SaveGameBackup, AFailedPacketReadRemovesTheFile) {
   }
 }
 
-// Holds the process's file-size limit at `bytes` while it lives; writes past
-// it fail with EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_;
-  void (*previous_)(int);
-};
-
 TEST_F(SaveGameBackup, AFailedFileWriteRemovesTheFile) {
   insertPreset("official-16m");
   fe.answerFile(path("save.ngf"));
@@ -243,6 +221,27 @@ TEST_F(SaveGameBackup, AFailureLeavesADeviceChosenAsTargetInPlace) {
   struct stat st;
   ASSERT_EQ(lstat(node.c_str(), &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// The terminal's Ctrl-C, tested before each packet read and once after the
+// last: the backup stops there and leaves no file. The GUI's front end never
+// asks to stop.
+TEST_F(SaveGameBackup, AStopBetweenReadsLeavesNoFile) {
+  // Before the first read, between blocks 1 and 2 and 3 and 4, inside block
+  // 3, and after the last read of 0x1C000 bytes.
+  for (long reads : {0L, 0x80L, 0x500L, 0x200L, 0x700L}) {
+    SCOPED_TRACE(reads);
+    insertPreset("official-2x16m");
+    fe = ScriptedFrontend();
+    fe.stopAtTest(reads + 1);
+    fe.answerFile(path("save.ngf"));
+    const long readsBefore = linker->commands(OP_READ64XN);
+    EXPECT_FALSE(backupSaveGame(fe));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"version=0x53 blocks=0x4 len=0x1C010",
+                                                      "Save-game backup cancelled."}));
+    EXPECT_EQ(linker->commands(OP_READ64XN) - readsBefore, reads);
+    EXPECT_FALSE(savetest::fileExists(path("save.ngf")));
+  }
 }
 
 // Random numbers from a list, then the last one for ever.

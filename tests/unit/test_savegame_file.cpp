@@ -95,6 +95,18 @@ TEST(SaveGameReader, PlacesEachBlockOnItsChip) {
   EXPECT_EQ(Bytes(save.blocks[1].data, save.blocks[1].data + save.blocks[1].len), b);
 }
 
+// The reader takes what two chips can hold; the restore holds a file to the
+// chips the cartridge has.
+TEST(SaveGameReader, SeventyBlocksAreWellFormed) {
+  std::vector<savetest::Block> blocks;
+  for (int i = 0; i < 70; ++i) blocks.push_back({0x200000u + 0x1000u * i, savetest::pattern(32, 1)});
+  LogCapture log;
+  SaveGame save;
+  ASSERT_TRUE(readBytes(savetest::saveFile(blocks), &save));
+  EXPECT_EQ(save.blocks.size(), 70u);
+  EXPECT_TRUE(log.lines().empty());
+}
+
 TEST(SaveGameReader, NoBlocksIsWellFormed) {
   LogCapture log;
   SaveGame save;
@@ -109,10 +121,11 @@ Bytes concat(std::initializer_list<Bytes> parts) {
   return all;
 }
 
-// 36 well-formed blocks of 32 bytes, one per 64 KiB of chip 0.
-Bytes thirtySixBlocks() {
+// 71 well-formed blocks of 32 bytes, one per 4 KiB of chip 0: one more than
+// two chips' flash blocks.
+Bytes seventyOneBlocks() {
   std::vector<savetest::Block> blocks;
-  for (int i = 0; i < 36; ++i) blocks.push_back({0x200000u + 0x10000u * i, savetest::pattern(32, 1)});
+  for (int i = 0; i < 71; ++i) blocks.push_back({0x200000u + 0x1000u * i, savetest::pattern(32, 1)});
   return savetest::saveFile(blocks);
 }
 
@@ -149,16 +162,21 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"len all ones", savetest::fileHeader(0x53, 1, ~0ull),
                 "restoreSaveGameToCart: Bad NGF file 'f.ngf': len=0xFFFFFFFFFFFFFFFF is too "
                 "large for a save-game"},
-        Refusal{"len one above the cap", savetest::fileHeader(0x53, 35, SAVEGAME_MAX_LEN + 1),
-                "restoreSaveGameToCart: Bad NGF file 'f.ngf': len=0x230241 is too large for a "
+        Refusal{"len one above the cap", savetest::fileHeader(0x53, 70, SAVEGAME_MAX_LEN + 1),
+                "restoreSaveGameToCart: Bad NGF file 'f.ngf': len=0x460471 is too large for a "
                 "save-game"},
-        Refusal{"len at the cap, body missing", savetest::fileHeader(0x53, 35, SAVEGAME_MAX_LEN),
-                "restoreSaveGameToCart: read 0x0, but exptected 0x230230 bytes"},
+        Refusal{"len at the cap, body missing", savetest::fileHeader(0x53, 70, SAVEGAME_MAX_LEN),
+                "restoreSaveGameToCart: read 0x0, but exptected 0x460460 bytes"},
         Refusal{"short body",
                 concat({savetest::fileHeader(0x53, 1, 16 + 16 + 32), savetest::blockHeader(0x200000, 32),
                         Bytes(16, 0)}),
                 "restoreSaveGameToCart: read 0x20, but exptected 0x30 bytes"},
-        Refusal{"36 blocks", thirtySixBlocks(), "restoreSaveGameToCart: numBlocks=36 overflow"},
+        Refusal{"71 blocks", seventyOneBlocks(), "restoreSaveGameToCart: numBlocks=71 overflow"},
+        // The count is what is wrong with such a file, whatever its length says.
+        Refusal{"71 blocks and len all ones", savetest::fileHeader(0x53, 71, ~0ull),
+                "restoreSaveGameToCart: numBlocks=71 overflow"},
+        Refusal{"block of length 0", savetest::saveFile({{0x200000, k32}, {0x220000, {}}}),
+                "restoreSaveGameToCart: block at NGPCaddr=0x00220000 holds no data"},
         Refusal{"block header missing", savetest::fileHeader(0x53, 1, 16),
                 "restoreSaveGameToCart: block 1 of 1: its header runs past the end of the file"},
         Refusal{"second block header cut short",

@@ -57,6 +57,18 @@ Bytes applied(Bytes dump, const std::vector<Block>& blocks, std::size_t chip0Siz
   return ::testing::AssertionSuccess();
 }
 
+// A cartridge of two chips of the given sizes, neither with a block protected.
+std::unique_ptr<sim::Cartridge> bareChips(int chip0Mbit, int chip1Mbit) {
+  auto c = std::make_unique<sim::Cartridge>();
+  const int sizes[2] = {chip0Mbit, chip1Mbit};
+  for (int pos = 0; pos < 2; ++pos) {
+    sim::FlashConfig config;
+    config.sizeMbit = sizes[pos];
+    c->setChip(pos, std::make_unique<sim::FlashChip>(config));
+  }
+  return c;
+}
+
 class SaveGameRestore : public CartFixture {
  protected:
   // Restores `blocks` as a file and checks the cartridge holds them after.
@@ -102,13 +114,7 @@ TEST_F(SaveGameRestore, BlocksSharingAFlashBlockEraseItOnce) {
 
 // Two 8 Mbit chips: the top 16 KiB block of each has its own erase flag.
 TEST_F(SaveGameRestore, TopBlocksOfBothEightMbitChipsAreErasedOnceEach) {
-  auto c = std::make_unique<sim::Cartridge>();
-  for (int pos = 0; pos < 2; ++pos) {
-    sim::FlashConfig config;
-    config.sizeMbit = 8;
-    c->setChip(pos, std::make_unique<sim::FlashChip>(config));
-  }
-  insert(std::move(c));
+  insert(bareChips(8, 8));
   restoreAndCheck({{0x2FC000, savetest::pattern(0x2000, 1)},
                    {0x2FE000, savetest::pattern(0x2000, 2)},
                    {0x8FC000, savetest::pattern(0x2000, 3)},
@@ -161,20 +167,83 @@ TEST_F(SaveGameRestore, TheLastRequestOfAnUnevenBlockIsPaddedWithErasedBytes) {
     insertPreset("official-16m");
     std::vector<Block> blocks = {{0x3F8000, savetest::pattern(0x30, 1)}};
     if (!last) blocks.push_back({0x3FA000, savetest::pattern(0x20, 2)});
-    const Bytes before = dump();
-    offerFile("in.ngf", savetest::saveFile(blocks));
-    EXPECT_TRUE(restoreSaveGame(fe));
-    EXPECT_TRUE(log.contains("mod 32 problem.."));
-    ASSERT_GE(requests().size(), 2u);
-    EXPECT_EQ(requests()[1].offset, 0x1F8020u);
-    EXPECT_EQ(Bytes(requests()[1].data.begin(), requests()[1].data.begin() + 16),
+    restoreAndCheck(blocks, with(kTurboOff, {"Writing a save-game", "mod 32 problem..",
+                                             "Writing a save-game done.",
+                                             last ? "Wrote 0x30 bytes in 0 seconds."
+                                                  : "Wrote 0x50 bytes in 0 seconds."}));
+    // The block's own second request comes after the kept bytes went back.
+    const Request* second = nullptr;
+    for (const Request& r : requests())
+      if (r.offset == 0x1F8020) second = &r;
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(Bytes(second->data.begin(), second->data.begin() + 16),
               Bytes(blocks[0].data.begin() + 32, blocks[0].data.end()));
-    EXPECT_EQ(Bytes(requests()[1].data.begin() + 16, requests()[1].data.end()), Bytes(16, 0xFF));
-    // Whatever the blocks do not cover in their flash blocks stays erased.
-    Bytes expected = before;
-    std::fill(expected.begin() + 0x1F8000, expected.begin() + (last ? 0x1FA000 : 0x1FC000), 0xFF);
-    EXPECT_TRUE(sameBytes(dump(), applied(expected, blocks)));
+    EXPECT_EQ(Bytes(second->data.begin() + 16, second->data.end()), Bytes(16, 0xFF));
   }
+}
+
+// A restore changes no byte the file does not hold: what its blocks leave of
+// the flash blocks they are erased with is read first and written back.
+struct KeepCase {
+  const char* what;
+  const char* preset;
+  std::vector<Block> blocks;
+};
+
+std::vector<Block> smallBlocks(std::uint64_t from, int n, unsigned char seed) {
+  std::vector<Block> blocks;
+  for (int i = 0; i < n; ++i)
+    blocks.push_back({from + 0x100u * static_cast<unsigned>(i), savetest::pattern(0x40, seed + i)});
+  return blocks;
+}
+
+std::vector<Block> joined(std::vector<Block> a, const std::vector<Block>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST_F(SaveGameRestore, ShortBlocksKeepTheRestOfTheirFlashBlocks) {
+  const std::vector<KeepCase> cases = {
+      {"head of a boot block", "official-16m", {{0x3F8000, savetest::pattern(0x30, 1)}}},
+      {"middle of a boot block", "official-16m", {{0x3F8110, savetest::pattern(0x100, 2)}}},
+      {"two pieces of one flash block", "official-16m",
+       {{0x3F8000, savetest::pattern(0x100, 3)}, {0x3F9000, savetest::pattern(0x200, 4)}}},
+      {"piece of a 64 KiB block of chip 1", "official-2x16m", {{0x9E0040, savetest::pattern(0x1000, 5)}}},
+      // 40 blocks: more than one chip may hold, fine for a cartridge of two.
+      {"forty blocks on two chips", "official-2x16m",
+       joined(smallBlocks(0x3F8000, 20, 6), smallBlocks(0x9E0000, 20, 7))},
+  };
+  for (const KeepCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    insertPreset(c.preset);
+    std::ostringstream written;
+    std::size_t bytes = 0;
+    for (const Block& b : c.blocks) bytes += b.data.size();
+    written << "0x" << std::hex << std::uppercase << bytes;
+    const Bytes before = dump();
+    offerFile("in.ngf", savetest::saveFile(c.blocks));
+    EXPECT_TRUE(restoreSaveGame(fe));
+    EXPECT_TRUE(log.contains("Writing a save-game done."));
+    EXPECT_TRUE(log.contains("Wrote " + written.str() + " bytes in 0 seconds."));
+    EXPECT_TRUE(sameBytes(dump(), applied(before, c.blocks)));
+  }
+}
+
+// A read before the erase that fails: nothing erased, and the log says the
+// cartridge is as it was.
+TEST_F(SaveGameRestore, AFailedReadBeforeTheEraseChangesNothing) {
+  insertPreset("official-16m");
+  const Bytes before = dump();
+  linker->addFault({sim::FaultKind::ShortReply, OP_READ64XN, 0, 1, 10, 0});
+  offerFile("in.ngf", savetest::saveFile({{0x3F8000, savetest::pattern(0x40, 1)}}));
+  EXPECT_FALSE(restoreSaveGame(fe));
+  const Lines all = log.lines();
+  ASSERT_GE(all.size(), 2u);
+  EXPECT_EQ(Lines(all.end() - 2, all.end()),
+            (Lines{"restoreSaveGameToCart: reading chip 0 offset 0x1F8000 before its erase failed",
+                   "Writing a save-game failed: nothing on the cartridge was changed."}));
+  EXPECT_TRUE(erases().empty());
+  EXPECT_TRUE(sameBytes(dump(), before));
 }
 
 struct CancelCase {
@@ -197,7 +266,10 @@ TEST_F(SaveGameRestore, CancelStopsBetweenRequests) {
     offerFile("in.ngf", savetest::saveFile({{0x3F8000, savetest::pattern(0x2000, 1)},
                                             {0x3FA000, savetest::pattern(0x2000, 2)}}));
     EXPECT_FALSE(restoreSaveGame(fe));
-    EXPECT_EQ(log.lines(), with(kTurboOff, {"Writing a save-game", "Writing a save-game cancelled."}));
+    Lines expected = with(kTurboOff, {"Writing a save-game", "Writing a save-game cancelled."});
+    // Once a block was erased the old save is gone and the new one not all there.
+    if (c.erases > 0) expected.push_back("The save data on the cartridge are incomplete.");
+    EXPECT_EQ(log.lines(), expected);
     EXPECT_EQ(requests().size(), c.requests);
     EXPECT_EQ(erases().size(), c.erases);
     if (c.round == 1) {
@@ -261,6 +333,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {"restoreSaveGameToCart: read 0x30, but exptected 0x2010 bytes"}},
         Refusal{"too_many_blocks", "official-16m", manyBlocks(36),
                 {"restoreSaveGameToCart: numBlocks=36 overflow"}},
+        Refusal{"forty_blocks_for_one_chip", "official-16m", manyBlocks(40),
+                {"restoreSaveGameToCart: numBlocks=40 overflow"}},
+        Refusal{"more_blocks_than_two_chips_hold", "official-2x16m", manyBlocks(71),
+                {"restoreSaveGameToCart: numBlocks=71 overflow"}},
+        Refusal{"count_checked_before_len", "official-2x16m", savetest::fileHeader(0x53, 71, 0x7FFFFFFFull),
+                {"restoreSaveGameToCart: numBlocks=71 overflow"}},
+        Refusal{"block_of_length_zero", "official-16m", savetest::saveFile({kGood, {0x3FA000, {}}}),
+                {"restoreSaveGameToCart: block at NGPCaddr=0x003FA000 holds no data"}},
         Refusal{"len_below_the_header", "official-16m", savetest::fileHeader(0x53, 0, 8),
                 {"restoreSaveGameToCart: Bad NGF file '{path}': len=0x8 is shorter than its header"}},
         Refusal{"len_far_too_large", "official-16m", savetest::fileHeader(0x53, 1, 0x7FFFFFFFFFFFFFFFull),
@@ -308,13 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Both chips are laid out by chip 0's size: a chip 1 of another size has
 // blocks where the layout does not put them.
 TEST_F(SaveGameRestore, RefusesBlocksOfAChipUnlikeChipZero) {
-  auto c = std::make_unique<sim::Cartridge>();
-  for (int mbit : {16, 8}) {
-    sim::FlashConfig config;
-    config.sizeMbit = mbit;
-    c->setChip(mbit == 16 ? 0 : 1, std::make_unique<sim::FlashChip>(config));
-  }
-  insert(std::move(c));
+  insert(bareChips(16, 8));
   const Bytes before = dump();
   offerFile("in.ngf", savetest::saveFile({{0x8F0000, savetest::pattern(0x2000, 1)}}));
   EXPECT_FALSE(restoreSaveGame(fe));
@@ -438,6 +512,29 @@ TEST_P(SaveGameRoundTrip, BackupThenRestoreGivesTheCartridgeBack) {
   ASSERT_FALSE(sameBytes(dump(), original));
 
   fe.answerFile(backup);
+  ASSERT_TRUE(restoreSaveGame(fe));
+  EXPECT_TRUE(sameBytes(dump(), original));
+}
+
+// Two 8 Mbit chips with no block protected: a backup of 38 blocks, more than
+// one chip holds, comes back whole.
+TEST_F(SaveGameRestore, ABackupOfMoreBlocksThanOneChipHoldsRestores) {
+  auto c = bareChips(8, 8);
+  for (int pos = 0; pos < 2; ++pos)
+    for (unsigned int a = 0; a < 0x100000; a += 0x100) c->chip(pos)->poke(a, static_cast<unsigned char>(a >> 8));
+  insert(std::move(c));
+  const Bytes original = dump();
+  fe.answerFile(path("backup.ngf"));
+  ASSERT_TRUE(backupSaveGame(fe));
+  ASSERT_TRUE(log.contains("version=0x53 blocks=0x26 len=0x200010"));
+  std::vector<Block> blocks;
+  ASSERT_TRUE(savetest::parseSaveFile(savetest::readFile(path("backup.ngf")), &blocks));
+  for (Block& b : blocks)
+    for (unsigned char& byte : b.data) byte = static_cast<unsigned char>(byte ^ 0x5A);
+  offerFile("other.ngf", savetest::saveFile(blocks));
+  ASSERT_TRUE(restoreSaveGame(fe));
+  ASSERT_TRUE(sameBytes(dump(), applied(original, blocks, 0x100000)));
+  fe.answerFile(path("backup.ngf"));
   ASSERT_TRUE(restoreSaveGame(fe));
   EXPECT_TRUE(sameBytes(dump(), original));
 }

@@ -1,0 +1,38 @@
+#pragma once
+// A backup file written whole or not at all. The bytes go into a new
+// temporary file beside the target, which takes the target's name only once
+// every byte is written and on the disk; a backup that fails or is cancelled
+// removes its temporary file and leaves an older file of that name as it was.
+//
+// A target that exists and is not a regular file (a device, a pipe) cannot be
+// replaced: it is written directly, and nothing is removed from it.
+#include <cstdio>
+#include <string>
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // Whatever was not committed is discarded.
+  ~OutputFile() { discard(); }
+
+  // False when nothing could be opened for `target`: an existing regular
+  // file the user may not write, a directory, a directory that refuses the
+  // temporary file, a pipe with no reader. A pipe never blocks the open.
+  bool open(const std::string& target);
+  std::FILE* stream() const { return file_; }
+  // Flushes, syncs and closes, then puts the file in the target's place.
+  // False, with the temporary file gone, when any step failed.
+  bool commit();
+  // Closes and removes the temporary file; the target stays as it was.
+  void discard();
+
+ private:
+  bool openTemporary(const std::string& target, unsigned int mode);
+  bool openDirect(const std::string& target);
+
+  std::string target_;
+  std::string temp_;  // empty when writing the target directly
+  std::FILE* file_ = nullptr;
+};

@@ -1,0 +1,172 @@
+// The files Backup ROM and Backup Savegame leave: a backup that fails or is
+// cancelled over an older file of the same name leaves that file as it was
+// and nothing else; one that completes takes the name, the old file's
+// permissions and a link's place.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "link/packets.h"
+#include "ops/backup_rom.h"
+#include "ops/savegame_backup.h"
+#include "support/file_size_limit.h"
+#include "unit/savegame_fixture.h"
+
+namespace {
+
+using savetest::Bytes;
+
+struct Operation {
+  const char* name;
+  const char* preset;
+  const char* file;
+  std::function<bool(Frontend&)> run;
+  std::function<void(ScriptedFrontend&)> cancel;  // a cancel part-way
+  rlim_t sizeLimit;                               // a disk that fills part-way
+};
+
+const Operation kOperations[] = {
+    {"backup_rom", "official-4m", "game.ngp", backupRom,
+     [](ScriptedFrontend& fe) { fe.cancelAtEventRound(3); }, 20000},
+    {"savegame_backup", "official-2x16m", "save.ngf", backupSaveGame,
+     [](ScriptedFrontend& fe) { fe.stopAtTest(3); }, 0x3000},
+};
+
+enum class Ending { ReadFails, Cancelled, DiskFull, Completes };
+
+struct Case {
+  const char* what;
+  Ending ending;
+};
+
+const Case kCases[] = {
+    {"read_fails", Ending::ReadFails},
+    {"cancelled", Ending::Cancelled},
+    {"disk_full", Ending::DiskFull},
+    {"completes", Ending::Completes},
+};
+
+class BackupFiles : public CartFixture {
+ protected:
+  std::vector<std::string> names() const {
+    std::vector<std::string> all;
+    for (const auto& entry : std::filesystem::directory_iterator(path("")))
+      all.push_back(entry.path().filename().string());
+    std::sort(all.begin(), all.end());
+    return all;
+  }
+
+  bool runEnding(const Operation& op, Ending ending) {
+    if (ending == Ending::ReadFails)
+      linker->addFault({sim::FaultKind::ShortReply, OP_READ64XN, 3, 1, 10, 0});
+    if (ending == Ending::Cancelled) op.cancel(fe);
+    if (ending != Ending::DiskFull) return op.run(fe);
+    FileSizeLimit limit(op.sizeLimit);
+    EXPECT_TRUE(limit.ok());
+    return op.run(fe);
+  }
+};
+
+const Bytes kOld = savetest::pattern(300, 9);
+
+TEST_F(BackupFiles, AnOlderFileSurvivesEveryBackupThatDoesNotComplete) {
+  for (const Operation& op : kOperations) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(op.name) + " " + c.what);
+      insertPreset(op.preset);
+      fe = ScriptedFrontend();
+      const std::string file = offerFile(op.file, kOld);
+      ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+
+      const bool done = runEnding(op, c.ending);
+
+      EXPECT_EQ(done, c.ending == Ending::Completes);
+      EXPECT_EQ(names(), std::vector<std::string>{op.file}) << "no temporary file stays behind";
+      const Bytes now = savetest::readFile(file);
+      if (c.ending == Ending::Completes) {
+        EXPECT_NE(now, kOld);
+        struct stat st;
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << "the replaced file's permissions are kept";
+      } else {
+        EXPECT_EQ(now, kOld);
+      }
+      std::filesystem::remove(file);
+    }
+  }
+}
+
+TEST_F(BackupFiles, ANewFileAppearsOnlyComplete) {
+  for (const Operation& op : kOperations) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(op.name) + " " + c.what);
+      insertPreset(op.preset);
+      fe = ScriptedFrontend();
+      fe.answerFile(path(op.file));
+
+      const bool done = runEnding(op, c.ending);
+
+      EXPECT_EQ(done, c.ending == Ending::Completes);
+      EXPECT_EQ(names(), done ? std::vector<std::string>{op.file} : std::vector<std::string>{});
+      if (done) {
+        struct stat st;
+        ASSERT_EQ(stat(path(op.file).c_str(), &st), 0);
+        const mode_t mask = umask(0);
+        umask(mask);
+        EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask) << "as a newly created file";
+      }
+      std::filesystem::remove(path(op.file));
+    }
+  }
+}
+
+// A link chosen as the target stays a link: the file it points to is replaced.
+TEST_F(BackupFiles, ALinkKeepsPointingAtTheBackup) {
+  for (const Operation& op : kOperations) {
+    SCOPED_TRACE(op.name);
+    insertPreset(op.preset);
+    fe = ScriptedFrontend();
+    savetest::writeFile(path("real"), kOld);
+    ASSERT_EQ(symlink("real", path(op.file).c_str()), 0);
+    fe.answerFile(path(op.file));
+
+    EXPECT_TRUE(op.run(fe));
+
+    struct stat st;
+    ASSERT_EQ(lstat(path(op.file).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_NE(savetest::readFile(path("real")), kOld);
+    std::vector<std::string> expected = {"real", op.file};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(), expected);
+    std::filesystem::remove(path(op.file));
+    std::filesystem::remove(path("real"));
+  }
+}
+
+// A pipe chosen as the target with nobody reading it: refused at once rather
+// than waited on for ever, and left in place.
+TEST_F(BackupFiles, APipeWithoutAReaderIsRefusedAtOnce) {
+  for (const Operation& op : kOperations) {
+    SCOPED_TRACE(op.name);
+    insertPreset(op.preset);
+    fe = ScriptedFrontend();
+    ASSERT_EQ(mkfifo(path(op.file).c_str(), 0600), 0);
+    fe.answerFile(path(op.file));
+
+    EXPECT_FALSE(op.run(fe));
+
+    struct stat st;
+    ASSERT_EQ(lstat(path(op.file).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(names(), std::vector<std::string>{op.file});
+    std::filesystem::remove(path(op.file));
+  }
+}
+
+}  // namespace
