@@ -8,7 +8,7 @@ PACKAGES=(
   libfltk1.3-dev libusb-1.0-0-dev
   umockdev libumockdev-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang clang-format libclang-rt-14-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick fonts-dejavu-core
 )
 
