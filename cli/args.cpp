@@ -170,5 +170,8 @@ const char* cliUsage() {
          "The log goes to standard output, a progress bar to standard error when it is\n"
          "a terminal. Ctrl-C stops the running operation at its next safe point, as the\n"
          "Cancel button does; a partial backup is removed.\n"
-         "Exit status: 0 success, 1 the operation failed or was cancelled, 2 usage error.\n";
+         "Exit status: 0 success, 1 the operation failed or was cancelled, 2 usage error.\n"
+         "verify exits 0 only when the cartridge equals FILE, 3 when only the unprotected\n"
+         "(save) blocks of a cartridge with protected blocks differ, 1 on any other\n"
+         "difference (on a flash cartridge every difference counts), failure or cancel.\n";
 }
