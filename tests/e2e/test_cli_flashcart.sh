@@ -63,6 +63,20 @@ cli verify 0 $cart --rom new.ngp -- verify new.ngp
   printf '%s\n' "Verifying 'new.ngp'" "Verified 524288 bytes in N seconds."
 } | expect_stdout verify
 
+# Nothing is protected here, so a difference in block 6 is a mismatch, not
+# save data.
+cart_byte=$(bytes new.ngp $((0x60000)) 1 | od -An -tu1 | tr -d ' ')
+file_byte=$((cart_byte ^ 0xFF))
+cp new.ngp other.ngp
+printf "\\$(printf %03o "$file_byte")" | dd of=other.ngp bs=1 seek=$((0x60000)) conv=notrunc status=none
+cli verify_other 1 $cart --rom new.ngp -- verify other.ngp
+{
+  startup_lines 0x85 "$name"
+  printf '%s\n' "Verifying 'other.ngp'" \
+    "$(printf 'Mismatch at 0x060000: file=0x%02X cart=0x%02X' "$file_byte" "$cart_byte")" \
+    "Verification failed in chip 0, block 6." "Compared 393216 bytes in N seconds."
+} | expect_stdout verify_other
+
 cli save_backup 1 $cart -- save-backup refused.ngf
 {
   startup_lines 0x85 "$generated"
