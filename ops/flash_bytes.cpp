@@ -82,7 +82,8 @@ bool writeTurboBytes(FlashRun& run) {
       run.selectChip();
       if (!session.enter()) return false;
     }
-    if (run.writesCurrentChip() && !session.program(nextByte(run))) return false;
+    const unsigned char data = nextByte(run);
+    if (run.writesCurrentChip() && !session.program(data)) return false;
     run.advance(1);
     if (run.finished()) return true;
   }
