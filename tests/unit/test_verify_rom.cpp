@@ -216,6 +216,36 @@ TEST_F(VerifyRomTest, UnprotectedDifferencesAreOnlyNoted) {
   }
 }
 
+// Without a protected block the cartridge keeps no save data apart: any
+// difference is a mismatch, reported as one, and never "Verified".
+TEST_F(VerifyRomTest, FlashCartridgeDifferenceIsAMismatch) {
+  const struct {
+    const char* preset;
+    unsigned int at;  // the one differing file offset
+    unsigned int requestStart;
+    const char* failedLine;
+  } cases[] = {
+      {"flash-4m", 0x60000, 0x60000, "Verification failed in chip 0, block 6."},
+      {"flash-2x16m", 0x3FA010, 0x3FA000, "Verification failed in chip 1, block 33."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.preset);
+    const unsigned int cartBytes = std::string(c.preset) == "flash-4m" ? k4Mbit : 2 * k16Mbit;
+    std::vector<unsigned char> file = prepare(c.preset, cartBytes);
+    const unsigned char cartByte = file[c.at];
+    file[c.at] = static_cast<unsigned char>(~cartByte);
+    ScriptedFrontend user;
+    writeFile(path("rom.ngp"), file);
+    user.answerFile(path("rom.ngp"));
+    EXPECT_EQ(verifyRomOutcome(user), VerifyResult::Failed);
+    char mismatch[64];
+    std::snprintf(mismatch, sizeof mismatch, "Mismatch at 0x%06X: file=0x%02X cart=0x%02X", c.at,
+                  file[c.at], cartByte);
+    EXPECT_EQ(lines(), (Lines{"Verifying 'rom.ngp'", mismatch, c.failedLine,
+                              comparedLine(c.requestStart)}));
+  }
+}
+
 // Cancel in event round k: request k is still made and compared, then the
 // walk ends with the bytes compared so far. A 4 Mbit chip takes 141 requests,
 // 15 per 64 KiB block.
