@@ -127,6 +127,10 @@ TEST_F(RefusedInput, RomFileThatShrinksIsRefusedBeforeTheErase) {
                                 "Flashing refused. Nothing was erased."}))
       << logText();
   EXPECT_EQ(cart_->chip(0)->counters().chipErases, 0);
+  // The trace outlives this test's locals: closing the linker still sends.
+  linker_->setTrace([this](bool out, const unsigned char* p, int len) {
+    requests_.onPacket(out, p, len);
+  });
 }
 
 struct GameCartCase {
