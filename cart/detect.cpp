@@ -19,6 +19,14 @@ constexpr unsigned int ROM_NAME_OFFSET = 0x24;
 // Chip offsets of the three boot blocks after the first, from its start.
 constexpr unsigned int UPPER_BOOT_BLOCKS[] = {0x8000, 0xA000, 0xC000};
 
+// A failed byte read yields 0, which would pass for a code, a size, a name
+// byte or "Unprotected". Every line and every value of a detection is made
+// only from exchanges that all succeeded; at the first failure it stops.
+unsigned long g_failuresBefore = 0;
+bool allHeard() { return transferFailures() == g_failuresBefore; }
+
+enum class Chip { Absent, Present, Failed };
+
 void identify(unsigned char chip) {
   switch (G_deviceID[chip]) {
     case 0xAB:
@@ -54,22 +62,26 @@ void printIds(unsigned char chip, unsigned char* manufID, unsigned char* deviceI
   }
 }
 
-void readBlockProtection(unsigned char chip, int block, unsigned int offset, bool verbose) {
+bool readBlockProtection(unsigned char chip, int block, unsigned int offset, bool verbose) {
   unsigned char status = read_byte(offset + AUTOSELECT_PROTECTION_OFFSET, chip);
+  if (!allHeard()) return false;
   G_prot[chip * BLOCKS_PER_CHIP + block] = status;
   if (verbose)
     printWindow(" Block %02d (0x%06X) %s", block, offset, status ? "Protected" : "Unprotected");
+  return true;
 }
 
 // The 64 KiB blocks up to and including the first boot block, then the other
-// three boot blocks.
-void readProtectionMap(unsigned char chip, bool verbose) {
+// three boot blocks. False at the first read that failed.
+bool readProtectionMap(unsigned char chip, bool verbose) {
   if (verbose) printWindow("Chip #%d block protection:", chip);
   int block = 0;
   for (unsigned int offset = 0; offset <= G_bootBlockStartAddr[chip]; offset += MAIN_BLOCK)
-    readBlockProtection(chip, block++, offset, verbose);
+    if (!readBlockProtection(chip, block++, offset, verbose)) return false;
   for (unsigned int upper : UPPER_BOOT_BLOCKS)
-    readBlockProtection(chip, block++, G_bootBlockStartAddr[chip] + upper, verbose);
+    if (!readBlockProtection(chip, block++, G_bootBlockStartAddr[chip] + upper, verbose))
+      return false;
+  return true;
 }
 
 // Leaves autoselect mode; the chip needs the pauses before it reads array
@@ -81,28 +93,42 @@ void closeChip(unsigned char chip) {
   usleep(20);
 }
 
-// True when the chip answered.
-bool detectChip(unsigned char chip, unsigned char* manufID, unsigned char* deviceID,
+Chip detectChip(unsigned char chip, unsigned char* manufID, unsigned char* deviceID,
                 unsigned char* factoryProt, bool readProtection, bool verbose) {
   flashReset(chip);
   flashAutoselect(chip);
   G_manufID[chip] = read_byte(AUTOSELECT_MANUF_OFFSET, chip);
   G_deviceID[chip] = read_byte(AUTOSELECT_DEVICE_OFFSET, chip);
   G_factoryProt[chip] = read_byte(AUTOSELECT_FACTORY_OFFSET, chip);
+  if (!allHeard()) return Chip::Failed;
   if (G_manufID[chip] == ABSENT_BUS_BYTE && G_deviceID[chip] == ABSENT_BUS_BYTE &&
       G_factoryProt[chip] == ABSENT_BUS_BYTE)
-    return false;
+    return Chip::Absent;
   identify(chip);
   printIds(chip, manufID, deviceID, factoryProt);
-  if (readProtection) readProtectionMap(chip, verbose);
+  if (readProtection && !readProtectionMap(chip, verbose)) return Chip::Failed;
   closeChip(chip);
+  return allHeard() ? Chip::Present : Chip::Failed;
+}
+
+// False when a read failed: the name is then left empty.
+bool readRomName() {
+  char name[ROM_NAME_LENGTH + 1] = {};
+  for (int j = 0; j < ROM_NAME_LENGTH; ++j)
+    name[j] = static_cast<char>(read_byte(ROM_NAME_OFFSET + j, 0));
+  if (!allHeard()) return false;
+  std::memcpy(G_cartRomName, name, sizeof name);
   return true;
 }
 
-void readRomName() {
-  for (int j = 0; j < ROM_NAME_LENGTH; ++j)
-    G_cartRomName[j] = static_cast<char>(read_byte(ROM_NAME_OFFSET + j, 0));
-  G_cartRomName[ROM_NAME_LENGTH] = 0;
+// Leaves the state of "no cartridge", so that nothing is read, erased or
+// written on the strength of what was heard before the failure.
+int detectionFailed() {
+  std::memset(G_prot, 1, sizeof G_prot);
+  G_chipSize[0] = G_chipSize[1] = 0;
+  G_cartRomName[0] = 0;
+  printWindow("Cart detection failed: the linker did not answer every request.");
+  return CART_DETECTION_FAILED;
 }
 
 }  // namespace
@@ -119,9 +145,13 @@ int checkCart(unsigned char* totalMbit, unsigned char* manufID, unsigned char* d
   }
   std::memset(G_prot, 1, sizeof G_prot);
   G_chipSize[0] = G_chipSize[1] = 0;
+  g_failuresBefore = transferFailures();
   bool detected = false;
-  for (unsigned char chip = 0; chip < 2; ++chip)
-    detected = detectChip(chip, manufID, deviceID, factoryProt, readProtection, verbose) || detected;
+  for (unsigned char chip = 0; chip < 2; ++chip) {
+    const Chip found = detectChip(chip, manufID, deviceID, factoryProt, readProtection, verbose);
+    if (found == Chip::Failed) return detectionFailed();
+    detected = found == Chip::Present || detected;
+  }
   if (!detected) {
     printWindow("No cart detected!");
     return -1;
@@ -129,7 +159,7 @@ int checkCart(unsigned char* totalMbit, unsigned char* manufID, unsigned char* d
   const unsigned char total = static_cast<unsigned char>(G_chipSize[0] + G_chipSize[1]);
   *totalMbit = total;
   if (readProtection && !g_reportEveryDetection) return total;
-  readRomName();
+  if (!readRomName()) return detectionFailed();
   printWindow("%dmbit cart detected.", total);
   printWindow("ROM name: '%s'", G_cartRomName);
   return total;

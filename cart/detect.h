@@ -8,6 +8,11 @@
 // printed. With `readProtection` the protection map is read (printed when
 // `verbose`), and the size line and the ROM name are skipped.
 // Returns -1 when no chip answers, else the total size in Mbit.
+// When an exchange fails, detection stops there, logs that it failed, prints
+// nothing made from the failed read, leaves the state of "no cartridge"
+// (sizes 0, every block protected, no ROM name), does not touch `totalMbit`
+// and returns CART_DETECTION_FAILED.
+constexpr int CART_DETECTION_FAILED = -2;
 int checkCart(unsigned char* totalMbit, unsigned char* manufID, unsigned char* deviceID,
               unsigned char* factoryProt, bool readProtection, bool verbose);
 

@@ -199,5 +199,8 @@ const char* cliUsage() {
          "point (between requests or blocks), as the Cancel button does. A backup is\n"
          "written beside FILE and takes its name only when complete: a failed or\n"
          "stopped backup leaves no file and an older FILE as it was.\n"
-         "Exit status: 0 success, 1 the operation failed or was cancelled, 2 usage error.\n";
+         "Exit status: 0 success, 1 the operation failed or was cancelled, 2 usage error.\n"
+         "verify exits 0 only when the cartridge equals FILE, 3 when only the unprotected\n"
+         "(save) blocks of a cartridge with protected blocks differ, 1 on any other\n"
+         "difference (on a flash cartridge every difference counts), failure or cancel.\n";
 }

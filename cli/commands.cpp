@@ -2,6 +2,7 @@
 
 #include "cart/cart_report.h"
 #include "cart/cart_state.h"
+#include "cli/session.h"
 #include "link/log.h"
 #include "link/transfers.h"
 #include "ops/backup_rom.h"
@@ -34,7 +35,7 @@ bool runOperation(CliCommand command, Frontend& fe) {
       showProtectedBlocks();
       return chipsFound();
     case CliCommand::Backup: return backupRom(fe);
-    case CliCommand::Verify: return verifyRom(fe);
+    case CliCommand::Verify: break;  // three outcomes: see verifyStatus
     case CliCommand::Flash: return flashRom(fe);
     case CliCommand::SaveBackup: return backupSaveGame(fe);
     case CliCommand::SaveRestore: return restoreSaveGame(fe);
@@ -44,14 +45,26 @@ bool runOperation(CliCommand command, Frontend& fe) {
   return false;
 }
 
+// Verify tells an equal cartridge from one whose save data alone differ.
+int verifyStatus(Frontend& fe) {
+  switch (verifyRomOutcome(fe)) {
+    case VerifyResult::Equal: return EXIT_OK;
+    case VerifyResult::SaveDataDiffers: return EXIT_SAVE_DATA_DIFFERS;
+    case VerifyResult::Failed: break;
+  }
+  return EXIT_FAILED;
+}
+
 }  // namespace
 
 bool detectsCart(CliCommand command) {
   return command != CliCommand::Peek && command != CliCommand::Poke;
 }
 
-bool runCommand(CliCommand command, Frontend& fe) {
+int runCommand(CliCommand command, Frontend& fe) {
   const unsigned long failuresBefore = transferFailures();
-  const bool done = runOperation(command, fe);
-  return done && transferFailures() == failuresBefore;
+  const int status = command == CliCommand::Verify ? verifyStatus(fe)
+                     : runOperation(command, fe)   ? EXIT_OK
+                                                   : EXIT_FAILED;
+  return transferFailures() == failuresBefore ? status : EXIT_FAILED;
 }

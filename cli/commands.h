@@ -3,9 +3,10 @@
 #include "cli/args.h"
 #include "ops/frontend.h"
 
-// The operation's own result, and false when any exchange with the linker
-// failed on the way (some operations log a failed read and carry on).
-bool runCommand(CliCommand command, Frontend& fe);
+// The exit status: the operation's own result, and failure when any exchange
+// with the linker failed on the way (some operations log a failed read and
+// carry on).
+int runCommand(CliCommand command, Frontend& fe);
 
 // Whether the command's operation detects the cartridge itself (all but the
 // byte peek and poke do).

@@ -29,15 +29,15 @@ void applySettings(const CliArgs& args) {
 // cartridge report, from the one detection of the command (the operation's
 // own where it has one). The command runs only on a ready linker and only
 // when no Ctrl-C came first; the connection is ended whatever happened.
-bool runOnLinker(CliCommand command, Frontend& fe) {
-  bool done = false;
+int runOnLinker(CliCommand command, Frontend& fe) {
+  int status = EXIT_FAILED;
   if (openLinker()) {
     reportEveryDetection(true);
     if (!detectsCart(command)) showCartInfo();
-    done = !interruptRequested() && runCommand(command, fe);
+    if (!interruptRequested()) status = runCommand(command, fe);
   }
   closeLinker();
-  return done;
+  return status;
 }
 
 int usageError(const std::string& error) {
@@ -68,5 +68,5 @@ int runCli(const std::vector<std::string>& argv) {
   if (isatty(STDERR_FILENO)) bar = std::make_unique<ProgressBar>(stderr);
   logToStdout(bar.get());
   TerminalFrontend fe(args.file, args.numbers, bar.get());
-  return runOnLinker(args.command, fe) ? EXIT_OK : EXIT_FAILED;
+  return runOnLinker(args.command, fe);
 }

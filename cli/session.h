@@ -6,6 +6,7 @@
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;  // the operation failed or was cancelled; no usable linker
 constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_SAVE_DATA_DIFFERS = 3;  // verify: only a game cartridge's save blocks differ
 
 // `args` without the program name. Opens the linker as the GUI's start-up
 // does, runs the command, and closes the linker as the GUI's shutdown does.

@@ -17,12 +17,11 @@ bool readsBack(const FlashRun& run, unsigned char data) {
   return false;
 }
 
-// The next file byte, after the progress update and event round of the
-// request it belongs to; -1 when the file has ended.
-int nextByte(FlashRun& run) {
-  const int c = std::fgetc(run.file);
+// The next ROM byte, after the progress update and event round of the
+// request it belongs to.
+unsigned char nextByte(FlashRun& run) {
   run.beforeRequest();
-  return c == EOF ? -1 : c;
+  return run.rom[run.offset];
 }
 
 // Unlock-bypass state of the chip being written. Nothing is read back in this
@@ -63,9 +62,7 @@ bool writeBytes(FlashRun& run) {
   for (;;) {
     if (!run.fe.progressShown()) return false;
     run.selectChip();
-    const int c = nextByte(run);
-    if (c < 0) return false;
-    const unsigned char data = static_cast<unsigned char>(c);
+    const unsigned char data = nextByte(run);
     if (run.writesCurrentChip() &&
         !(flashByteProgram(run.chipOffset(), data, run.chip) && readsBack(run, data)))
       return false;
@@ -85,9 +82,8 @@ bool writeTurboBytes(FlashRun& run) {
       run.selectChip();
       if (!session.enter()) return false;
     }
-    const int c = nextByte(run);
-    if (c < 0) return false;
-    if (run.writesCurrentChip() && !session.program(static_cast<unsigned char>(c))) return false;
+    const unsigned char data = nextByte(run);
+    if (run.writesCurrentChip() && !session.program(data)) return false;
     run.advance(1);
     if (run.finished()) return true;
   }

@@ -37,7 +37,7 @@ bool send(const FlashRun& run, RequestKind kind, const unsigned char* data, unsi
   return false;
 }
 
-// The bytes the next request takes from the file: a request never runs past
+// The bytes the next request takes from the ROM: a request never runs past
 // the end of its chip, where the chip's addresses would wrap onto its first
 // bytes, and never past the write length.
 unsigned int nextSpan(const FlashRun& run, unsigned int requestSize) {
@@ -52,16 +52,14 @@ bool writeRequests(FlashRun& run, RequestKind kind, unsigned int requestSize) {
   if (!run.fe.progressShown()) return false;
   for (;;) {
     run.selectChip();
-    const unsigned int wanted = nextSpan(run, requestSize);
-    const unsigned int got =
-        static_cast<unsigned int>(std::fread(buffer.data(), 1, wanted, run.file));
+    const unsigned int span = nextSpan(run, requestSize);
+    std::copy_n(run.rom + run.offset, span, buffer.begin());
     // A short last request is filled up with bytes that leave the flash as erased.
-    const unsigned int len = requestLength(kind, got);
-    std::fill(buffer.begin() + got, buffer.begin() + len, ERASED);
+    const unsigned int len = requestLength(kind, span);
+    std::fill(buffer.begin() + span, buffer.begin() + len, ERASED);
     run.beforeRequest();
-    if (got > 0 && run.writesCurrentChip() && !send(run, kind, buffer.data(), len)) return false;
-    run.advance(got);
-    if (got < wanted) return false;  // the file ended early
+    if (run.writesCurrentChip() && !send(run, kind, buffer.data(), len)) return false;
+    run.advance(span);
     if (run.finished()) return true;
     if (!run.fe.progressShown()) return false;
   }

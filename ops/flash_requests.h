@@ -5,7 +5,7 @@
 
 enum class RequestKind { Packets64xN, Bytes32, BytesN };
 
-// Sends the file from the run's offset up to its write length, `requestSize`
-// bytes per request. True when it got there; false after a short file read,
-// a failed request or a Cancel (the caller reports the abort).
+// Sends the ROM from the run's offset up to its write length, `requestSize`
+// bytes per request. True when it got there; false after a failed request or
+// a Cancel (the caller reports the abort).
 bool writeRequests(FlashRun& run, RequestKind kind, unsigned int requestSize);

@@ -1,31 +1,25 @@
 #include "ops/flash_rom.h"
 
-#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
+#include "cart/blockmap.h"
+#include "cart/cart_state.h"
 #include "cart/settings.h"
 #include "link/log.h"
 #include "ops/cart_detection.h"
+#include "ops/chip_blocks.h"
 #include "ops/flash_erase.h"
 #include "ops/flash_run.h"
 #include "ops/flash_write_mode.h"
+#include "ops/input_file.h"
 #include "ops/path_names.h"
 #include "ops/rom_file.h"
 #include "ops/turbo_decision.h"
 
 namespace {
-
-unsigned int fileSize(std::FILE* file) {
-  std::fseek(file, 0, SEEK_END);
-  const long size = std::ftell(file);
-  std::fseek(file, 0, SEEK_SET);
-  // Unknown counts as empty, which is refused; anything past INT_MAX is far
-  // larger than any cartridge either way.
-  if (size < 0) return 0;
-  return size > INT_MAX ? INT_MAX : static_cast<unsigned int>(size);
-}
 
 // The number of bytes to write: all of the ROM, or as much as the flash holds.
 unsigned int reconcileSizes(unsigned int romSize, unsigned int flashSize) {
@@ -47,6 +41,29 @@ bool refuseNothingToWrite(unsigned int flashSize) {
   printWindow(flashSize == 0 ? "Flashing refused: no cartridge to write to. Nothing was erased."
                              : "Flashing refused: the ROM file is empty. Nothing was erased.");
   printWindow("");
+  return false;
+}
+
+// A chip erase leaves protected blocks as they are and takes every other
+// block, the save data of a game cartridge among them; the write would then
+// be refused at its first byte. So a write that would reach a protected block
+// is refused before anything is erased. Needs a detection with the
+// protection map.
+bool refuseProtectedBlocks(unsigned int writeLength) {
+  for (unsigned char chip = 0; chip < 2; ++chip) {
+    if (chip == skipChip) continue;
+    const unsigned char blocks = blocksOfChip(chip);
+    for (unsigned char block = 0; block < blocks; ++block) {
+      if (blockNumToAddr(chip, block) >= writeLength) break;
+      if (!G_prot[chip * BLOCKS_PER_CHIP + block]) continue;
+      printWindow("");
+      printWindow("Flashing refused: the cartridge's blocks are protected (chip %d, block %d).",
+                  chip, block);
+      printWindow("This is not a flash cartridge. Nothing was erased.");
+      printWindow("");
+      return true;
+    }
+  }
   return false;
 }
 
@@ -73,8 +90,20 @@ bool writePhase(Frontend& fe, FlashRun& run, WriteMode mode, const char* path,
   return done;
 }
 
+// The ROM's bytes to write, all in memory before anything is erased: a file
+// that cannot be read whole must not leave the cartridge erased.
+bool readRom(std::FILE* file, const char* path, unsigned int writeLength,
+             std::vector<unsigned char>* rom) {
+  std::string reason;
+  if (readInputFile(file, writeLength, rom, &reason)) return true;
+  printWindow("Failed to read '%s'", path);
+  printWindow("%s", reason.c_str());
+  printWindow("Flashing refused. Nothing was erased.");
+  return false;
+}
+
 bool flashFile(Frontend& fe, std::FILE* file, const char* path) {
-  const unsigned int romSize = fileSize(file);
+  const unsigned int romSize = inputFileSize(file);
   unsigned char totalMbit = 0;
   // Sizes and codes made up from failed reads must not decide what is erased.
   if (!detectCartForOperation(&totalMbit, false, true)) return false;
@@ -82,6 +111,12 @@ bool flashFile(Frontend& fe, std::FILE* file, const char* path) {
   const unsigned int flashSize = static_cast<unsigned int>(totalMbit) << MBIT_SHIFT;
   const unsigned int writeLength = reconcileSizes(romSize, flashSize);
   if (writeLength == 0) return refuseNothingToWrite(flashSize);
+  std::vector<unsigned char> rom;
+  if (!readRom(file, path, writeLength, &rom)) return false;
+  // The reported detection above reads no protection map; this one does, quietly.
+  unsigned char protectedMbit = 0;
+  if (!detectCartForOperation(&protectedMbit, true, false)) return false;
+  if (refuseProtectedBlocks(writeLength)) return false;
 
   const unsigned char turbo = decideTurboMode();
   // Checked before the erase: a setting that cannot be written with must not
@@ -93,7 +128,7 @@ bool flashFile(Frontend& fe, std::FILE* file, const char* path) {
     return false;
   }
   if (!eraseForFlash(fe, writeLength)) return false;
-  FlashRun run(fe, file, writeLength, turbo);
+  FlashRun run(fe, rom.data(), writeLength, turbo);
   return writePhase(fe, run, mode, path, start);
 }
 
@@ -106,9 +141,11 @@ bool flashRom(Frontend& fe) {
     printWindow("No file selected.");
     return false;
   }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::string reason;
+  std::FILE* file = openInputFile(path.c_str(), &reason);
   if (!file) {
     printWindow("Failed to open '%s'", path.c_str());
+    printWindow("%s", reason.c_str());
     return false;
   }
   const bool done = flashFile(fe, file, path.c_str());

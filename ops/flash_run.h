@@ -1,7 +1,5 @@
 #pragma once
 // The state one Flash ROM write phase shares between its write modes.
-#include <cstdio>
-
 #include "ops/frontend.h"
 #include "ops/rom_file.h"
 
@@ -9,14 +7,15 @@
 constexpr unsigned int CHIP_SPAN = CHIP_OFFSET_MASK + 1;
 
 struct FlashRun {
-  FlashRun(Frontend& frontend, std::FILE* romFile, unsigned int length, unsigned char turboFlag)
-      : fe(frontend), file(romFile), writeLength(length), turbo(turboFlag) {}
+  FlashRun(Frontend& frontend, const unsigned char* romBytes, unsigned int length,
+           unsigned char turboFlag)
+      : fe(frontend), rom(romBytes), writeLength(length), turbo(turboFlag) {}
 
   Frontend& fe;
-  std::FILE* file;
+  const unsigned char* rom;        // the ROM file's first writeLength bytes, read before the erase
   const unsigned int writeLength;  // bytes to write, from ROM offset 0
   const unsigned char turbo;       // the Turbo flag every request carries
-  unsigned int offset = 0;         // ROM offset of the next byte; also the bytes read so far
+  unsigned int offset = 0;         // ROM offset of the next byte; also the bytes taken so far
   unsigned char chip = 0;          // becomes 1 once, never goes back
   float fraction = 0;              // progress shown before the next request
 
@@ -32,7 +31,7 @@ struct FlashRun {
     fe.progressSet(fraction);
     fe.handleEvents();
   }
-  // Accounts for `n` more bytes taken from the file.
+  // Accounts for `n` more bytes taken from the ROM.
   void advance(unsigned int n);
   bool finished() const { return offset >= writeLength; }
 };

@@ -5,7 +5,7 @@
 
 #include "cart/blockmap.h"
 #include "cart/cart_state.h"
-#include "cart/detect.h"
+#include "ops/cart_detection.h"
 #include "link/log.h"
 #include "link/transfers.h"
 #include "ops/cart_kind.h"
@@ -123,7 +123,7 @@ bool backupSaveGame(Frontend& fe) {
     return false;
   }
   unsigned char totalMbit = 0;
-  checkCart(&totalMbit, nullptr, nullptr, nullptr, true, false);
+  if (!detectCartForOperation(&totalMbit, true, false)) return false;
   if (isSolvaneCart()) {
     printWindow("");
     printWindow("Can't backup savegame from flash cart!");

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "link/log.h"
+#include "ops/input_file.h"
 
 namespace {
 
@@ -187,9 +188,11 @@ bool readSaveGame(std::FILE* file, const char* name, SaveGame* save) {
 }
 
 bool readSaveGameFile(const char* path, SaveGame* save) {
-  std::FILE* file = std::fopen(path, "rb");
+  std::string reason;
+  std::FILE* file = openInputFile(path, &reason);
   if (!file) {
     printWindow("restoreSaveGameToCart: Couldn't open '%s'", path);
+    printWindow("%s", reason.c_str());
     return false;
   }
   const bool ok = readSaveGame(file, path, save);

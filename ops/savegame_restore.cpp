@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cart/clock.h"
-#include "cart/detect.h"
+#include "ops/cart_detection.h"
 #include "link/log.h"
 #include "link/transfers.h"
 #include "ops/rom_file.h"
@@ -105,7 +105,7 @@ bool restoreSaveGame(Frontend& fe) {
   SaveGame save;
   if (!readSaveGameFile(path.c_str(), &save)) return false;
   unsigned char totalMbit = 0;
-  checkCart(&totalMbit, nullptr, nullptr, nullptr, true, false);
+  if (!detectCartForOperation(&totalMbit, true, false)) return false;
   if (!saveGameFitsCart(save)) return false;
   return writeToCart(fe, save, decideTurboMode());
 }

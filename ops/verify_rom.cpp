@@ -10,6 +10,8 @@
 #include "link/log.h"
 #include "link/transfers.h"
 #include "ops/cart_detection.h"
+#include "ops/chip_blocks.h"
+#include "ops/input_file.h"
 #include "ops/path_names.h"
 #include "ops/progress_fraction.h"
 #include "ops/rom_file.h"
@@ -18,7 +20,7 @@ namespace {
 
 enum class End {
   Walked,    // every block compared, or the user cancelled
-  Mismatch,  // a protected block differed
+  Mismatch,  // a block differed that may not
   Stopped,   // the file ended or a read failed: no timing line
 };
 
@@ -26,6 +28,10 @@ struct Walk {
   Frontend& fe;
   std::FILE* file;
   unsigned int progressTotal;
+  // Only a cartridge with protected blocks keeps save data apart from its
+  // game: on any other (every flash cartridge) a difference anywhere means
+  // the file is not what the cartridge holds.
+  bool savesApart;
   unsigned int offset = 0;  // bytes compared so far; the file offset of the next request
   float fraction = 0.0f;
   bool unprotectedDiffered = false;
@@ -39,18 +45,6 @@ unsigned char requestPackets(unsigned long long remaining) {
   if (remaining >= 2ull * ROM_READ_BYTES) return ROM_READ_PACKETS;
   if (remaining >= 128) return static_cast<unsigned char>(remaining >> 7);
   return 1;
-}
-
-// The blocks that make up the chip's own size. Block numbers past a small
-// chip's end alias its top block, so walking them would compare the file
-// against bytes the chip does not have.
-unsigned char blocksOfChip(unsigned char chip) {
-  const unsigned long long chipBytes = static_cast<unsigned long long>(G_chipSize[chip])
-                                       << MBIT_SHIFT;
-  unsigned long long covered = 0;
-  unsigned char blocks = 0;
-  while (blocks < BLOCKS_PER_CHIP && covered < chipBytes) covered += blockSize(blocks++);
-  return blocks;
 }
 
 void reportMismatches(const Walk& w, unsigned int len) {
@@ -75,7 +69,7 @@ End compareRequest(Walk& w, unsigned char chip, unsigned char block, unsigned ch
     return End::Stopped;
   }
   if (std::memcmp(w.fileBuf, w.cartBuf, len) != 0) {
-    if (G_prot[chip * BLOCKS_PER_CHIP + block] == 1) {
+    if (G_prot[chip * BLOCKS_PER_CHIP + block] == 1 || !w.savesApart) {
       reportMismatches(w, len);
       printWindow("Verification failed in chip %d, block %d.", chip, block);
       return End::Mismatch;
@@ -101,6 +95,13 @@ End walkBlock(Walk& w, unsigned char chip, unsigned char block) {
   return End::Walked;
 }
 
+bool hasProtectedBlock() {
+  for (unsigned char chip = 0; chip < 2; ++chip)
+    for (unsigned char block = 0; block < blocksOfChip(chip); ++block)
+      if (G_prot[chip * BLOCKS_PER_CHIP + block] == 1) return true;
+  return false;
+}
+
 End walkCart(Walk& w) {
   for (unsigned char chip = 0; chip < 2; ++chip) {
     if (G_chipSize[chip] == 0) continue;
@@ -112,13 +113,6 @@ End walkCart(Walk& w) {
     }
   }
   return End::Walked;
-}
-
-unsigned int fileSize(std::FILE* file) {
-  std::fseek(file, 0, SEEK_END);
-  const long size = std::ftell(file);
-  std::fseek(file, 0, SEEK_SET);
-  return static_cast<unsigned int>(size);
 }
 
 // The size lines; returns what the bar counts towards.
@@ -136,58 +130,68 @@ unsigned int compareSizes(unsigned int romSize, unsigned int flashSize) {
   return flashSize;
 }
 
-// The closing lines after a walk that was not stopped early; true when it
-// passed.
-bool reportWalk(Walk& w, End end, std::time_t start) {
-  bool passed = end == End::Walked;
+// The closing lines after a walk that was not stopped early. Only a walk that
+// compared the whole cartridge (or the whole file) says "Verified"; a
+// mismatch, a cancel or a walk over no chip gives the byte count otherwise.
+VerifyResult reportWalk(Walk& w, End end, std::time_t start) {
+  VerifyResult result = end == End::Walked && w.offset > 0 ? VerifyResult::Equal
+                                                           : VerifyResult::Failed;
   if (end == End::Walked) {
     if (!w.fe.progressShown()) {
       printWindow("Verifying cancelled.");
-      passed = false;
+      result = VerifyResult::Failed;
     }
     if (w.unprotectedDiffered) {
       printWindow("Unprotected blocks differed,");
       printWindow(" but protected blocks verified good.");
       printWindow("This may be due to changes in savegame data.");
+      if (result == VerifyResult::Equal) result = VerifyResult::SaveDataDiffers;
     }
   }
-  printWindow("Verified %d bytes in %d seconds.", static_cast<int>(w.offset),
-              static_cast<int>(std::time(nullptr) - start));
-  return passed && w.offset > 0;
+  const int seconds = static_cast<int>(std::time(nullptr) - start);
+  if (result == VerifyResult::Failed)
+    printWindow("Compared %d bytes in %d seconds.", static_cast<int>(w.offset), seconds);
+  else
+    printWindow("Verified %d bytes in %d seconds.", static_cast<int>(w.offset), seconds);
+  return result;
 }
 
-bool verifyFile(Frontend& fe, std::FILE* file, const char* name) {
-  const unsigned int romSize = fileSize(file);
+VerifyResult verifyFile(Frontend& fe, std::FILE* file, const char* name) {
+  const unsigned int romSize = inputFileSize(file);
   unsigned char totalMbit = 0;
-  if (!detectCartForOperation(&totalMbit, true, false)) return false;
+  if (!detectCartForOperation(&totalMbit, true, false)) return VerifyResult::Failed;
   const unsigned int flashSize = static_cast<unsigned int>(totalMbit) << MBIT_SHIFT;
   const std::time_t start = std::time(nullptr);
-  Walk w{fe, file, compareSizes(romSize, flashSize)};
+  Walk w{fe, file, compareSizes(romSize, flashSize), hasProtectedBlock()};
   printWindow("Verifying '%s'", name);
   fe.progressOpen("Verifying a ROM");
   fe.progressSet(0.0f);
   const End end = walkCart(w);
-  const bool passed = end != End::Stopped && reportWalk(w, end, start);
+  const VerifyResult result = end == End::Stopped ? VerifyResult::Failed : reportWalk(w, end, start);
   fe.progressClose();
-  return passed;
+  return result;
 }
 
 }  // namespace
 
-bool verifyRom(Frontend& fe) {
+VerifyResult verifyRomOutcome(Frontend& fe) {
   const std::string path =
       fe.chooseFile("Verify a ROM", ROM_FILE_PATTERN, Frontend::FileMode::Existing, nullptr);
   if (path.empty()) {
     printWindow("No file selected.");
-    return false;
+    return VerifyResult::Failed;
   }
   const char* name = displayName(path.c_str());
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::string reason;
+  std::FILE* file = openInputFile(path.c_str(), &reason);
   if (!file) {
     printWindow("Failed to open '%s'", name);
-    return false;
+    printWindow("%s", reason.c_str());
+    return VerifyResult::Failed;
   }
-  const bool passed = verifyFile(fe, file, name);
+  const VerifyResult result = verifyFile(fe, file, name);
   std::fclose(file);
-  return passed;
+  return result;
 }
+
+bool verifyRom(Frontend& fe) { return verifyRomOutcome(fe) == VerifyResult::Equal; }

@@ -1,9 +1,17 @@
 #pragma once
 // Verify ROM: compares a ROM image file with the cartridge, block by block.
-// A difference in a protected block fails; differences in unprotected blocks
-// (save data) are only noted.
+// A difference fails, except in the unprotected blocks (save data) of a
+// cartridge that has protected blocks, where it is only noted.
 #include "ops/frontend.h"
 
-// True only when the walk compared at least one byte and reached its timing
-// line without a protected-block difference and without a cancel.
+enum class VerifyResult {
+  Equal,            // every byte compared was equal
+  SaveDataDiffers,  // only unprotected blocks of a cartridge with protected blocks differed
+  Failed,           // a mismatch, a cancel, a failure, or nothing compared
+};
+
+// The whole operation, with its outcome. Only a result other than Failed
+// ends with a line beginning "Verified".
+VerifyResult verifyRomOutcome(Frontend& fe);
+// True only when the cartridge equals the file.
 bool verifyRom(Frontend& fe);

@@ -63,6 +63,20 @@ cli verify 0 $cart --rom new.ngp -- verify new.ngp
   printf '%s\n' "Verifying 'new.ngp'" "Verified 524288 bytes in N seconds."
 } | expect_stdout verify
 
+# Nothing is protected here, so a difference in block 6 is a mismatch, not
+# save data.
+cart_byte=$(bytes new.ngp $((0x60000)) 1 | od -An -tu1 | tr -d ' ')
+file_byte=$((cart_byte ^ 0xFF))
+cp new.ngp other.ngp
+printf "\\$(printf %03o "$file_byte")" | dd of=other.ngp bs=1 seek=$((0x60000)) conv=notrunc status=none
+cli verify_other 1 $cart --rom new.ngp -- verify other.ngp
+{
+  startup_lines 0x85 "$name"
+  printf '%s\n' "Verifying 'other.ngp'" \
+    "$(printf 'Mismatch at 0x060000: file=0x%02X cart=0x%02X' "$file_byte" "$cart_byte")" \
+    "Verification failed in chip 0, block 6." "Compared 393216 bytes in N seconds."
+} | expect_stdout verify_other
+
 cli save_backup 1 $cart -- save-backup refused.ngf
 {
   startup_lines 0x85 "$generated"
@@ -82,6 +96,15 @@ same_bytes "save-restore: the save block is not the file's" restore.dump $SAVE_B
 same_bytes "save-restore: bytes before the save block changed" restore.dump 0 new.ngp 0 $SAVE_BLOCK
 same_bytes "save-restore: bytes after the save block changed" \
   restore.dump $((SAVE_BLOCK + SAVE_BYTES)) new.ngp $((SAVE_BLOCK + SAVE_BYTES)) $ROM_BYTES
+
+# A FIFO with no writer is refused at once (opening it the usual way would
+# wait for ever), and the cartridge stays as it was.
+mkfifo pipe.ngp
+for command in flash verify save-restore; do
+  cli "fifo_$command" 1 $cart --rom new.ngp --dump "fifo_$command.dump" -- "$command" pipe.ngp
+  expect_line "fifo_$command" "Reason: it is a FIFO, not a regular file."
+  cmp -s "fifo_$command.dump" new.ngp || fail "fifo_$command: the cartridge changed"
+done
 
 cli peek 0 $cart --rom new.ngp -- peek 36
 { startup_lines 0x85 "$name"; echo "Byte at address 0x00000024 is 0x43 'C'"; } | expect_stdout peek

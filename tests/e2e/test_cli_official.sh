@@ -54,22 +54,32 @@ cli verify_bad 1 $cart -- verify bad.ngp
   startup_lines 0x81 "$name"
   printf '%s\n' "Verifying 'bad.ngp'" \
     "$(printf 'Mismatch at 0x000100: file=0x%02X cart=0x%02X' "$file_byte" "$cart_byte")" \
-    "Verification failed in chip 0, block 0." "Verified 0 bytes in N seconds."
+    "Verification failed in chip 0, block 0." "Compared 0 bytes in N seconds."
 } | expect_stdout verify_bad
 
-# The protected blocks refuse the first write: the run fails and says so,
-# and the protected contents stay.
+# Only the save block differs: noted, verified, and told apart by the status.
+save_byte=$(bytes cart.ngp $((SAVE_BLOCK + 0x10)) 1 | od -An -tu1 | tr -d ' ')
+cp cart.ngp save_differs.ngp
+printf "\\$(printf %03o $((save_byte ^ 0xFF)))" |
+  dd of=save_differs.ngp bs=1 seek=$((SAVE_BLOCK + 0x10)) conv=notrunc status=none
+cli verify_save 3 $cart -- verify save_differs.ngp
+{
+  startup_lines 0x81 "$name"
+  printf '%s\n' "Verifying 'save_differs.ngp'" "Unprotected blocks differed," \
+    " but protected blocks verified good." "This may be due to changes in savegame data." \
+    "Verified 524288 bytes in N seconds."
+} | expect_stdout verify_save
+
+# A game cartridge cannot be flashed: refused before the erase, so the save
+# block keeps its data too.
 make_rom new.ngp "CLI TEST ROM"
 cli flash 1 $cart --dump flash.dump -- flash new.ngp
 {
   startup_lines 0x81 "$name"
-  printf '%s\n' "" "Turbo Mode OFF for non-Solvane cartridge!" "" "Flashing 'new.ngp'" \
-    "flash_write_64xN_bytes: result = 0x10" "flash_write_64xN_bytes: processed 0 packets, but sent 8" \
-    "Flashing aborted. Cart status unknown."
+  printf '%s\n' "" "Flashing refused: the cartridge's blocks are protected (chip 0, block 0)." \
+    "This is not a flash cartridge. Nothing was erased." ""
 } | expect_stdout flash
-same_bytes "flash: protected blocks before the save block changed" flash.dump 0 cart.ngp 0 $SAVE_BLOCK
-same_bytes "flash: protected blocks after the save block changed" \
-  flash.dump $((SAVE_BLOCK + SAVE_BYTES)) cart.ngp $((SAVE_BLOCK + SAVE_BYTES)) $ROM_BYTES
+cmp -s flash.dump cart.ngp || fail "flash: the refused cartridge changed"
 
 cli save_backup 0 $cart -- save-backup save.ngf
 {

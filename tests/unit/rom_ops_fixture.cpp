@@ -75,10 +75,12 @@ std::vector<unsigned char> RomOpsTest::makeImage(unsigned int bytes, const char*
 }
 
 namespace {
-// "Verified N bytes in T seconds." with T, which depends on the clock, as S.
+// "Verified N bytes in T seconds." and "Compared N bytes in T seconds." with
+// T, which depends on the clock, as S.
 std::string withoutSeconds(const std::string& line) {
-  static const std::string head = "Verified ", middle = " bytes in ", tail = " seconds.";
-  if (line.rfind(head, 0) != 0 || line.size() < tail.size() ||
+  static const std::string middle = " bytes in ", tail = " seconds.";
+  if ((line.rfind("Verified ", 0) != 0 && line.rfind("Compared ", 0) != 0) ||
+      line.size() < tail.size() ||
       line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
     return line;
   const std::size_t from = line.find(middle);
@@ -147,4 +149,8 @@ const char* const kDetectionFailed =
 
 std::string timingLine(unsigned int bytes) {
   return "Verified " + std::to_string(bytes) + " bytes in S seconds.";
+}
+
+std::string comparedLine(unsigned int bytes) {
+  return "Compared " + std::to_string(bytes) + " bytes in S seconds.";
 }

@@ -71,3 +71,5 @@ class RomOpsTest : public EmulatedCartTest {
 };
 
 std::string timingLine(unsigned int bytes);  // "Verified %d bytes in S seconds."
+// The timing line of a verify that did not pass: "Compared %d bytes in S seconds."
+std::string comparedLine(unsigned int bytes);

@@ -184,22 +184,85 @@ TEST_F(Detection, OnlyChip1AnswersNameStillFromChip0) {
   }
 }
 
-// Every read answered with the linker's failure reply gives 0x00 codes: two
-// 16 Mbit chips (device code 0x00 is none of the smaller ones).
-TEST_F(Detection, FailedReadsCountAsSixteenMbitChips) {
-  ASSERT_TRUE(insert("none"));
-  emu->linker().addFault({sim::FaultKind::FailResult, OP_READ, 0, -1, 0, 0});
-  showCartInfo();
-  Lines shown;
-  for (const std::string& line : emu->log().lines())
-    if (line != "read_byte: get_read_reply failure") shown.push_back(line);
-  EXPECT_EQ(shown, concat({idLines(0, 0, 0, 0), idLines(1, 0, 0, 0), {"32mbit cart detected."},
-                           {"ROM name: ''"}}));
-  // 3 codes and the closing read per chip, and 12 name bytes.
-  EXPECT_EQ(emu->log().lines().size() - shown.size(), 2u * 4 + 12);
-  EXPECT_EQ(G_chipSize[0], 16);
-  EXPECT_EQ(G_chipSize[1], 16);
-  EXPECT_EQ(G_bootBlockStartAddr[0], 0x1F0000u);
+// The lines a detection report makes itself, as opposed to the transfer
+// layer's lines about a failure.
+bool isReportLine(const std::string& line) {
+  for (const char* head : {"Chip #", "  ManufID", "  DeviceID", "  FactoryProt", " Block ",
+                           "ROM name:", "No cart detected!"})
+    if (line.rfind(head, 0) == 0) return true;
+  return line.find("mbit cart detected.") != std::string::npos;
+}
+
+Lines reportLines(const Lines& all) {
+  Lines out;
+  for (const std::string& line : all)
+    if (isReportLine(line)) out.push_back(line);
+  return out;
+}
+
+struct DetectionFault {
+  const char* what;
+  bool protection;  // Protected Blocks, else Cart Info
+  sim::Fault fault;
+};
+
+sim::Fault strike(sim::FaultKind kind, int opcode, int skip, int arg = 0) {
+  return sim::Fault{kind, opcode, skip, 1, arg, 0};
+}
+
+// A failed read yields 0, which would pass for a code, a size, a name byte
+// or "Unprotected". Struck anywhere in either report, detection keeps only
+// the lines a fault-free run prints up to there, names the failure and
+// leaves the state of no cartridge, so nothing acts on what it heard.
+TEST_F(Detection, FailedExchangeEndsTheReportWithoutMadeUpLines) {
+  using K = sim::FaultKind;
+  // Cart Info reads 3 codes and a closing byte per chip, then 12 name bytes;
+  // Protected Blocks reads 3 codes, 35 blocks and a closing byte per chip.
+  const DetectionFault cases[] = {
+      {"chip 0 manufacturer code", false, strike(K::FailResult, OP_READ, 0)},
+      {"chip 0 device code silent", false, strike(K::Silence, OP_READ, 1)},
+      {"chip 1 manufacturer code", false, strike(K::FailResult, OP_READ, 4)},
+      {"chip 1 closing read", false, strike(K::FailResult, OP_READ, 7)},
+      {"first name byte", false, strike(K::FailResult, OP_READ, 8)},
+      {"last name byte short", false, strike(K::ShortReply, OP_READ, 19, 10)},
+      {"chip 0 autoselect cycle", false, strike(K::FailResult, OP_WRITE, 3)},
+      {"chip 1 autoselect cycle", false, strike(K::FailResult, OP_WRITE, 14)},
+      {"chip 0 block 0", true, strike(K::FailResult, OP_READ, 3)},
+      {"chip 0 block 17", true, strike(K::FailResult, OP_READ, 20)},
+      {"chip 0 block 34 silent", true, strike(K::Silence, OP_READ, 37)},
+      {"chip 0 closing read", true, strike(K::FailResult, OP_READ, 38)},
+      {"chip 1 block 3", true, strike(K::FailResult, OP_READ, 45)},
+      {"chip 1 closing cycle", true, strike(K::FailResult, OP_WRITE, 17)},
+  };
+  for (const DetectionFault& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto report = c.protection ? showProtectedBlocks : showCartInfo;
+    ASSERT_TRUE(insert("official-2x16m"));
+    report();
+    const Lines good = emu->log().lines();
+    emu->log().clear();
+    emu->linker().addFault(c.fault);
+    report();
+    const Lines all = emu->log().lines();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back(), "Cart detection failed: the linker did not answer every request.");
+    const Lines shown = reportLines(all);
+    ASSERT_LE(shown.size(), good.size());
+    EXPECT_EQ(shown, Lines(good.begin(), good.begin() + static_cast<long>(shown.size())));
+    EXPECT_EQ(G_chipSize[0] + G_chipSize[1], 0);
+    for (int i = 0; i < 2 * BLOCKS_PER_CHIP; ++i) ASSERT_EQ(G_prot[i], 1) << "entry " << i;
+    EXPECT_STREQ(G_cartRomName, "");
+  }
+}
+
+// The operations' own result for a failed detection, with `totalMbit` left
+// alone as when no cartridge answers.
+TEST_F(Detection, FailedDetectionResult) {
+  ASSERT_TRUE(insert("official-4m"));
+  emu->linker().addFault(strike(sim::FaultKind::FailResult, OP_READ, 1));
+  unsigned char total = 0xEE;
+  EXPECT_EQ(checkCart(&total, nullptr, nullptr, nullptr, true, false), CART_DETECTION_FAILED);
+  EXPECT_EQ(total, 0xEE);
 }
 
 // " Block %02d (0x%06X) %s" lines for one chip.

@@ -72,7 +72,8 @@ TEST_F(FlashRomTest, NoFileChosenOrUnreadableFileTouchesNothing) {
 
   const std::string missing = dir_ + "/missing.ngp";
   EXPECT_FALSE(flash(missing));
-  EXPECT_EQ(log_.lines(), std::vector<std::string>{"Failed to open '" + missing + "'"});
+  EXPECT_EQ(log_.lines(), (std::vector<std::string>{"Failed to open '" + missing + "'",
+                                                     "Reason: No such file or directory."}));
   EXPECT_TRUE(requests_.requests.empty());
   EXPECT_TRUE(fe_.progressTitles().empty());
   EXPECT_EQ(cart_->dump(), before);

@@ -223,9 +223,9 @@ TEST_F(FlashRomTest, TurboBytesLeaveBypassAfterAFailedProgram) {
 
 // A byte that never reads back ends the run after 2000 reads, not later.
 TEST_F(FlashRomTest, ByteThatDoesNotProgramEndsTheRun) {
-  sim::PresetOptions options;
-  options.protect = "0:1";  // block 1 refuses programs: from 0x10000 on
-  plug("flash-4m", options);
+  plug("flash-4m");
+  // Block 1 refuses programs from the write phase on: from 0x10000 on.
+  atPhase("Writing Cartridge", [&] { cart_->chip(0)->setProtected(1, true); });
   write_N = 1;
   G_unlockBypassMode = TURBO_OFF;
   Bytes image = makeImage(0x10010, 12);

@@ -405,7 +405,8 @@ TEST_F(SaveGameRestore, NoFileOrAMissingFileTouchesNothing) {
   fe.answerFile(path("missing.ngf"));
   EXPECT_FALSE(restoreSaveGame(fe));
   EXPECT_EQ(log.lines(), (Lines{"No file selected.",
-                                "restoreSaveGameToCart: Couldn't open '" + path("missing.ngf") + "'"}));
+                                "restoreSaveGameToCart: Couldn't open '" + path("missing.ngf") + "'",
+                                "Reason: No such file or directory."}));
   EXPECT_EQ(linker->transfers(), transfers);
 }
 

@@ -180,7 +180,7 @@ TEST_F(VerifyRomTest, ProtectedBlockDifferenceFails) {
       expected.push_back(line);
     }
     expected.push_back(c.failedLine);
-    expected.push_back(timingLine(c.requestStart));
+    expected.push_back(comparedLine(c.requestStart));
     ScriptedFrontend user;
     writeFile(path("rom.ngp"), file);
     user.answerFile(path("rom.ngp"));
@@ -192,7 +192,7 @@ TEST_F(VerifyRomTest, ProtectedBlockDifferenceFails) {
 }
 
 // Save blocks may differ: three notice lines before the timing line, however
-// many requests differed, and the cartridge still verifies.
+// many requests differed; the cartridge verifies, with its own outcome.
 TEST_F(VerifyRomTest, UnprotectedDifferencesAreOnlyNoted) {
   const Lines notice = {"Unprotected blocks differed,", " but protected blocks verified good.",
                         "This may be due to changes in savegame data."};
@@ -211,8 +211,38 @@ TEST_F(VerifyRomTest, UnprotectedDifferencesAreOnlyNoted) {
     ScriptedFrontend user;
     writeFile(path("rom.ngp"), file);
     user.answerFile(path("rom.ngp"));
-    EXPECT_TRUE(verifyRom(user));
+    EXPECT_EQ(verifyRomOutcome(user), VerifyResult::SaveDataDiffers);
     EXPECT_EQ(lines(), Lines{"Verifying 'rom.ngp'"} + notice + Lines{timingLine(c.cartBytes)});
+  }
+}
+
+// Without a protected block the cartridge keeps no save data apart: any
+// difference is a mismatch, reported as one, and never "Verified".
+TEST_F(VerifyRomTest, FlashCartridgeDifferenceIsAMismatch) {
+  const struct {
+    const char* preset;
+    unsigned int at;  // the one differing file offset
+    unsigned int requestStart;
+    const char* failedLine;
+  } cases[] = {
+      {"flash-4m", 0x60000, 0x60000, "Verification failed in chip 0, block 6."},
+      {"flash-2x16m", 0x3FA010, 0x3FA000, "Verification failed in chip 1, block 33."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.preset);
+    const unsigned int cartBytes = std::string(c.preset) == "flash-4m" ? k4Mbit : 2 * k16Mbit;
+    std::vector<unsigned char> file = prepare(c.preset, cartBytes);
+    const unsigned char cartByte = file[c.at];
+    file[c.at] = static_cast<unsigned char>(~cartByte);
+    ScriptedFrontend user;
+    writeFile(path("rom.ngp"), file);
+    user.answerFile(path("rom.ngp"));
+    EXPECT_EQ(verifyRomOutcome(user), VerifyResult::Failed);
+    char mismatch[64];
+    std::snprintf(mismatch, sizeof mismatch, "Mismatch at 0x%06X: file=0x%02X cart=0x%02X", c.at,
+                  file[c.at], cartByte);
+    EXPECT_EQ(lines(), (Lines{"Verifying 'rom.ngp'", mismatch, c.failedLine,
+                              comparedLine(c.requestStart)}));
   }
 }
 
@@ -248,7 +278,7 @@ TEST_F(VerifyRomTest, CancelReportsTheBytesCompared) {
     EXPECT_EQ(reads.size(), static_cast<std::size_t>(c.round));
     Lines expected = {"Verifying 'rom.ngp'", "Verifying cancelled."};
     if (c.saveDiffers) expected = expected + notice;
-    expected.push_back(timingLine(c.compared));
+    expected.push_back(comparedLine(c.compared));
     EXPECT_EQ(lines(), expected);
     EXPECT_FALSE(user.progressOpenNow());
   }
@@ -283,7 +313,7 @@ TEST_F(VerifyRomTest, NoCartridgeComparesNothing) {
   EXPECT_FALSE(verifyRom(fe));
   EXPECT_EQ(lines(), (Lines{"No cart detected!", "Warning! ROM size of 524288 bytes is",
                             " is larger than the flash size of 0 bytes.", "Verifying 'rom.ngp'",
-                            timingLine(0)}));
+                            comparedLine(0)}));
   EXPECT_TRUE(reads.empty());
 }
 
@@ -292,7 +322,8 @@ TEST_F(VerifyRomTest, NoFileOrUnreadableFileTouchesNoCartridge) {
   EXPECT_FALSE(verifyRom(fe));
   fe.answerFile(path("missing.ngp"));
   EXPECT_FALSE(verifyRom(fe));
-  EXPECT_EQ(lines(), (Lines{"No file selected.", "Failed to open 'missing.ngp'"}));
+  EXPECT_EQ(lines(), (Lines{"No file selected.", "Failed to open 'missing.ngp'",
+                            "Reason: No such file or directory."}));
   EXPECT_EQ(linker().commands(OP_READ) + linker().commands(OP_WRITE), 0);
   EXPECT_TRUE(fe.progressTitles().empty());
 }
