@@ -136,7 +136,8 @@ int detectionFailed() {
 void reportEveryDetection(bool on) { g_reportEveryDetection = on; }
 
 int checkCart(unsigned char* totalMbit, unsigned char* manufID, unsigned char* deviceID,
-              unsigned char* factoryProt, bool readProtection, bool verbose) {
+              unsigned char* factoryProt, bool readProtection, bool verbose,
+              bool reportSize) {
   unsigned char reported[3] = {};
   if (g_reportEveryDetection) {
     if (!manufID) manufID = &reported[0];
@@ -158,7 +159,7 @@ int checkCart(unsigned char* totalMbit, unsigned char* manufID, unsigned char* d
   }
   const unsigned char total = static_cast<unsigned char>(G_chipSize[0] + G_chipSize[1]);
   *totalMbit = total;
-  if (readProtection && !g_reportEveryDetection) return total;
+  if (readProtection && !reportSize && !g_reportEveryDetection) return total;
   if (!readRomName()) return detectionFailed();
   printWindow("%dmbit cart detected.", total);
   printWindow("ROM name: '%s'", G_cartRomName);

@@ -6,7 +6,8 @@
 // left alone otherwise. Each non-null ID pointer receives the matching code
 // of every answering chip in turn (the last one's stays) and the codes are
 // printed. With `readProtection` the protection map is read (printed when
-// `verbose`), and the size line and the ROM name are skipped.
+// `verbose`), and the size line and the ROM name are skipped unless
+// `reportSize` asks for them as well.
 // Returns -1 when no chip answers, else the total size in Mbit.
 // When an exchange fails, detection stops there, logs that it failed, prints
 // nothing made from the failed read, leaves the state of "no cartridge"
@@ -14,7 +15,8 @@
 // and returns CART_DETECTION_FAILED.
 constexpr int CART_DETECTION_FAILED = -2;
 int checkCart(unsigned char* totalMbit, unsigned char* manufID, unsigned char* deviceID,
-              unsigned char* factoryProt, bool readProtection, bool verbose);
+              unsigned char* factoryProt, bool readProtection, bool verbose,
+              bool reportSize = false);
 
 // On: every detection reports the cartridge as Cart Info does, each chip's
 // codes, the size and the ROM name, whatever its caller asked to see (the

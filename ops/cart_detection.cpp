@@ -2,8 +2,9 @@
 
 #include "cart/detect.h"
 
-bool detectCartForOperation(unsigned char* totalMbit, bool readProtection, bool verbose) {
+bool detectCartForOperation(unsigned char* totalMbit, bool readProtection, bool verbose,
+                            bool reportSize) {
   *totalMbit = 0;
-  return checkCart(totalMbit, nullptr, nullptr, nullptr, readProtection, verbose) !=
+  return checkCart(totalMbit, nullptr, nullptr, nullptr, readProtection, verbose, reportSize) !=
          CART_DETECTION_FAILED;
 }

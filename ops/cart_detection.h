@@ -4,4 +4,6 @@
 
 // Sets *totalMbit to 0 and runs detection. False when an exchange of the
 // detection failed (detection has said so); *totalMbit is then 0.
-bool detectCartForOperation(unsigned char* totalMbit, bool readProtection, bool verbose);
+// `reportSize` shows the size and ROM name also when the protection map is read.
+bool detectCartForOperation(unsigned char* totalMbit, bool readProtection, bool verbose,
+                            bool reportSize = false);

@@ -105,17 +105,15 @@ bool readRom(std::FILE* file, const char* path, unsigned int writeLength,
 bool flashFile(Frontend& fe, std::FILE* file, const char* path) {
   const unsigned int romSize = inputFileSize(file);
   unsigned char totalMbit = 0;
-  // Sizes and codes made up from failed reads must not decide what is erased.
-  if (!detectCartForOperation(&totalMbit, false, true)) return false;
+  // Sizes and codes made up from failed reads must not decide what is erased;
+  // the protection map, read quietly, tells whether the cartridge may be erased.
+  if (!detectCartForOperation(&totalMbit, true, false, true)) return false;
   const std::time_t start = std::time(nullptr);
   const unsigned int flashSize = static_cast<unsigned int>(totalMbit) << MBIT_SHIFT;
   const unsigned int writeLength = reconcileSizes(romSize, flashSize);
   if (writeLength == 0) return refuseNothingToWrite(flashSize);
   std::vector<unsigned char> rom;
   if (!readRom(file, path, writeLength, &rom)) return false;
-  // The reported detection above reads no protection map; this one does, quietly.
-  unsigned char protectedMbit = 0;
-  if (!detectCartForOperation(&protectedMbit, true, false)) return false;
   if (refuseProtectedBlocks(writeLength)) return false;
 
   const unsigned char turbo = decideTurboMode();
