@@ -106,10 +106,10 @@ TEST_F(Transfers, UnplugGivesNoDeviceLinesOnEveryLaterCall) {
 }
 
 TEST_F(Transfers, Read64xNWithNoPacketsSendsOnlyTheCommand) {
-  long before = linker.transfers();
+  long before = linker.packets();
   unsigned char dest[1] = {0x77};
   EXPECT_TRUE(read_64xN_bytes(dest, 0x100, 0, 0));
-  EXPECT_EQ(linker.transfers() - before, 1);
+  EXPECT_EQ(linker.packets() - before, 1);
   EXPECT_EQ(dest[0], 0x77);
   EXPECT_TRUE(log.lines().empty());
 }
@@ -157,10 +157,10 @@ TEST_F(Transfers, FlashWrite64xNShortReply) {
 }
 
 TEST_F(Transfers, FlashWriteNAboveThirtyTwoIsRefusedWithoutSending) {
-  long before = linker.transfers();
+  long before = linker.packets();
   unsigned char data[64] = {};
   EXPECT_FALSE(flash_write_N_bytes(0, data, 0, 33, 0));
-  EXPECT_EQ(linker.transfers(), before);
+  EXPECT_EQ(linker.packets(), before);
   ASSERT_EQ(log.lines().size(), 1u);
 }
 
