@@ -34,7 +34,9 @@ interrupted() {
 }
 
 backup_under_way() { [ "$(stat -c %s int.ngp 2>/dev/null || echo 0)" -ge 16384 ]; }
-interrupted backup 1 backup_under_way --cart official-4m --trace backup.trace -- backup int.ngp
+# Each packet takes the linker 200 us, so that the run is still going when the
+# signal comes (a 4 Mbit backup moves 8,400 packets).
+interrupted backup 1 backup_under_way --cart official-4m --packet-delay 200 --trace backup.trace -- backup int.ngp
 {
   startup_lines 0x81 "VANTERRA DEM"
   printf '%s\n' "4mbit cart detected." "ROM name: 'VANTERRA DEM'" "Backing up ROM to 'int.ngp'" \
@@ -49,7 +51,7 @@ closed_with_led backup backup.trace
 
 make_rom new.ngp "CLI TEST ROM"
 flash_under_way() { grep -qxF "Flashing 'new.ngp'" flash.out; }
-interrupted flash 1 flash_under_way --cart flash-4m --trace flash.trace --dump flash.dump -- flash new.ngp
+interrupted flash 1 flash_under_way --cart flash-4m --packet-delay 200 --trace flash.trace --dump flash.dump -- flash new.ngp
 {
   startup_lines 0x85 "VANTERRA DEM"
   printf '%s\n' "4mbit cart detected." "ROM name: 'VANTERRA DEM'" "" \
