@@ -104,11 +104,12 @@ Linker::In Linker::hostIn(unsigned char* data, int capacity, int* len) {
     const Packet& reply = replies_.front();
     if (reply.len > capacity - *len) return In::Overflow;
     if (!countPacket()) return In::Gone;
-    std::memcpy(data + *len, reply.bytes, reply.len);
-    if (trace_) trace_(false, data + *len, reply.len);
-    *len += reply.len;
-    const bool shortPacket = reply.len < kPacket;
-    replies_.pop_front();
+    const int size = reply.len;
+    if (size > 0) std::memcpy(data + *len, reply.bytes, size);
+    replies_.pop_front();  // before the trace, which may pull the cable
+    if (trace_) trace_(false, data + *len, size);
+    *len += size;
+    const bool shortPacket = size < kPacket;
     afterPacket();
     if (shortPacket || *len == capacity) return In::Done;
     if (gone_) return In::Gone;
