@@ -177,9 +177,10 @@ TEST_F(Transfers, EachRequestIsOneTransferEachWayWithTheSamePackets) {
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 5 + 1);
   std::vector<unsigned char> dest(128 * 64);
   const int bulk = sim::fakeusb::calls().bulk;
-  ASSERT_TRUE(flash_write_64xN_bytes(0x100, data.data(), 1, 16, 1));
-  ASSERT_TRUE(flash_write_N_bytes(0x900, kData, 1, 5, 0));
-  ASSERT_TRUE(read_64xN_bytes(dest.data(), 0x100, 1, 128));
+  EXPECT_TRUE(flash_write_64xN_bytes(0x100, data.data(), 1, 16, 1));
+  EXPECT_TRUE(flash_write_N_bytes(0x900, kData, 1, 5, 0));
+  EXPECT_TRUE(read_64xN_bytes(dest.data(), 0x100, 1, 128));
+  linker.setTrace(nullptr);  // the shutdown in TearDown outlives `seen`
   EXPECT_EQ(sim::fakeusb::calls().bulk - bulk, 6);
 
   std::vector<std::vector<unsigned char>> expected;
