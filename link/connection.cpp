@@ -33,6 +33,7 @@ const ErrorText kErrors[] = {
 };
 
 bool openDevice() {
+  resetLinkState();
   if (libusb_init(&g_ctx) < 0) {
     g_ctx = nullptr;
     printWindow("Failed to initialise libusb");
@@ -74,13 +75,13 @@ int checkLinker(unsigned char* major, unsigned char* minor) {
   build_getversion_command(G_buf);
   int r = sendPacket(G_buf);
   if (r < 0) {
-    print_libusb_error(r);
+    reportTransferError(r);
     return -1;
   }
   int received = 0;
   r = receivePacket(G_buf, &received);
   if (r < 0) {
-    print_libusb_error(r);
+    reportTransferError(r);
     return -1;
   }
   if (received != PACKET_SIZE) {
@@ -110,13 +111,13 @@ void build_brindle_led(unsigned char value) {
   build_blink_led_command(G_buf, value);
   int r = sendPacket(G_buf);
   if (r < 0) {
-    print_libusb_error(r);
+    reportTransferError(r);
     return;
   }
   int received = 0;
   r = receivePacket(G_buf, &received);
   if (r < 0) {
-    print_libusb_error(r);
+    reportTransferError(r);
     return;
   }
   if (received != PACKET_SIZE) {

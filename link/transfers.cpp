@@ -1,5 +1,7 @@
 #include "link/transfers.h"
 
+#include <cstring>
+
 #include "link/connection.h"
 #include "link/log.h"
 #include "link/packets.h"
@@ -10,8 +12,15 @@ unsigned char G_buf[64];
 namespace {
 unsigned long g_failures = 0;
 
+// A flash-write-64xN request as it goes out in one transfer: the command
+// packet, then its data packets.
+unsigned char g_request[(1 + MAX_REQUEST_PACKETS) * PACKET_SIZE];
+
 bool counted(bool ok) {
-  if (!ok) ++g_failures;
+  if (!ok) {
+    ++g_failures;
+    markExchangeFailed();
+  }
   return ok;
 }
 
@@ -21,13 +30,13 @@ enum class Outcome { Ok, UsbError, Short };
 Outcome exchange() {
   int r = sendPacket(G_buf);
   if (r < 0) {
-    print_libusb_error(r);
+    reportTransferError(r);
     return Outcome::UsbError;
   }
   int received = 0;
   r = receivePacket(G_buf, &received);
   if (r < 0) {
-    print_libusb_error(r);
+    reportTransferError(r);
     return Outcome::UsbError;
   }
   return received == PACKET_SIZE ? Outcome::Ok : Outcome::Short;
@@ -50,19 +59,24 @@ bool resultExchange(const char* name, unsigned int offset) {
   return true;
 }
 
-bool sendDataPackets(const unsigned char* data, unsigned char n, bool* allSent) {
+// Sends the command in G_buf and its data packets as one transfer. G_buf
+// then holds the last packet sent, as if they had gone one by one.
+bool sendFlashRequest(const unsigned char* data, unsigned char n, bool* allSent) {
+  std::memcpy(g_request, G_buf, PACKET_SIZE);
   for (int i = 0; i < n; ++i) {
-    build_flash_write64xN_data_packet(G_buf, data + PACKET_SIZE * i);
-    int sent = 0;
-    int r = sendPacket(G_buf, &sent);
-    if (r < 0) {
-      print_libusb_error(r);
-      return false;
-    }
-    if (sent != PACKET_SIZE) {
-      printWindow("r=%d", sent);
-      *allSent = false;
-    }
+    build_flash_write64xN_data_packet(g_request + PACKET_SIZE * (i + 1), data + PACKET_SIZE * i);
+  }
+  const int length = PACKET_SIZE * (n + 1);
+  int sent = 0;
+  const int r = sendTransfer(g_request, length, &sent);
+  std::memcpy(G_buf, g_request + length - PACKET_SIZE, PACKET_SIZE);
+  if (r < 0) {
+    reportTransferError(r);
+    return false;
+  }
+  if (sent != length) {
+    printWindow("r=%d", sent % PACKET_SIZE);  // what the first short packet carried
+    *allSent = false;
   }
   return true;
 }
@@ -100,20 +114,22 @@ bool read64xNBytes(unsigned char* dest, unsigned int offset, unsigned char chip,
   build_read64xN_command(G_buf, offset, chip, n);
   int r = sendPacket(G_buf);
   if (r < 0) {
-    print_libusb_error(r);
+    reportTransferError(r);
     return false;
   }
-  for (int i = 0; i < n; ++i) {
-    int received = 0;
-    r = receivePacket(dest + PACKET_SIZE * i, &received);
-    if (r < 0) {
-      print_libusb_error(r);
-      return false;
-    }
-    if (received < PACKET_SIZE) {
-      printWindow("libusb_bulk_transfer fail (addr=0x%X)", offset);
-      return false;
-    }
+  if (n == 0) return true;
+  // All packets in one transfer, straight into the caller's memory; a short
+  // or missing packet ends it early.
+  const int expected = PACKET_SIZE * n;
+  int received = 0;
+  r = receiveTransfer(dest, expected, &received);
+  if (r < 0) {
+    reportTransferError(r);
+    return false;
+  }
+  if (received < expected) {
+    printWindow("libusb_bulk_transfer fail (addr=0x%X)", offset);
+    return false;
   }
   return true;
 }
@@ -131,17 +147,12 @@ bool flashWriteNBytes(unsigned int offset, const unsigned char* data, unsigned c
 bool flashWrite64xNBytes(unsigned int offset, const unsigned char* data, unsigned char chip,
                          unsigned char n, unsigned char turbo) {
   build_flash_write64xN_command(G_buf, offset, chip, n, turbo);
-  int r = sendPacket(G_buf);
-  if (r < 0) {
-    print_libusb_error(r);
-    return false;
-  }
   bool allSent = true;
-  if (!sendDataPackets(data, n, &allSent)) return false;
+  if (!sendFlashRequest(data, n, &allSent)) return false;
   int received = 0;
-  r = receivePacket(G_buf, &received);
+  const int r = receivePacket(G_buf, &received);
   if (r < 0) {
-    print_libusb_error(r);
+    reportTransferError(r);
     return false;
   }
   if (received != PACKET_SIZE) {

@@ -35,7 +35,9 @@ char shownChar(unsigned int value) {
 bool readByteOp(Frontend& fe) {
   unsigned int address = 0;
   if (!askAddress(fe, &address)) return false;
+  const unsigned long failures = transferFailures();
   const unsigned char byte = read_byte(offsetOf(address), chipOf(address));
+  if (transferFailures() != failures) return false;  // a failed read yields no byte to show
   printWindow("Byte at address 0x%08x is 0x%02x '%c'", address, byte, shownChar(byte));
   return true;
 }

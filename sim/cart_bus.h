@@ -9,6 +9,8 @@ class CartBus {
   virtual ~CartBus() = default;
   virtual unsigned char read(unsigned char chip, unsigned int offset) = 0;
   virtual void write(unsigned char chip, unsigned int offset, unsigned char value) = 0;
+  // The linker lost power (unplugged): whatever the cartridge was doing stops.
+  virtual void powerLoss() {}
 };
 
 }  // namespace sim

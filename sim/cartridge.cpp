@@ -19,6 +19,11 @@ void Cartridge::write(unsigned char chip, unsigned int offset, unsigned char val
   if (p.chip) p.chip->write(offset, value);
 }
 
+void Cartridge::powerLoss() {
+  for (Position& p : positions_)
+    if (p.chip) p.chip->powerLoss();
+}
+
 void Cartridge::setChip(int position, std::unique_ptr<FlashChip> chip) {
   positions_[position].chip = std::move(chip);
 }

@@ -41,6 +41,7 @@ class Cartridge : public CartBus {
 
   unsigned char read(unsigned char chip, unsigned int offset) override;
   void write(unsigned char chip, unsigned int offset, unsigned char value) override;
+  void powerLoss() override;
 
   void setChip(int position, std::unique_ptr<FlashChip> chip);
   FlashChip* chip(int position);

@@ -2,7 +2,6 @@
 
 #include <libusb.h>
 
-#include <cstring>
 
 // The library's opaque types, given a body here: one context and one device
 // handle exist, the handle knowing whether it is open.
@@ -63,16 +62,16 @@ int bulkOut(unsigned char* data, int length, int* transferred) {
   return 0;
 }
 
+// Nothing waits here: a transfer the linker cannot fill times out at once,
+// keeping what it did receive, as libusb reports a time-out.
 int bulkIn(unsigned char* data, int length, int* transferred) {
-  unsigned char packet[64];
-  int len = 0;
-  if (!state().linker->hostIn(packet, &len)) {
-    return gone() ? LIBUSB_ERROR_NO_DEVICE : LIBUSB_ERROR_TIMEOUT;
+  switch (state().linker->hostIn(data, length, transferred)) {
+    case Linker::In::Done: return 0;
+    case Linker::In::Waiting: return gone() ? LIBUSB_ERROR_NO_DEVICE : LIBUSB_ERROR_TIMEOUT;
+    case Linker::In::Overflow: return LIBUSB_ERROR_OVERFLOW;
+    case Linker::In::Gone: break;
   }
-  int copied = len < length ? len : length;
-  std::memcpy(data, packet, copied);
-  *transferred = copied;
-  return len > length ? LIBUSB_ERROR_OVERFLOW : 0;
+  return LIBUSB_ERROR_NO_DEVICE;
 }
 }  // namespace
 

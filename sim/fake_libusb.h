@@ -1,8 +1,12 @@
 #pragma once
 // The in-process stand-in for the libusb calls the program makes, linked into
-// test and benchmark executables instead of the real library. Transfers reach
-// the attached emulated linker at once: nothing pending is an immediate
-// LIBUSB_ERROR_TIMEOUT, an unplugged linker LIBUSB_ERROR_NO_DEVICE.
+// test and benchmark executables instead of the real library. Transfers of any
+// length reach the attached emulated linker at once: an IN transfer it cannot
+// fill is an immediate LIBUSB_ERROR_TIMEOUT (with the bytes it did get), an
+// unplugged linker LIBUSB_ERROR_NO_DEVICE.
+//
+// To cut the cable at a chosen point, attach a linker set up with
+// Linker::unplugAfter; reset() and a fresh Linker start the next run clean.
 #include "sim/linker.h"
 
 namespace sim::fakeusb {

@@ -270,7 +270,32 @@ void FlashChip::startErase(const std::vector<int>& blocks, int reads, bool chipE
     ++counters_.refused;
     busyLeft_ = config_.timing.refusedReads;
   }
+  busyTotal_ = busyLeft_;
   if (busyLeft_ <= 0) finishBusy();
+}
+
+void FlashChip::powerLoss() {
+  if (mode_ == FlashMode::Erasing && busyTotal_ > 0) {
+    unsigned long total = 0;
+    for (int b : erasing_) total += blockSize(b);
+    const long spent = std::max(busyTotal_ - busyLeft_, 0);
+    eraseBytes(static_cast<unsigned long>(total * spent / busyTotal_));
+  }
+  erasing_.clear();
+  busyLeft_ = 0;
+  step_ = Step::Idle;
+  mode_ = baseMode_ = FlashMode::Read;
+}
+
+// Blocks are erased one after another, in rising order.
+void FlashChip::eraseBytes(unsigned long bytes) {
+  for (int b : erasing_) {
+    const unsigned long n = std::min<unsigned long>(bytes, blockSize(b));
+    const auto first = mem_.begin() + blockBase(b);
+    std::fill(first, first + static_cast<std::ptrdiff_t>(n), 0xFF);
+    bytes -= n;
+    if (n == blockSize(b)) ++blockErases_[b];
+  }
 }
 
 void FlashChip::finishBusy() {
@@ -279,11 +304,7 @@ void FlashChip::finishBusy() {
     ++counters_.programs;
   }
   if (mode_ == FlashMode::Erasing && !erasing_.empty()) {
-    for (int b : erasing_) {
-      const auto first = mem_.begin() + blockBase(b);
-      std::fill(first, first + blockSize(b), 0xFF);
-      ++blockErases_[b];
-    }
+    eraseBytes(sizeBytes());
     ++(chipErase_ ? counters_.chipErases : counters_.blockErases);
   }
   erasing_.clear();

@@ -80,6 +80,11 @@ class FlashChip {
   // Bus cycles.
   unsigned char read(unsigned int offset);
   void write(unsigned int offset, unsigned char value);
+  // Power goes: an erase stops where it has got to (the blocks done erased,
+  // the block in progress erased from its start up to its share of the time
+  // spent, the rest untouched), a byte being programmed keeps its old value,
+  // and the chip comes back in read mode.
+  void powerLoss();
 
   // Layout.
   unsigned int sizeBytes() const { return static_cast<unsigned int>(mem_.size()); }
@@ -128,6 +133,7 @@ class FlashChip {
   void startProgram(unsigned int offset, unsigned char value);
   void startErase(const std::vector<int>& blocks, int reads, bool chipErase);
   void finishBusy();
+  void eraseBytes(unsigned long bytes);  // from the first block of erasing_ on
   void abort();  // an unknown sequence: back to the base mode
   bool isUnlock1(unsigned int offset) const { return (offset & 0x7FFF) == 0x5555; }
   bool isUnlock2(unsigned int offset) const { return (offset & 0x7FFF) == 0x2AAA; }
@@ -146,6 +152,7 @@ class FlashChip {
 
   // The embedded operation in progress.
   int busyLeft_ = 0;       // status reads before it completes
+  int busyTotal_ = 0;      // what busyLeft_ started from
   int failAfter_ = 0;      // status reads before DQ5 shows on a failed program
   unsigned int busyAddr_ = 0;
   unsigned char busyData_ = 0;

@@ -1,9 +1,11 @@
 // vanterra-sim: runs a command (the GUI, the terminal front end, a test
 // client) against an emulated linker holding an emulated cartridge.
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/cartridge.h"
@@ -51,9 +53,11 @@ int launch(const sim::LauncherOptions& o) {
   linker.setFirmware(o.firmwareMajor, o.firmwareMinor);
   if (o.unplugAfter >= 0) linker.unplugAfter(o.unplugAfter);
   sim::PacketTrace trace;
-  if (!o.tracePath.empty()) {
-    if (!trace.open(o.tracePath, &error)) return complain(kFailure, error);
-    linker.setTrace([&trace](bool toLinker, const unsigned char* data, int len) {
+  if (!o.tracePath.empty() && !trace.open(o.tracePath, &error)) return complain(kFailure, error);
+  if (!o.tracePath.empty() || o.packetDelayUs > 0) {
+    const std::chrono::microseconds delay(o.packetDelayUs);
+    linker.setTrace([&trace, delay](bool toLinker, const unsigned char* data, int len) {
+      std::this_thread::sleep_for(delay);
       trace.write(toLinker, data, len);
     });
   }

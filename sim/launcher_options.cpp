@@ -44,7 +44,7 @@ const TextOption kTextOptions[] = {
 };
 
 bool takesValue(const std::string& name) {
-  if (name == "--firmware" || name == "--unplug-after") return true;
+  if (name == "--firmware" || name == "--unplug-after" || name == "--packet-delay") return true;
   for (const TextOption& t : kTextOptions) {
     if (name == t.name) return true;
   }
@@ -55,6 +55,7 @@ bool takesValue(const std::string& name) {
 bool applyValue(const std::string& name, const std::string& value, LauncherOptions* o) {
   if (name == "--firmware") return parseFirmware(value, o);
   if (name == "--unplug-after") return parseNumber(value, 1L << 40, &o->unplugAfter);
+  if (name == "--packet-delay") return parseNumber(value, 1000000, &o->packetDelayUs);
   if (value.empty()) return false;
   for (const TextOption& t : kTextOptions) {
     if (name != t.name) continue;
@@ -124,7 +125,9 @@ std::string launcherUsage(const std::vector<std::string>& presets) {
          "Options:\n"
          "  --firmware MAJOR.MINOR  firmware version the linker reports (default 0.13)\n"
          "  --no-linker             no linker on the bus\n"
-         "  --unplug-after N        the linker leaves the bus after N USB transfers\n"
+         "  --unplug-after N        the linker leaves the bus after N packets (either way)\n"
+         "  --packet-delay US       the linker takes US microseconds over each packet\n"
+         "                          (at most 1000000), so a run can be caught under way\n"
          "  --trace FILE            write every packet to FILE, one line each:\n"
          "                          direction, length, bytes in hex\n"
          "  --cart PRESET           cartridge in the linker (default flash-2x16m)\n"

@@ -10,7 +10,8 @@ struct LauncherOptions {
   unsigned char firmwareMajor = 0;
   unsigned char firmwareMinor = 13;
   bool noLinker = false;
-  long unplugAfter = -1;  // transfers; -1: never
+  long unplugAfter = -1;  // packets, either way; -1: never
+  long packetDelayUs = 0;  // the linker's time per packet, for catching a run under way
   std::string tracePath;
   std::string cart = "flash-2x16m";
   std::string romPath;

@@ -33,18 +33,20 @@ void Linker::clearFaults() {
   faultHits_.clear();
 }
 
-void Linker::unplugAfter(long transfers) {
-  if (transfers <= 0) {
+void Linker::unplugAfter(long packets) {
+  if (packets <= 0) {
     unplugNow();
     return;
   }
-  unplugAt_ = transfers_ + transfers;
+  unplugAt_ = packets_ + packets;
 }
 
 void Linker::unplugNow() {
+  if (gone_) return;
   gone_ = true;
   replies_.clear();
   collecting_ = false;
+  bus_.powerLoss();
 }
 
 bool Linker::unplugged() const { return gone_; }
@@ -53,47 +55,66 @@ void Linker::setTrace(TraceFn trace) { trace_ = std::move(trace); }
 
 long Linker::commands(int opcode) const { return opcodeCounts_[opcode & 0xFF]; }
 
-bool Linker::countTransfer() {
+bool Linker::countPacket() {
   if (gone_) return false;
-  ++transfers_;
+  ++packets_;
   return true;
 }
 
-void Linker::afterTransfer() {
-  if (unplugAt_ >= 0 && transfers_ >= unplugAt_) unplugNow();
+void Linker::afterPacket() {
+  if (unplugAt_ >= 0 && packets_ >= unplugAt_) unplugNow();
 }
 
 bool Linker::hostOut(const unsigned char* data, int len) {
-  if (!countTransfer()) return false;
-  if (trace_) trace_(true, data, len);
-  if (len > 0) {
-    // A short packet reads as if the missing bytes were erased (0xFF): for a
-    // data packet that means "leave the flash alone".
-    unsigned char packet[kPacket];
-    std::memset(packet, 0xFF, sizeof packet);
-    std::memcpy(packet, data, std::min(len, kPacket));
-    if (collecting_) {
-      flashData(packet);
-    } else {
-      command(packet);
-    }
-  }
-  afterTransfer();
-  return true;
+  int offset = 0;
+  do {
+    if (!countPacket()) return false;
+    const int size = std::min(len - offset, kPacket);
+    takePacket(data + offset, size);
+    offset += size;
+    afterPacket();
+  } while (offset < len);
+  return true;  // every packet got there, even if the cable goes right after
 }
 
-bool Linker::hostIn(unsigned char* data, int* len) {
-  if (!countTransfer()) return false;
-  bool delivered = !replies_.empty();
-  if (delivered) {
-    const Packet& reply = replies_.front();
-    std::memcpy(data, reply.bytes, reply.len);
-    *len = reply.len;
-    if (trace_) trace_(false, data, reply.len);
-    replies_.pop_front();
+void Linker::takePacket(const unsigned char* data, int len) {
+  if (trace_) trace_(true, data, len);
+  if (len <= 0) return;
+  // A short packet reads as if the missing bytes were erased (0xFF): for a
+  // data packet that means "leave the flash alone".
+  unsigned char packet[kPacket];
+  std::memset(packet, 0xFF, sizeof packet);
+  std::memcpy(packet, data, len);
+  if (collecting_) {
+    flashData(packet);
+  } else {
+    command(packet);
   }
-  afterTransfer();
-  return delivered;
+}
+
+Linker::In Linker::hostIn(unsigned char* data, int capacity, int* len) {
+  *len = 0;
+  if (gone_) return In::Gone;
+  if (replies_.empty()) {  // the host polls in vain: time passes all the same
+    countPacket();
+    afterPacket();
+    return In::Waiting;
+  }
+  while (!replies_.empty()) {
+    const Packet& reply = replies_.front();
+    if (reply.len > capacity - *len) return In::Overflow;
+    if (!countPacket()) return In::Gone;
+    const int size = reply.len;
+    if (size > 0) std::memcpy(data + *len, reply.bytes, size);
+    replies_.pop_front();  // before the trace, which may pull the cable
+    if (trace_) trace_(false, data + *len, size);
+    *len += size;
+    const bool shortPacket = size < kPacket;
+    afterPacket();
+    if (shortPacket || *len == capacity) return In::Done;
+    if (gone_) return In::Gone;
+  }
+  return In::Waiting;
 }
 
 void Linker::usbReset() {

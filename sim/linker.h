@@ -4,6 +4,10 @@
 //
 // Replies the host does not read stay queued, as in the firmware's IN FIFO:
 // a new command does not drain them (only a USB reset does).
+//
+// Transfers carry any number of 64-byte packets, as bulk endpoints do: an OUT
+// transfer is taken packet by packet, an IN transfer is filled from the queue
+// until it is full or a short packet ends it.
 #include <deque>
 #include <functional>
 #include <vector>
@@ -50,22 +54,34 @@ class Linker {
   void setFirmware(unsigned char major, unsigned char minor);
   void addFault(const Fault& fault);
   void clearFaults();
-  // After `transfers` more USB transfers (either direction) the linker is gone.
-  void unplugAfter(long transfers);
+  // After `packets` more packets (either direction; an IN transfer that finds
+  // nothing counts as one) the linker is gone, in the middle of a transfer if
+  // need be: the packets before it were taken or delivered.
+  void unplugAfter(long packets);
+  // The cable is pulled: the cartridge loses power with whatever its chips
+  // were doing (see FlashChip::powerLoss).
   void unplugNow();
   bool unplugged() const;
   void setTrace(TraceFn trace);
 
-  // One host OUT transfer. False when the linker is unplugged.
+  // One host OUT transfer: 64-byte packets, a shorter tail as a short packet,
+  // nothing at all as one zero-length packet. False when the linker is (or
+  // goes) unplugged.
   bool hostOut(const unsigned char* data, int len);
-  // The next IN packet for the host. False when nothing is pending (the host
-  // times out) or when the linker is unplugged (check unplugged()).
-  bool hostIn(unsigned char* data, int* len);
+
+  enum class In {
+    Done,      // full, or ended by a short packet
+    Waiting,   // the queue ran dry first: the host waits (and times out)
+    Overflow,  // the next packet is larger than the room left
+    Gone,      // unplugged before or during the transfer
+  };
+  // One host IN transfer of up to `capacity` bytes; *len: the bytes delivered.
+  In hostIn(unsigned char* data, int capacity, int* len);
   // A USB port reset: queued replies and a half-received request are dropped.
   void usbReset();
 
   CartBus& bus() { return bus_; }
-  long transfers() const { return transfers_; }
+  long packets() const { return packets_; }  // as counted by unplugAfter
   long commands(int opcode) const;  // commands seen with that opcode
   int lastLedValue() const { return lastLed_; }
   int pendingReplies() const { return static_cast<int>(replies_.size()); }
@@ -82,8 +98,9 @@ class Linker {
     Fault fault;
   };
 
-  bool countTransfer();
-  void afterTransfer();
+  bool countPacket();
+  void afterPacket();
+  void takePacket(const unsigned char* data, int len);
   void command(const unsigned char* packet);
   void dispatch(const unsigned char* packet);
   void readByte(const unsigned char* packet);
@@ -106,7 +123,7 @@ class Linker {
   std::vector<int> faultSeen_;
   std::vector<int> faultHits_;
   long unplugAt_ = -1;
-  long transfers_ = 0;
+  long packets_ = 0;
   bool gone_ = false;
   TraceFn trace_;
   std::deque<Packet> replies_;

@@ -205,38 +205,36 @@ int UsbfsDevice::discard(UMockdevIoctlData* arg) {
     if (it->urb->client_addr != address) continue;
     const Urb urb = *it;
     pending_.erase(it);
-    finish(urb, -ENOENT, 0);
+    finish(urb, -ENOENT, urb.filled);
     return 0;
   }
   return EINVAL;  // already completed, as the kernel answers
 }
 
-// Gives waiting IN URBs the packets the firmware has ready, in order.
+// Gives waiting IN URBs the packets the firmware has ready, in order. A URB
+// that the firmware could not fill yet stays first in line with what it got.
 void UsbfsDevice::pump() {
   while (!pending_.empty() && !gone_) {
     Urb& waiting = pending_.front();
-    unsigned char packet[kLinkerMaxPacket];
-    int length = 0;
-    bool got;
+    const int capacity = urbOf(waiting.urb)->buffer_length;
+    unsigned char* room = waiting.buffer ? waiting.buffer->data + waiting.filled : nullptr;
+    int got = 0;
+    Linker::In status;
     {
       std::lock_guard<std::mutex> lock(linkerMutex_);
       // libusb polls while it waits; the firmware sees each IN transfer once.
       if (waiting.asked && linker_.pendingReplies() == 0) return;
       waiting.asked = true;
-      got = linker_.hostIn(packet, &length);
+      status = linker_.hostIn(room, capacity - waiting.filled, &got);
     }
-    if (!got) {
+    waiting.filled += got;
+    if (status == Linker::In::Waiting || status == Linker::In::Gone) {
       checkUnplugged();
       return;
     }
     const Urb urb = waiting;
     pending_.pop_front();
-    if (length > urbOf(urb.urb)->buffer_length) {
-      finish(urb, -EOVERFLOW, 0);
-      continue;
-    }
-    if (length > 0) std::memcpy(urb.buffer->data, packet, length);
-    finish(urb, 0, length);
+    finish(urb, status == Linker::In::Overflow ? -EOVERFLOW : 0, urb.filled);
   }
 }
 
@@ -254,7 +252,7 @@ void UsbfsDevice::checkUnplugged() {
 void UsbfsDevice::goGone() {
   gone_ = true;
   while (!pending_.empty()) {
-    finish(pending_.front(), -ESHUTDOWN, 0);
+    finish(pending_.front(), -ESHUTDOWN, pending_.front().filled);
     pending_.pop_front();
   }
 }

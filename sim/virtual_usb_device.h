@@ -1,8 +1,9 @@
 #pragma once
 // The usbfs side of the virtual linker: answers the ioctls a libusb client
 // sends on the device node, hands OUT URBs to the emulated firmware and keeps
-// IN URBs queued until the firmware has a packet for them. Runs in umockdev's
-// worker thread and never blocks there.
+// IN URBs queued until the firmware has filled them or ended them with a short
+// packet, as a bulk endpoint does; a URB may span any number of packets. Runs
+// in umockdev's worker thread and never blocks there.
 #include <umockdev.h>
 
 #include <atomic>
@@ -34,6 +35,7 @@ class UsbfsDevice {
     UMockdevIoctlData* urb = nullptr;       // the client's usbdevfs_urb
     UMockdevIoctlData* buffer = nullptr;    // its data buffer (null when empty)
     bool asked = false;                     // an IN URB the firmware was asked for
+    int filled = 0;                         // bytes an IN URB holds so far
   };
 
   int dispatch(UMockdevIoctlClient* client, unsigned long request);

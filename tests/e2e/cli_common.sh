@@ -1,6 +1,8 @@
 # Sourced by the test_cli_*.sh scripts: vanterra-cli against the launcher's
 # virtual linker, through the real libusb. $1 of the script: the build directory.
 set -uo pipefail
+# `... | expect_stdout` must count its failures in this shell, not a subshell.
+shopt -s lastpipe
 
 build=${1:?usage: $0 BUILD_DIR}
 build=$(cd "$build" && pwd)
@@ -98,9 +100,11 @@ closed_with_led() {
     fail "$1: the run did not end with the LED command: $(tail -n 2 "$2" | cut -c1-40)"
 }
 
-# no_device_lines: what a transfer to a linker that has gone logs.
+# no_device_lines: what the first transfer to a linker that has gone logs
+# (later ones, the LED command at the close among them, log nothing).
 no_device_lines() {
-  printf '%s\n' "" "Error: LIBUSB_ERROR_NO_DEVICE" "No such device (it may have been disconnected)."
+  printf '%s\n' "" "Error: LIBUSB_ERROR_NO_DEVICE" "No such device (it may have been disconnected)." \
+    "The linker is no longer connected: nothing more is sent to it. Plug it in again and restart the program."
 }
 
 # The flash-write-64xN commands of a packet trace (their data packets aside:

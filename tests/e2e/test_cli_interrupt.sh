@@ -42,7 +42,9 @@ count_in() {
 }
 
 backup_under_way() { [ "$(count_in backup.trace 04)" -ge 3 ]; }
-interrupted backup 1 backup_under_way --cart official-4m --trace backup.trace -- backup int.ngp
+# Each packet takes the linker 200 us, so that the run is still going when the
+# signal comes (a 4 Mbit backup moves 8,400 packets).
+interrupted backup 1 backup_under_way --cart official-4m --packet-delay 200 --trace backup.trace -- backup int.ngp
 {
   startup_lines 0x81 "VANTERRA DEM"
   printf '%s\n' "Backing up ROM to 'int.ngp'" "Backup aborted. Deleting the backup file."
@@ -56,7 +58,7 @@ closed_with_led backup backup.trace
 
 make_rom new.ngp "CLI TEST ROM"
 flash_under_way() { grep -qxF "Flashing 'new.ngp'" flash.out; }
-interrupted flash 1 flash_under_way --cart flash-4m --trace flash.trace --dump flash.dump -- flash new.ngp
+interrupted flash 1 flash_under_way --cart flash-4m --packet-delay 200 --trace flash.trace --dump flash.dump -- flash new.ngp
 {
   startup_lines 0x85 "VANTERRA DEM"
   printf '%s\n' "" "Turbo Mode ON for Solvane cartridge!" "" "Flashing 'new.ngp'" \

@@ -25,7 +25,6 @@ cli gone 1 --unplug-after 1 -- info
   printf '%s\n' "Checking for the linker and the cart.." ""
   no_device_lines
   echo "Major error.. better to restart"
-  no_device_lines
 } | expect_stdout gone
 
 cli no_cart 1 --cart none -- info

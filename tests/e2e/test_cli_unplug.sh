@@ -3,7 +3,7 @@
 # exit status 1, no "done" line, no backup file left behind.
 source "$(dirname "$0")/cli_common.sh"
 
-# Transfer counts are fixed for a cartridge: start-up and detection take
+# Packet counts are fixed for a cartridge: start-up and detection take
 # under 200, a 4 Mbit backup about 8,400 and a flash run about 10,800
 # (its erase about 400 of them).
 cli backup 1 --cart official-4m --unplug-after 3000 -- backup partial.ngp
@@ -12,7 +12,6 @@ cli backup 1 --cart official-4m --unplug-after 3000 -- backup partial.ngp
   echo "Backing up ROM to 'partial.ngp'"
   no_device_lines
   printf '%s\n' "Wut?! usb recv error.." "Backup aborted. Deleting the backup file."
-  no_device_lines  # the LED command at the close
 } | expect_stdout backup
 expect_no_line backup "Backup done. Wrote 524288 bytes."
 [ ! -e partial.ngp ] || fail "backup: the partial file is still there"
@@ -24,7 +23,6 @@ cli flash 1 --cart flash-4m --unplug-after 4000 --dump flash.dump -- flash new.n
   printf '%s\n' "" "Turbo Mode ON for Solvane cartridge!" "" "Flashing 'new.ngp'"
   no_device_lines
   echo "Flashing aborted. Cart status unknown."
-  no_device_lines
 } | expect_stdout flash
 expect_no_line flash "Flashing done."
 ! cmp -s flash.dump new.ngp || fail "flash: the whole file reached the cartridge"

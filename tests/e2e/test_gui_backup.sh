@@ -21,8 +21,10 @@ XS_APP_LOG="$work/app.log"
 cd "$work/home"
 
 xs_start_display
-xs_start_app 120 "$build/vanterra-sim" --cart flash-4m --dump "$work/cart-at-exit.ngp" -- \
-  "$build/vanterra"
+# 300 us a packet keeps the progress window up for about 2.5 s: long enough
+# to be seen and photographed.
+xs_start_app 120 "$build/vanterra-sim" --cart flash-4m --packet-delay 300 \
+  --dump "$work/cart-at-exit.ngp" -- "$build/vanterra"
 main=$(xs_wait_window Vanterra 20)
 
 # Start-up: banner, linker, chip identification, size and name (13 lines or

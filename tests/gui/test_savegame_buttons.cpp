@@ -31,11 +31,13 @@ TEST_F(OperationTest, SaveGameBackupThenRestore) {
   // The game saves again: the restore must bring back the backed-up bytes.
   for (unsigned int a = SAVE_BLOCK; a < SAVE_BLOCK + 0x100; ++a) cart_->chip(0)->poke(a, 0);
   forgetLog();
+  slowLink();  // a restore this small would otherwise end before the script looks
   bool windowSeen = false;
   gui::Script restore;
   answerWith(restore, "Select save-game file", file);
   restore.waitFor([&] { return windowSeen = progressShownWithTitle("Writing a save-game"); });
   press(writeSaveGame_button, restore);
+  linker_->setTrace(nullptr);
   EXPECT_TRUE(windowSeen);
   EXPECT_TRUE(logged("Writing a save-game done."));
   EXPECT_EQ(cart_->dump(), original);

@@ -34,6 +34,7 @@ class RecordingBus : public sim::CartBus {
   explicit RecordingBus(sim::CartBus& inner) : inner_(inner) {}
   unsigned char read(unsigned char chip, unsigned int offset) override;
   void write(unsigned char chip, unsigned int offset, unsigned char value) override;
+  void powerLoss() override { inner_.powerLoss(); }
 
   void record(bool on) { recording_ = on; }
   const std::vector<BusCycle>& cycles() const { return cycles_; }

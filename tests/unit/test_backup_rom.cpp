@@ -166,6 +166,24 @@ TEST_F(BackupRomTest, TransferFaultsLeaveNoFile) {
 }
 
 // A disk that refuses the data: the backup must not claim success.
+// A short packet leaves the rest of its request's packets in the linker; the
+// run goes on with its own replies, not those.
+TEST_F(BackupRomTest, TheRunGoesOnCorrectlyAfterAShortPacket) {
+  const std::vector<unsigned char> image = makeImage(0x80000, "MY GAME     ");
+  insertWithImage("official-4m", image);
+  linker().addFault({sim::FaultKind::ShortReply, OP_READ64XN, 2, 1, 20, 5});
+  fe.answerFile(path("first.ngp"));
+  EXPECT_FALSE(backupRom(fe));
+  EXPECT_FALSE(exists(path("first.ngp")));
+
+  log().clear();
+  fe.answerFile(path("second.ngp"));
+  EXPECT_TRUE(backupRom(fe));
+  EXPECT_TRUE(readFile(path("second.ngp")) == image) << "the backup differs from the cartridge";
+  EXPECT_EQ(lines(), (Lines{"4mbit cart detected.", "ROM name: 'MY GAME     '",
+                            "Backing up ROM to 'second.ngp'", "Backup done. Wrote 524288 bytes."}));
+}
+
 TEST_F(BackupRomTest, DeviceThatRefusesWritesIsReportedAndLeftAlone) {
   insertCart("official-4m");
   const std::string file = path("full.ngp");

@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "link/connection.h"
+#include "link/transfers.h"
+#include "link/usb_exchange.h"
 #include "sim/fake_libusb.h"
 #include "sim/linker.h"
 #include "sim/ram_bus.h"
@@ -10,6 +12,7 @@
 
 namespace {
 using Lines = std::vector<std::string>;
+const std::string kLinkerGone = LINKER_GONE_LINE;
 
 struct ErrorCase {
   int code;
@@ -108,9 +111,22 @@ TEST_F(Opening, LedFailureAtShutdownIsLoggedAndTheRestStillRuns) {
   log.clear();
   closeLinker();
   EXPECT_EQ(log.lines(), (Lines{"", "Error: LIBUSB_ERROR_NO_DEVICE",
-                                "No such device (it may have been disconnected)."}));
+                                "No such device (it may have been disconnected).", kLinkerGone}));
   EXPECT_EQ(sim::fakeusb::calls().close, 1);
   EXPECT_EQ(sim::fakeusb::calls().exit, 1);
+}
+
+// The loss was told already: the LED command is not tried and says nothing.
+TEST_F(Opening, ShutdownAfterAKnownUnplugIsQuiet) {
+  ASSERT_TRUE(openLinker());
+  linker.unplugNow();
+  read_byte(0, 0);
+  log.clear();
+  const int bulk = sim::fakeusb::calls().bulk;
+  closeLinker();
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(sim::fakeusb::calls().bulk, bulk);
+  EXPECT_EQ(sim::fakeusb::calls().close, 1);
 }
 
 TEST_F(Opening, LedCommandAnsweredWithFailure) {

@@ -154,7 +154,7 @@ TEST_F(FakeLibusbTest, UseOfAClosedHandleOrWrongEndpointIsCounted) {
   EXPECT_LT(out(h, &n), 0);
   EXPECT_LT(libusb_release_interface(h, 0), 0);
   EXPECT_EQ(sim::fakeusb::calls().misuse, 3);
-  EXPECT_EQ(linker.transfers(), 0);
+  EXPECT_EQ(linker.packets(), 0);
 }
 
 }  // namespace

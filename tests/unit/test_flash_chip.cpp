@@ -386,4 +386,68 @@ TEST(FlashChip, LoadFillsTheRestWithFF) {
   EXPECT_THROW(chip.load(tooBig.data(), tooBig.size()), std::length_error);
 }
 
+// Power lost part-way through an embedded operation leaves what real flash
+// leaves: an erase done up to the share of its time that passed, in rising
+// block order, the block in progress erased from its start; a byte being
+// programmed unchanged. The chip comes back in read mode.
+struct PowerLossCase {
+  const char* name;
+  Ops before;           // the command, then status reads
+  unsigned int erasedTo;    // cells below this read FF (from 0 on)
+  std::vector<int> protectedBlocks;
+};
+
+class FlashPowerLoss : public ::testing::TestWithParam<PowerLossCase> {};
+
+TEST_P(FlashPowerLoss, LeavesWhatTheTimeSpentDid) {
+  const PowerLossCase& c = GetParam();
+  FlashConfig config;
+  config.sizeMbit = 4;  // 0x80000 bytes: 7 blocks of 64 KiB, then the boot blocks
+  FlashChip chip(config);
+  const std::vector<unsigned char> zeros(chip.sizeBytes(), 0x00);
+  chip.load(zeros.data(), zeros.size());
+  for (int b : c.protectedBlocks) chip.setProtected(b, true);
+  run(chip, c.before);
+  chip.powerLoss();
+  EXPECT_EQ(chip.mode(), FlashMode::Read);
+  for (unsigned int a = 0; a < chip.sizeBytes(); ++a) {
+    const bool erased = a < c.erasedTo && !chip.isProtected(chip.blockOf(a));
+    ASSERT_EQ(chip.peek(a), erased ? 0xFF : 0x00) << std::hex << a;
+  }
+  EXPECT_EQ(chip.read(0x7FFFF), 0x00);  // array data again, no status
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FlashPowerLoss,
+    ::testing::Values(
+        // 110 of 200 reads: 0x80000 * 110 / 200 = 0x46666 bytes.
+        PowerLossCase{"ChipEraseHalfway", seq({chipErase(), repeat(110, S(0, 0x08, kErase))}),
+                      0x46666, {}},
+        // Protected blocks take no time: the share is of the others.
+        PowerLossCase{"ChipEraseSkipsProtected",
+                      seq({chipErase(), repeat(100, S(0x20000, 0x08, kErase))}), 0x48000, {1}},
+        PowerLossCase{"ChipEraseJustStarted", seq({chipErase()}), 0, {}},
+        PowerLossCase{"NothingRunning", seq({cmd(0x90)}), 0, {}}),
+    [](const ::testing::TestParamInfo<PowerLossCase>& info) { return info.param.name; });
+
+TEST(FlashPowerLoss, BlockEraseAndProgramCutShort) {
+  FlashConfig config;
+  config.sizeMbit = 4;
+  config.timing.programReads = 5;
+  FlashChip chip(config);
+  const std::vector<unsigned char> zeros(chip.sizeBytes(), 0x00);
+  chip.load(zeros.data(), zeros.size());
+  run(chip, seq({eraseCmd(0x20000, 0x30), repeat(25, S(0x20000, 0x08, kErase))}));
+  chip.powerLoss();
+  EXPECT_EQ(chip.peek(0x1FFFF), 0x00);
+  EXPECT_EQ(chip.peek(0x20000), 0xFF);
+  EXPECT_EQ(chip.peek(0x27FFF), 0xFF);  // half of the block's 50 reads
+  EXPECT_EQ(chip.peek(0x28000), 0x00);
+  EXPECT_EQ(chip.erasesOfBlock(2), 0);
+
+  run(chip, seq({cmd(0xA0), {W(0x20010, 0x12)}}));
+  chip.powerLoss();
+  EXPECT_EQ(chip.read(0x20010), 0xFF);
+}
+
 }  // namespace

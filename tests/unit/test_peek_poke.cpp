@@ -68,13 +68,13 @@ TEST_F(ByteOps, ReadByteRefusesAddressesBeyondTheCartridge) {
   EXPECT_EQ(linker.commands(OP_READ), 0);
 }
 
-TEST_F(ByteOps, AFailedReadIsReportedAsZero) {
+// A failed read has no byte to show: the 0 it yields is not the cartridge's.
+TEST_F(ByteOps, AFailedReadShowsNoByte) {
   bus.memory(0)[0x24] = 'V';
   linker.addFault({sim::FaultKind::ShortReply, OP_READ, 0, 1, 10, 0});
   fe.answerNumber(0x24);
-  EXPECT_TRUE(readByteOp(fe));
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{"Timeout waiting for reply (addr=0x24)",
-                                                    "Byte at address 0x00000024 is 0x00 '.'"}));
+  EXPECT_FALSE(readByteOp(fe));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"Timeout waiting for reply (addr=0x24)"}));
 }
 
 struct WriteCase {

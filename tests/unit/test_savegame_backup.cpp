@@ -148,10 +148,10 @@ TEST_F(SaveGameBackup, NothingToSaveCreatesNoFile) {
 
 TEST_F(SaveGameBackup, NoChosenFileTouchesNothing) {
   insertPreset("official-16m");
-  const long transfers = linker->transfers();
+  const long transfers = linker->packets();
   EXPECT_FALSE(backupSaveGame(fe));
   EXPECT_EQ(log.lines(), std::vector<std::string>{"No file selected."});
-  EXPECT_EQ(linker->transfers(), transfers);
+  EXPECT_EQ(linker->packets(), transfers);
 }
 
 TEST_F(SaveGameBackup, AFileThatCannotBeCreatedIsReported) {

@@ -400,14 +400,14 @@ TEST_F(SaveGameRestore, RefusesBlocksOfAChipUnlikeChipZero) {
 
 TEST_F(SaveGameRestore, NoFileOrAMissingFileTouchesNothing) {
   insertPreset("official-16m");
-  const long transfers = linker->transfers();
+  const long transfers = linker->packets();
   EXPECT_FALSE(restoreSaveGame(fe));
   fe.answerFile(path("missing.ngf"));
   EXPECT_FALSE(restoreSaveGame(fe));
   EXPECT_EQ(log.lines(), (Lines{"No file selected.",
                                 "restoreSaveGameToCart: Couldn't open '" + path("missing.ngf") + "'",
                                 "Reason: No such file or directory."}));
-  EXPECT_EQ(linker->transfers(), transfers);
+  EXPECT_EQ(linker->packets(), transfers);
 }
 
 // In front of the cartridge: can swallow block erase commands, or make one

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/packets.h"
+#include "sim/cartridge.h"
 #include "sim/flash_programmer.h"
 #include "sim/linker.h"
 #include "sim/ram_bus.h"
@@ -73,12 +74,16 @@ class LinkerTest : public ::testing::Test {
   void send(const Bytes& packet) {
     ASSERT_TRUE(linker.hostOut(packet.data(), static_cast<int>(packet.size())));
   }
+  // One packet-sized IN transfer; true when it delivered.
+  bool in(unsigned char* buf, int* len) {
+    return linker.hostIn(buf, PACKET_SIZE, len) == sim::Linker::In::Done;
+  }
   // Everything the linker has queued, each packet cut to its delivered length.
   std::vector<Bytes> replies() {
     std::vector<Bytes> out;
     unsigned char buf[PACKET_SIZE];
     int len = 0;
-    while (linker.pendingReplies() > 0 && linker.hostIn(buf, &len))
+    while (linker.pendingReplies() > 0 && in(buf, &len))
       out.emplace_back(buf, buf + len);
     return out;
   }
@@ -475,11 +480,11 @@ TEST_F(LinkerTest, UnreadRepliesStayQueuedUntilAUsbReset) {
   send(build([](unsigned char* b) { build_read64xN_command(b, 0, 0, 2); }));
   unsigned char buf[PACKET_SIZE];
   int len = 0;
-  ASSERT_TRUE(linker.hostIn(buf, &len));
+  ASSERT_TRUE(in(buf, &len));
   send(build(build_getversion_command));
   EXPECT_EQ(linker.pendingReplies(), 2);  // the second data packet, then the version
   linker.usbReset();
-  EXPECT_FALSE(linker.hostIn(buf, &len));
+  EXPECT_FALSE(in(buf, &len));
   EXPECT_FALSE(linker.unplugged());
   expectReplies(exchange(build(build_getversion_command)), {{{0, 0, 13}}});
 }
@@ -490,15 +495,15 @@ TEST_F(LinkerTest, UnplugsAfterTheGivenTransfers) {
   int len = 0;
   linker.unplugAfter(4);
   EXPECT_TRUE(linker.hostOut(version.data(), PACKET_SIZE));
-  EXPECT_TRUE(linker.hostIn(buf, &len));
-  EXPECT_FALSE(linker.hostIn(buf, &len));  // a time-out counts as a transfer too
+  EXPECT_TRUE(in(buf, &len));
+  EXPECT_FALSE(in(buf, &len));  // a time-out counts as a packet too
   EXPECT_FALSE(linker.unplugged());
   EXPECT_TRUE(linker.hostOut(version.data(), PACKET_SIZE));
   EXPECT_TRUE(linker.unplugged());
   EXPECT_EQ(linker.pendingReplies(), 0);
-  EXPECT_FALSE(linker.hostIn(buf, &len));
+  EXPECT_FALSE(in(buf, &len));
   EXPECT_FALSE(linker.hostOut(version.data(), PACKET_SIZE));
-  EXPECT_EQ(linker.transfers(), 4);
+  EXPECT_EQ(linker.packets(), 4);
   EXPECT_EQ(linker.commands(OP_GETVERSION), 2);
 }
 
@@ -508,7 +513,7 @@ TEST_F(LinkerTest, UnplugNowStopsEverything) {
   unsigned char buf[PACKET_SIZE];
   int len = 0;
   EXPECT_TRUE(linker.unplugged());
-  EXPECT_FALSE(linker.hostIn(buf, &len));
+  EXPECT_FALSE(in(buf, &len));
   EXPECT_FALSE(linker.hostOut(buf, PACKET_SIZE));
 }
 
@@ -526,10 +531,10 @@ TEST_F(LinkerTest, TracesEveryPacketMoved) {
   unsigned char buf[PACKET_SIZE];
   int len = 0;
   send(build(build_getversion_command));
-  linker.hostIn(buf, &len);
-  linker.hostIn(buf, &len);  // nothing pending: nothing delivered, nothing traced
+  in(buf, &len);
+  in(buf, &len);  // nothing pending: nothing delivered, nothing traced
   send(build([](unsigned char* b) { build_read_command(b, 0, 0); }));
-  linker.hostIn(buf, &len);
+  in(buf, &len);
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_TRUE(seen[0].toLinker);
   EXPECT_EQ(seen[0].first, OP_GETVERSION);
@@ -540,6 +545,72 @@ TEST_F(LinkerTest, TracesEveryPacketMoved) {
   EXPECT_FALSE(seen[3].toLinker);
   EXPECT_EQ(seen[3].len, 10);
   EXPECT_EQ(seen[3].first, OP_READ_REPLY);
+}
+
+// Transfers of many packets, as the host's requests now travel.
+TEST_F(LinkerTest, AnInTransferTakesPacketsUntilFullOrShort) {
+  for (int i = 0; i < 4 * 64; ++i) bus.memory(0)[i] = static_cast<unsigned char>(i);
+  linker.addFault({sim::FaultKind::ShortReply, OP_READ64XN, 1, 1, 20, 2});
+  send(build([](unsigned char* b) { build_read64xN_command(b, 0, 0, 4); }));
+  unsigned char buf[8 * PACKET_SIZE];
+  int len = 0;
+  EXPECT_EQ(linker.hostIn(buf, 2 * PACKET_SIZE, &len), sim::Linker::In::Done);  // full
+  EXPECT_EQ(len, 2 * PACKET_SIZE);
+  EXPECT_EQ(linker.hostIn(buf, 8 * PACKET_SIZE, &len), sim::Linker::In::Waiting);  // ran dry
+  EXPECT_EQ(len, 2 * PACKET_SIZE);
+  EXPECT_TRUE(std::equal(buf, buf + len, bus.memory(0).begin() + 2 * PACKET_SIZE));
+
+  send(build([](unsigned char* b) { build_read64xN_command(b, 0, 0, 4); }));  // third packet short
+  EXPECT_EQ(linker.hostIn(buf, 8 * PACKET_SIZE, &len), sim::Linker::In::Done);
+  EXPECT_EQ(len, 2 * PACKET_SIZE + 20);
+  EXPECT_EQ(linker.pendingReplies(), 1);
+  EXPECT_EQ(linker.hostIn(buf, 10, &len), sim::Linker::In::Overflow);
+  EXPECT_EQ(len, 0);
+}
+
+TEST_F(LinkerTest, AnOutTransferIsTakenPacketByPacket) {
+  Bytes request = build([](unsigned char* b) { build_flash_write64xN_command(b, 0x40, 1, 2, 0); });
+  for (int i = 0; i < 2 * PACKET_SIZE; ++i) request.push_back(static_cast<unsigned char>(i));
+  request.push_back(OP_GETVERSION);  // a get-version command cut to one byte: a short packet
+  send(request);
+  expectReplies(replies(), {{{OP_FLASH_WRITE64XN_REPLY, 0, 0, 0, 0, 0, 2}}, {{0, 0, 13}}});
+  EXPECT_EQ(bus.memory(1)[0x40 + 70], 70);
+  EXPECT_EQ(linker.packets(), 6);  // four in, two out
+}
+
+// The cable goes part-way through a request or an erase: the cartridge keeps
+// what the power did before it went.
+TEST(LinkerPowerLoss, AFlashRequestCutShortKeepsThePacketsTaken) {
+  auto cart = sim::makePreset("flash-4m");
+  sim::Linker linker(*cart);
+  Bytes request = build([](unsigned char* b) { build_flash_write64xN_command(b, 0x70000, 0, 4, 0); });
+  request.resize(5 * PACKET_SIZE, 0x00);
+  linker.unplugAfter(3);  // the command and two data packets
+  EXPECT_FALSE(linker.hostOut(request.data(), static_cast<int>(request.size())));
+  const std::vector<unsigned char> after = cart->dump();
+  EXPECT_EQ(after[0x70000 + 2 * PACKET_SIZE - 1], 0x00);
+  EXPECT_NE(after[0x70000 + 2 * PACKET_SIZE], 0x00);  // generated contents, not programmed
+}
+
+TEST(LinkerPowerLoss, AnEraseCutShortLeavesTheBlocksDoneErased) {
+  sim::PresetOptions options;
+  options.timing.chipEraseReads = 100;
+  auto cart = sim::makePreset("flash-4m", options);
+  sim::Linker linker(*cart);
+  const unsigned int writes[][2] = {{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0x80},
+                                    {0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0x10}};
+  Bytes packet(PACKET_SIZE, 0);
+  for (const auto& w : writes) {
+    build_write_command(packet.data(), w[0], static_cast<unsigned char>(w[1]), 0);
+    ASSERT_TRUE(linker.hostOut(packet.data(), PACKET_SIZE));
+  }
+  build_read_command(packet.data(), 0, 0);
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(linker.hostOut(packet.data(), PACKET_SIZE));
+  linker.unplugNow();  // 30 of 100 reads: 0x80000 * 30 / 100 = 0x26666 bytes
+  const std::vector<unsigned char> after = cart->dump();
+  EXPECT_TRUE(std::all_of(after.begin(), after.begin() + 0x26666, [](unsigned char b) { return b == 0xFF; }));
+  EXPECT_FALSE(std::all_of(after.begin() + 0x26666, after.begin() + 0x30000,
+                           [](unsigned char b) { return b == 0xFF; }));
 }
 
 }  // namespace

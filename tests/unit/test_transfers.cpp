@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -5,6 +6,7 @@
 
 #include "link/packets.h"
 #include "link/transfers.h"
+#include "link/usb_exchange.h"
 #include "unit/link_fixture.h"
 
 namespace {
@@ -94,22 +96,119 @@ TEST_F(Transfers, SucceedQuietlyOnAGoodLink) {
   EXPECT_TRUE(log.lines().empty());
 }
 
-TEST_F(Transfers, UnplugGivesNoDeviceLinesOnEveryLaterCall) {
+TEST_F(Transfers, UnplugIsToldOnceAndNothingIsSentAfterIt) {
   linker.unplugNow();
   EXPECT_EQ(read_byte(0, 0), 0);
+  const int bulk = sim::fakeusb::calls().bulk;
+  unsigned char data[2 * 64] = {};
   EXPECT_FALSE(write_byte(0, 0, 0));
-  const std::vector<std::string> noDevice = {
-      "", "Error: LIBUSB_ERROR_NO_DEVICE", "No such device (it may have been disconnected)."};
-  std::vector<std::string> twice = noDevice;
-  twice.insert(twice.end(), noDevice.begin(), noDevice.end());
-  EXPECT_EQ(log.lines(), twice);
+  EXPECT_FALSE(read_64xN_bytes(data, 0, 0, 2));
+  EXPECT_EQ(read_64_bytes(0, 0), nullptr);
+  EXPECT_FALSE(flash_write_32_bytes(0, data, 0, 0));
+  EXPECT_FALSE(flash_write_N_bytes(0, data, 0, 5, 0));
+  EXPECT_FALSE(flash_write_64xN_bytes(0, data, 0, 2, 0));
+  EXPECT_EQ(sim::fakeusb::calls().bulk, bulk);
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"", "Error: LIBUSB_ERROR_NO_DEVICE",
+                                                    "No such device (it may have been disconnected).",
+                                                    LINKER_GONE_LINE}));
+}
+
+TEST_F(Transfers, UnplugInsideARequestFailsItAndTheRest) {
+  std::vector<unsigned char> data(16 * 64, 0x00);
+  linker.unplugAfter(5);  // the command and four data packets get through
+  EXPECT_FALSE(flash_write_64xN_bytes(0, data.data(), 0, 16, 0));
+  EXPECT_FALSE(write_byte(0, 0, 0));
+  EXPECT_EQ(log.lines().size(), 4u);
+  EXPECT_EQ(log.lines().back(), LINKER_GONE_LINE);
+}
+
+// A failure that leaves replies queued in the linker, then a run that must
+// go on as if it had not happened.
+struct StaleCase {
+  const char* what;
+  sim::Fault fault;
+  std::function<bool()> failing;
+};
+
+class StaleReplies : public LinkFixture, public ::testing::WithParamInterface<StaleCase> {};
+
+TEST_P(StaleReplies, AreDrainedBeforeTheNextExchange) {
+  for (unsigned int i = 0; i < 0x4000; ++i) bus.memory(0)[i] = (i * 7 + 3) & 0xFF;
+  linker.addFault(GetParam().fault);
+  ASSERT_FALSE(GetParam().failing());
+  log.clear();
+
+  EXPECT_EQ(read_byte(0x10, 0), bus.memory(0)[0x10]);
+  std::vector<unsigned char> dest(4 * 64);
+  EXPECT_TRUE(read_64xN_bytes(dest.data(), 0x200, 0, 4));
+  EXPECT_TRUE(std::equal(dest.begin(), dest.end(), bus.memory(0).begin() + 0x200));
+  EXPECT_TRUE(write_byte(0x20, 0x33, 0));
+  EXPECT_TRUE(log.lines().empty());
+  linker.addFault({sim::FaultKind::FailResult, OP_WRITE, 0, 1, 0, 0});
+  EXPECT_FALSE(write_byte(0x21, 0x44, 0));  // refused, and told so
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"write_byte: result = 0x10"});
+  EXPECT_EQ(linker.pendingReplies(), 0);
+}
+
+std::vector<unsigned char> g_dest(255 * 64);
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, StaleReplies,
+    ::testing::Values(
+        StaleCase{"ShortSixthOf128", {sim::FaultKind::ShortReply, OP_READ64XN, 0, 1, 20, 5},
+                  [] { return read_64xN_bytes(g_dest.data(), 0x1000, 0, 128); }},
+        StaleCase{"EmptyFirstOf255", {sim::FaultKind::ShortReply, OP_READ64XN, 0, 1, 0, 0},
+                  [] { return read_64xN_bytes(g_dest.data(), 0, 0, 255); }},
+        StaleCase{"ShortFirstOfTwo", {sim::FaultKind::ShortReply, OP_READ64XN, 0, 1, 63, 0},
+                  [] { return read_64xN_bytes(g_dest.data(), 0x40, 0, 2); }},
+        StaleCase{"ShortRead64", {sim::FaultKind::ShortReply, OP_READ64XN, 0, 1, 10, 0},
+                  [] { return read_64_bytes(0x40, 0) != nullptr; }}),
+    [](const ::testing::TestParamInfo<StaleCase>& info) { return info.param.what; });
+
+// The host side of every request moves as one OUT and at most one IN
+// transfer, while the linker sees the very packets one transfer per packet
+// would carry, G_buf's leftover bytes included.
+TEST_F(Transfers, EachRequestIsOneTransferEachWayWithTheSamePackets) {
+  std::vector<std::vector<unsigned char>> seen;
+  linker.setTrace([&](bool toLinker, const unsigned char* data, int len) {
+    if (toLinker) seen.emplace_back(data, data + len);
+  });
+  std::vector<unsigned char> data(16 * 64);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 5 + 1);
+  std::vector<unsigned char> dest(128 * 64);
+  const int bulk = sim::fakeusb::calls().bulk;
+  EXPECT_TRUE(flash_write_64xN_bytes(0x100, data.data(), 1, 16, 1));
+  EXPECT_TRUE(flash_write_N_bytes(0x900, kData, 1, 5, 0));
+  EXPECT_TRUE(read_64xN_bytes(dest.data(), 0x100, 1, 128));
+  linker.setTrace(nullptr);  // the shutdown in TearDown outlives `seen`
+  EXPECT_EQ(sim::fakeusb::calls().bulk - bulk, 6);
+
+  std::vector<std::vector<unsigned char>> expected;
+  unsigned char buf[64] = {};
+  std::memcpy(buf, G_buf, 64);  // whatever the exchange before left
+  build_flash_write64xN_command(buf, 0x100, 1, 16, 1);
+  expected.emplace_back(buf, buf + 64);
+  for (int i = 0; i < 16; ++i) {
+    build_flash_write64xN_data_packet(buf, data.data() + 64 * i);
+    expected.emplace_back(buf, buf + 64);
+  }
+  std::memset(buf, 0, sizeof buf);  // each reply lands whole in the shared buffer
+  build_flash_write64xN_reply(buf, 16);
+  build_flash_write_N_command(buf, 0x900, kData, 1, 5, 0);
+  expected.emplace_back(buf, buf + 64);
+  std::memset(buf, 0, sizeof buf);
+  build_reply_success(buf);
+  build_read64xN_command(buf, 0x100, 1, 128);
+  expected.emplace_back(buf, buf + 64);
+  EXPECT_EQ(seen, expected);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), dest.begin()));
 }
 
 TEST_F(Transfers, Read64xNWithNoPacketsSendsOnlyTheCommand) {
-  long before = linker.transfers();
+  long before = linker.packets();
   unsigned char dest[1] = {0x77};
   EXPECT_TRUE(read_64xN_bytes(dest, 0x100, 0, 0));
-  EXPECT_EQ(linker.transfers() - before, 1);
+  EXPECT_EQ(linker.packets() - before, 1);
   EXPECT_EQ(dest[0], 0x77);
   EXPECT_TRUE(log.lines().empty());
 }
@@ -157,10 +256,10 @@ TEST_F(Transfers, FlashWrite64xNShortReply) {
 }
 
 TEST_F(Transfers, FlashWriteNAboveThirtyTwoIsRefusedWithoutSending) {
-  long before = linker.transfers();
+  long before = linker.packets();
   unsigned char data[64] = {};
   EXPECT_FALSE(flash_write_N_bytes(0, data, 0, 33, 0));
-  EXPECT_EQ(linker.transfers(), before);
+  EXPECT_EQ(linker.packets(), before);
   ASSERT_EQ(log.lines().size(), 1u);
 }
 

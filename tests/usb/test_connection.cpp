@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link/packets.h"
+#include "link/usb_exchange.h"
 #include "start_cases.h"
 #include "virtual_linker_fixture.h"
 
@@ -56,7 +57,8 @@ TEST_F(VirtualLinkerTest, ShutdownAfterUnplugLogsTheLedFailureAndStillCloses) {
   }
   closeLinker();
   EXPECT_EQ(log_.lines(), (Lines{"", "Error: LIBUSB_ERROR_NO_DEVICE",
-                                 "No such device (it may have been disconnected)."}));
+                                 "No such device (it may have been disconnected).",
+                                 LINKER_GONE_LINE}));
   const sim::UsbIoctlCounts c = usb_->counts();
   // libusb_reset_device repeats the release that failed, hence "at least".
   EXPECT_GE(c.release, 1);

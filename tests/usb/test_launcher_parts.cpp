@@ -60,6 +60,7 @@ TEST(LauncherOptions, RefusesBadUsageNamingTheCulprit) {
       {{"--firmware", ".13", "--", "p"}, "--firmware"},
       {{"--unplug-after", "-1", "--", "p"}, "--unplug-after"},
       {{"--unplug-after", "x", "--", "p"}, "--unplug-after"},
+      {{"--packet-delay", "1000001", "--", "p"}, "--packet-delay"},
       {{"--trace=", "--", "p"}, "--trace"},
       {{"--dump"}, "--dump"},
       {{"--no-linker"}, "command"},
@@ -81,8 +82,8 @@ TEST(LauncherOptions, HelpNeedsNoCommandAndListsEveryOptionAndPreset) {
   EXPECT_TRUE(o.help);
   const std::string usage = sim::launcherUsage({"alpha", "beta"});
   for (const char* word :
-       {"--firmware", "--no-linker", "--unplug-after", "--trace", "--cart", "--rom", "--protect",
-        "--unprotect", "--dump", "--help", "alpha", "beta"}) {
+       {"--firmware", "--no-linker", "--unplug-after", "--packet-delay", "--trace", "--cart",
+        "--rom", "--protect", "--unprotect", "--dump", "--help", "alpha", "beta"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }

@@ -9,13 +9,14 @@
 
 #include "link/packets.h"
 #include "link/transfers.h"
+#include "link/usb_exchange.h"
 #include "virtual_linker_fixture.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 const Lines kNoDevice = {"", "Error: LIBUSB_ERROR_NO_DEVICE",
-                         "No such device (it may have been disconnected)."};
+                         "No such device (it may have been disconnected).", LINKER_GONE_LINE};
 constexpr unsigned char kUntouched = 0xAA;
 
 class Transfers : public VirtualLinkerTest {
@@ -73,8 +74,10 @@ TEST_F(Transfers, UnplugMidReadFailsThisAndEveryLaterTransfer) {
   EXPECT_EQ(log_.lines(), kNoDevice);
 
   log_.clear();
+  const int submitted = usb_->counts().submit;
   EXPECT_FALSE(write_byte(0x5555, 0xAA, 0));
-  EXPECT_EQ(log_.lines(), kNoDevice);
+  EXPECT_EQ(log_.lines(), Lines{});  // told once already; nothing is sent
+  EXPECT_EQ(usb_->counts().submit, submitted);
 }
 
 // The reply never comes and the device leaves while libusb waits for it: the
@@ -85,6 +88,34 @@ TEST_F(Transfers, UnplugWhileWaitingForAReplyEndsTheWait) {
   EXPECT_EQ(read_byte(0x5555, 0), 0);
   EXPECT_EQ(log_.lines(), kNoDevice);
   EXPECT_EQ(usb_->counts().discard, 0);
+}
+
+TEST_F(Transfers, EachRequestIsOneUrbEachWay) {
+  std::vector<unsigned char> data(16 * 64, 0x00);
+  std::vector<unsigned char> dest(128 * 64, kUntouched);
+  const int submitted = usb_->counts().submit;
+  EXPECT_TRUE(flash_write_64xN_bytes(0x100, data.data(), 0, 16, 0));
+  EXPECT_TRUE(read_64xN_bytes(dest.data(), 0x100, 0, 128));
+  EXPECT_EQ(usb_->counts().submit - submitted, 4);
+  EXPECT_TRUE(sameAsChip(dest, 0, 16 * 64, 0, 0x100));
+  EXPECT_EQ(log_.lines(), Lines{});
+}
+
+// The packets a short one left behind are read off before the next request,
+// so the run goes on with its own replies.
+TEST_F(Transfers, LeftoverPacketsAreDrainedBeforeTheNextRequest) {
+  faultOn(OP_READ64XN, sim::FaultKind::ShortReply, 10, 5);
+  std::vector<unsigned char> dest(128 * 64, kUntouched);
+  EXPECT_FALSE(read_64xN_bytes(dest.data(), 0x2000, 0, 128));
+  {
+    auto lock = usb_->lockLinker();
+    linker_.clearFaults();
+  }
+  log_.clear();
+  EXPECT_EQ(read_byte(0x10, 1), bus_.memory(1)[0x10]);
+  EXPECT_TRUE(read_64xN_bytes(dest.data(), 0x40, 0, 2));
+  EXPECT_TRUE(sameAsChip(dest, 0, 2 * 64, 0, 0x40));
+  EXPECT_EQ(log_.lines(), Lines{});
 }
 
 }  // namespace
