@@ -4,7 +4,9 @@
 #include "cart/cart_state.h"
 #include "link/transfers.h"
 #include "ops/backup_rom.h"
+#include "ops/cart_info.h"
 #include "ops/flash_rom.h"
+#include "ops/image_report.h"
 #include "ops/peek_poke.h"
 #include "ops/savegame_backup.h"
 #include "ops/savegame_restore.h"
@@ -19,7 +21,7 @@ bool chipsFound() { return G_chipSize[0] + G_chipSize[1] > 0; }
 bool runOperation(CliCommand command, Frontend& fe) {
   switch (command) {
     case CliCommand::Info:
-      showCartInfo();
+      cartInfo();
       return chipsFound();
     case CliCommand::Protect:
       showProtectedBlocks();
@@ -31,6 +33,7 @@ bool runOperation(CliCommand command, Frontend& fe) {
     case CliCommand::SaveRestore: return restoreSaveGame(fe);
     case CliCommand::Peek: return readByteOp(fe);
     case CliCommand::Poke: return writeByteOp(fe);
+    case CliCommand::Identify: return identifyRomFile(fe);
   }
   return false;
 }

@@ -15,6 +15,8 @@
 #include "cli/stdout_log.h"
 #include "cli/terminal_frontend.h"
 #include "link/connection.h"
+#include "ops/known_dumps.h"
+#include "ops/rom_header.h"
 
 namespace {
 
@@ -22,6 +24,8 @@ void applySettings(const CliArgs& args) {
   if (args.turbo) G_unlockBypassMode = *args.turbo;
   if (args.writeN) write_N = *args.writeN;
   if (args.skipChip) skipChip = *args.skipChip;
+  G_refuseUnlicensedRom = !args.force;
+  G_userDumpLists = args.dumpLists;
 }
 
 // Start-up as the GUI's: the connection, and on the expected firmware the
@@ -65,5 +69,8 @@ int runCli(const std::vector<std::string>& argv) {
   if (isatty(STDERR_FILENO)) bar = std::make_unique<ProgressBar>(stderr);
   logToStdout(bar.get());
   TerminalFrontend fe(args.file, args.numbers, bar.get());
-  return runOnLinker(args.command, fe) ? EXIT_OK : EXIT_FAILED;
+  // Identifying a file needs no linker.
+  const bool done = args.command == CliCommand::Identify ? runCommand(args.command, fe)
+                                                         : runOnLinker(args.command, fe);
+  return done ? EXIT_OK : EXIT_FAILED;
 }

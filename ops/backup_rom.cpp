@@ -7,6 +7,7 @@
 #include "link/log.h"
 #include "link/transfers.h"
 #include "ops/file_kind.h"
+#include "ops/image_report.h"
 #include "ops/cart_detection.h"
 #include "ops/path_names.h"
 #include "ops/progress_fraction.h"
@@ -86,5 +87,7 @@ bool backupRom(Frontend& fe) {
     printWindow("No file selected.");
     return false;
   }
-  return copyIntoFile(fe, path, size);
+  if (!copyIntoFile(fe, path, size)) return false;
+  reportBackupImage(path);
+  return true;
 }

@@ -11,8 +11,10 @@
 #include "ops/flash_erase.h"
 #include "ops/flash_run.h"
 #include "ops/flash_write_mode.h"
+#include "ops/image_report.h"
 #include "ops/path_names.h"
 #include "ops/rom_file.h"
+#include "ops/rom_header.h"
 #include "ops/turbo_decision.h"
 
 namespace {
@@ -111,7 +113,9 @@ bool flashRom(Frontend& fe) {
     printWindow("Failed to open '%s'", path.c_str());
     return false;
   }
-  const bool done = flashFile(fe, file, path.c_str());
+  // What is about to be flashed, before the cartridge is touched.
+  reportFileSums(path);
+  const bool done = checkHeaderBeforeFlash(file) && flashFile(fe, file, path.c_str());
   std::fclose(file);
   return done;
 }

@@ -10,6 +10,7 @@
 #include "link/log.h"
 #include "link/transfers.h"
 #include "ops/cart_detection.h"
+#include "ops/image_report.h"
 #include "ops/path_names.h"
 #include "ops/progress_fraction.h"
 #include "ops/rom_file.h"
@@ -189,5 +190,6 @@ bool verifyRom(Frontend& fe) {
   }
   const bool passed = verifyFile(fe, file, name);
   std::fclose(file);
+  reportFileSums(path);
   return passed;
 }

@@ -1,0 +1,20 @@
+#pragma once
+// What a ROM image says about itself: its header, its checksums and whether
+// it is a known good dump.
+#include <string>
+
+#include "ops/dump_identity.h"
+#include "ops/frontend.h"
+
+// After a backup: the file's header, checksums and verdict, the save blocks
+// taken from the cartridge's own protection map (read again here). False
+// when the file cannot be read back.
+bool reportBackupImage(const std::string& path);
+
+// The checksums of a file an operation compared or flashed.
+void reportFileSums(const std::string& path);
+
+// Identify: a ROM file chosen through the front end, judged without a
+// cartridge (the save blocks of a game cartridge of its size). True when it
+// is a known dump, played or not.
+bool identifyRomFile(Frontend& fe);
