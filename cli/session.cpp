@@ -16,7 +16,7 @@
 #include "cli/terminal_frontend.h"
 #include "link/connection.h"
 #include "ops/known_dumps.h"
-#include "ops/rom_header.h"
+#include "ops/image_report.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "ops/image_report.h"
 #include "ops/path_names.h"
 #include "ops/rom_file.h"
-#include "ops/rom_header.h"
 #include "ops/turbo_decision.h"
 
 namespace {
@@ -114,8 +113,7 @@ bool flashRom(Frontend& fe) {
     return false;
   }
   // What is about to be flashed, before the cartridge is touched.
-  reportFileSums(path);
-  const bool done = checkHeaderBeforeFlash(file) && flashFile(fe, file, path.c_str());
+  const bool done = reportRomBeforeFlash(path) && flashFile(fe, file, path.c_str());
   std::fclose(file);
   return done;
 }

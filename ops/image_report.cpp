@@ -9,6 +9,8 @@
 #include "ops/rom_file.h"
 #include "ops/rom_header.h"
 
+bool G_refuseUnlicensedRom = false;
+
 namespace {
 
 bool readImage(const std::string& path, std::vector<unsigned char>* image) {
@@ -17,10 +19,14 @@ bool readImage(const std::string& path, std::vector<unsigned char>* image) {
   return false;
 }
 
-DumpVerdict reportImage(const std::string& path, const std::vector<unsigned char>& image,
-                        const std::vector<ByteRange>& saves) {
+void logHeaderAndSums(const std::string& path, const std::vector<unsigned char>& image) {
   logRomHeader(image.data(), image.size());
   logImageSums(displayName(path.c_str()), imageSums(image));
+}
+
+DumpVerdict reportImage(const std::string& path, const std::vector<unsigned char>& image,
+                        const std::vector<ByteRange>& saves) {
+  logHeaderAndSums(path, image);
   return identifyImage(image, saves, loadKnownDumps());
 }
 
@@ -40,6 +46,22 @@ bool reportBackupImage(const std::string& path) {
 void reportFileSums(const std::string& path) {
   std::vector<unsigned char> image;
   if (readImage(path, &image)) logImageSums(displayName(path.c_str()), imageSums(image));
+}
+
+bool reportRomBeforeFlash(const std::string& path) {
+  std::vector<unsigned char> image;
+  if (!readImage(path, &image)) return false;
+  logHeaderAndSums(path, image);
+  if (hasLicence(image.data(), image.size())) return true;
+  printWindow("");
+  if (G_refuseUnlicensedRom) {
+    printWindow("Flashing refused: the ROM has no licence string. Nothing was erased.");
+    printWindow("");
+    return false;
+  }
+  printWindow("Warning! The ROM has no licence string: a console will not start it.");
+  printWindow("");
+  return true;
 }
 
 bool identifyRomFile(Frontend& fe) {

@@ -11,8 +11,17 @@
 // when the file cannot be read back.
 bool reportBackupImage(const std::string& path);
 
-// The checksums of a file an operation compared or flashed.
+// The checksums of a file an operation compared.
 void reportFileSums(const std::string& path);
+
+// Whether Flash ROM refuses a file without a licence string (the terminal
+// front end, unless forced) or only warns (the GUI).
+extern bool G_refuseUnlicensedRom;
+
+// Before Flash ROM touches the cartridge: the file's header and checksums,
+// and a warning or a refusal when it has no licence string. False when the
+// flash must not go on.
+bool reportRomBeforeFlash(const std::string& path);
 
 // Identify: a ROM file chosen through the front end, judged without a
 // cartridge (the save blocks of a game cartridge of its size). True when it

@@ -5,8 +5,6 @@
 
 #include "link/log.h"
 
-bool G_refuseUnlicensedRom = false;
-
 namespace {
 
 constexpr const char* LICENCES[] = {"COPYRIGHT BY SNK CORPORATION", " LICENSED BY SNK CORPORATION"};
@@ -65,19 +63,6 @@ void logRomHeader(const unsigned char* bytes, std::size_t size) {
               h.version, system ? system : systemByte, printableTitle(h.title).c_str());
 }
 
-bool checkHeaderBeforeFlash(std::FILE* file) {
-  unsigned char bytes[ROM_HEADER_BYTES];
-  const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
-  std::rewind(file);
-  logRomHeader(bytes, got);
-  if (got == ROM_HEADER_BYTES && parseRomHeader(bytes).licence) return true;
-  printWindow("");
-  if (G_refuseUnlicensedRom) {
-    printWindow("Flashing refused: the ROM has no licence string. Nothing was erased.");
-    printWindow("");
-    return false;
-  }
-  printWindow("Warning! The ROM has no licence string: a console will not start it.");
-  printWindow("");
-  return true;
+bool hasLicence(const unsigned char* bytes, std::size_t size) {
+  return size >= ROM_HEADER_BYTES && parseRomHeader(bytes).licence != nullptr;
 }

@@ -3,7 +3,6 @@
 // console checks before it starts a game, the game ID, version, system and
 // title. It carries no checksum and no size.
 #include <cstddef>
-#include <cstdio>
 #include <string>
 
 constexpr std::size_t ROM_HEADER_BYTES = 64;
@@ -22,12 +21,5 @@ RomHeader parseRomHeader(const unsigned char* bytes);
 std::string gameIdText(unsigned int gameId);
 // The header's lines in the log; an image shorter than a header gets one line saying so.
 void logRomHeader(const unsigned char* bytes, std::size_t size);
-
-// Whether Flash ROM refuses a file without a licence string (the terminal
-// front end, unless forced) or only warns (the GUI).
-extern bool G_refuseUnlicensedRom;
-
-// Before Flash ROM touches the cartridge: the file's header, and a warning or
-// refusal when it has no licence string. Leaves the file at its start. False
-// when the flash must not go on.
-bool checkHeaderBeforeFlash(std::FILE* file);
+// Whether the image starts with a header that carries a licence string.
+bool hasLicence(const unsigned char* bytes, std::size_t size);

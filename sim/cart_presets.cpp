@@ -72,6 +72,12 @@ void generateContents(Cartridge& cart, const Preset& preset, const std::string& 
     for (int b : preset.chips[pos].saveBlocks) fillSaveBlock(chip, pos, b);
   }
   if (FlashChip* chip0 = cart.chip(0)) {
+    // A header a console accepts: licence string, game ID 9999 (in no list
+    // of known dumps), version 0, colour, the name.
+    const std::string licence = "COPYRIGHT BY SNK CORPORATION";
+    for (unsigned int i = 0; i < licence.size(); ++i) chip0->poke(i, static_cast<unsigned char>(licence[i]));
+    const unsigned char idVersionSystem[] = {0x99, 0x99, 0x00, 0x10};
+    for (unsigned int i = 0; i < 4; ++i) chip0->poke(0x20 + i, idVersionSystem[i]);
     const std::string name = (romName + std::string(12, ' ')).substr(0, 12);
     for (unsigned int i = 0; i < 12; ++i) chip0->poke(0x24 + i, static_cast<unsigned char>(name[i]));
   }

@@ -9,8 +9,12 @@ generated="VANTERRA DEM"
 name="CLI TEST ROM"
 make_rom new.ngp "$name"
 
-cli info 0 $cart -- info
-{ startup_lines 0x85 "$generated"; cart_info_lines 0x85 "$generated"; } | expect_stdout info
+cli info 0 $cart --dump fresh.dump -- info
+{
+  startup_lines 0x85 "$generated"
+  cart_info_lines 0x85 "$generated"
+  cart_header_lines "$generated"
+} | expect_stdout info
 
 cli protect 0 $cart -- protect
 {
@@ -23,6 +27,8 @@ cli protect 0 $cart -- protect
 } | expect_stdout protect
 
 flash_lines() {  # the log of a flash run after start-up; $1: the Turbo Mode notice or ""
+  rom_header_lines "$name"
+  sum_lines new.ngp
   printf '%s\n' "4mbit cart detected." "ROM name: '$generated'"
   [ -z "$1" ] || printf '%s\n' "" "$1" ""
   printf '%s\n' "Flashing 'new.ngp'" "Wrote 524288 bytes in N seconds" "Flashing done."
@@ -49,11 +55,32 @@ write_commands options.trace >options.commands
 ! grep -Evq '^OUT 64 07( [0-9A-F]{2}){5} 10 00 00( 00){55}$' options.commands ||
   fail "flash_options: a request not of 16 packets with the Turbo flag clear"
 
+# A file without a licence string: refused, the cartridge untouched; with
+# --force it is flashed.
+cp new.ngp bare.ngp
+printf 'X' | dd of=bare.ngp conv=notrunc status=none
+cli unlicensed 1 $cart --dump unlicensed.dump --trace unlicensed.trace -- flash bare.ngp
+{
+  startup_lines 0x85 "$generated"
+  printf '%s\n' "Header: no licence string (a console will not start this ROM)" \
+    "Header: game ID NEOP0042, version 1, colour, title '$name'"
+  sum_lines bare.ngp
+  printf '%s\n' "" "Flashing refused: the ROM has no licence string. Nothing was erased." ""
+} | expect_stdout unlicensed
+cmp -s unlicensed.dump fresh.dump || fail "unlicensed: the cartridge changed"
+[ -z "$(write_commands unlicensed.trace)" ] || fail "unlicensed: write requests reached the linker"
+cli forced 0 $cart --dump forced.dump -- --force flash bare.ngp
+expect_line forced "Flashing done."
+cmp -s forced.dump bare.ngp || fail "forced: the cartridge does not hold the file"
+
 cli backup 0 $cart --rom new.ngp -- backup copy.ngp
 {
   startup_lines 0x85 "$name"
   printf '%s\n' "4mbit cart detected." "ROM name: '$name'" "Backing up ROM to 'copy.ngp'" \
     "Backup done. Wrote 524288 bytes."
+  rom_header_lines "$name"
+  sum_lines copy.ngp
+  echo "Known dumps: not in the lists."
 } | expect_stdout backup
 cmp -s copy.ngp new.ngp || fail "backup: the file is not the cartridge"
 
@@ -61,6 +88,7 @@ cli verify 0 $cart --rom new.ngp -- verify new.ngp
 {
   startup_lines 0x85 "$name"
   printf '%s\n' "Verifying 'new.ngp'" "Verified 524288 bytes in N seconds."
+  sum_lines new.ngp
 } | expect_stdout verify
 
 cli save_backup 1 $cart -- save-backup refused.ngf

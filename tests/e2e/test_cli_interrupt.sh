@@ -52,6 +52,8 @@ flash_under_way() { grep -qxF "Flashing 'new.ngp'" flash.out; }
 interrupted flash 1 flash_under_way --cart flash-4m --trace flash.trace --dump flash.dump -- flash new.ngp
 {
   startup_lines 0x85 "VANTERRA DEM"
+  rom_header_lines "CLI TEST ROM"
+  sum_lines new.ngp
   printf '%s\n' "4mbit cart detected." "ROM name: 'VANTERRA DEM'" "" \
     "Turbo Mode ON for Solvane cartridge!" "" "Flashing 'new.ngp'" \
     "Flashing aborted. Cart status unknown."

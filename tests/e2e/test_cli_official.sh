@@ -7,7 +7,8 @@ cart="--cart official-4m"
 name="VANTERRA DEM"
 
 cli info 0 $cart -- info
-{ startup_lines 0x81 "$name"; cart_info_lines 0x81 "$name"; } | expect_stdout info
+{ startup_lines 0x81 "$name"; cart_info_lines 0x81 "$name"; cart_header_lines "$name"; } |
+  expect_stdout info
 
 cli protect 0 $cart -- protect
 {
@@ -33,6 +34,9 @@ cli backup 0 $cart --dump cart.dump -- backup cart.ngp
   startup_lines 0x81 "$name"
   printf '%s\n' "4mbit cart detected." "ROM name: '$name'" "Backing up ROM to 'cart.ngp'" \
     "Backup done. Wrote 524288 bytes."
+  cart_header_lines "$name"
+  sum_lines cart.ngp
+  echo "Known dumps: not in the lists."
 } | expect_stdout backup
 cmp -s cart.ngp cart.dump || fail "backup: the file is not the cartridge"
 
@@ -40,6 +44,7 @@ cli verify 0 $cart -- verify cart.ngp
 {
   startup_lines 0x81 "$name"
   printf '%s\n' "Verifying 'cart.ngp'" "Verified 524288 bytes in N seconds."
+  sum_lines cart.ngp
 } | expect_stdout verify
 
 # One byte of a protected block differs: verification fails at once.
@@ -53,6 +58,7 @@ cli verify_bad 1 $cart -- verify bad.ngp
   printf '%s\n' "Verifying 'bad.ngp'" \
     "$(printf 'Mismatch at 0x000100: file=0x%02X cart=0x%02X' "$file_byte" "$cart_byte")" \
     "Verification failed in chip 0, block 0." "Verified 0 bytes in N seconds."
+  sum_lines bad.ngp
 } | expect_stdout verify_bad
 
 # The protected blocks refuse the first write: the run fails and says so,
@@ -61,6 +67,8 @@ make_rom new.ngp "CLI TEST ROM"
 cli flash 1 $cart --dump flash.dump -- flash new.ngp
 {
   startup_lines 0x81 "$name"
+  rom_header_lines "CLI TEST ROM"
+  sum_lines new.ngp
   printf '%s\n' "4mbit cart detected." "ROM name: '$name'" "" \
     "Turbo Mode OFF for non-Solvane cartridge!" "" "Flashing 'new.ngp'" \
     "flash_write_64xN_bytes: result = 0x10" "flash_write_64xN_bytes: processed 0 packets, but sent 8" \
