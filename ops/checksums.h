@@ -14,9 +14,9 @@ ImageSums imageSums(const unsigned char* data, std::size_t size);
 inline ImageSums imageSums(const std::vector<unsigned char>& image) {
   return imageSums(image.data(), image.size());
 }
+// The sums of a whole file, read piece by piece (it may be any size); false
+// when it cannot be read.
+bool fileSums(const std::string& path, ImageSums* out);
 
 // "CRC32 of 'NAME': ..." and "SHA-1 of 'NAME': ...".
 void logImageSums(const char* name, const ImageSums& sums);
-
-// The whole file into *out; false when it cannot be read.
-bool readImageFile(const std::string& path, std::vector<unsigned char>* out);

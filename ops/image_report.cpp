@@ -5,6 +5,7 @@
 #include "link/log.h"
 #include "ops/cart_detection.h"
 #include "ops/checksums.h"
+#include "ops/image_file.h"
 #include "ops/path_names.h"
 #include "ops/rom_file.h"
 #include "ops/rom_header.h"
@@ -13,20 +14,27 @@ bool G_refuseUnlicensedRom = false;
 
 namespace {
 
-bool readImage(const std::string& path, std::vector<unsigned char>* image) {
-  if (readImageFile(path, image)) return true;
+bool failedToRead(const std::string& path) {
   printWindow("Failed to read '%s'", displayName(path.c_str()));
   return false;
 }
 
-void logHeaderAndSums(const std::string& path, const std::vector<unsigned char>& image) {
-  logRomHeader(image.data(), image.size());
-  logImageSums(displayName(path.c_str()), imageSums(image));
+bool readImage(const std::string& path, std::vector<unsigned char>* image) {
+  switch (readImageFile(path, MAX_IMAGE_BYTES, image)) {
+    case ImageRead::Read: return true;
+    case ImageRead::TooLarge:
+      printWindow("'%s' is larger than any cartridge image; not examined.",
+                  displayName(path.c_str()));
+      return false;
+    case ImageRead::Unreadable: break;
+  }
+  return failedToRead(path);
 }
 
 DumpVerdict reportImage(const std::string& path, const std::vector<unsigned char>& image,
                         const std::vector<ByteRange>& saves) {
-  logHeaderAndSums(path, image);
+  logRomHeader(image.data(), image.size());
+  logImageSums(displayName(path.c_str()), imageSums(image));
   return identifyImage(image, saves, loadKnownDumps());
 }
 
@@ -43,16 +51,19 @@ bool reportBackupImage(const std::string& path) {
   return true;
 }
 
-void reportFileSums(const std::string& path) {
-  std::vector<unsigned char> image;
-  if (readImage(path, &image)) logImageSums(displayName(path.c_str()), imageSums(image));
+bool reportFileSums(const std::string& path) {
+  ImageSums sums;
+  if (!fileSums(path, &sums)) return failedToRead(path);
+  logImageSums(displayName(path.c_str()), sums);
+  return true;
 }
 
 bool reportRomBeforeFlash(const std::string& path) {
-  std::vector<unsigned char> image;
-  if (!readImage(path, &image)) return false;
-  logHeaderAndSums(path, image);
-  if (hasLicence(image.data(), image.size())) return true;
+  std::vector<unsigned char> start;
+  if (!readFileStart(path, ROM_HEADER_BYTES, &start)) return failedToRead(path);
+  logRomHeader(start.data(), start.size());
+  if (!reportFileSums(path)) return false;
+  if (hasLicence(start.data(), start.size())) return true;
   printWindow("");
   if (G_refuseUnlicensedRom) {
     printWindow("Flashing refused: the ROM has no licence string. Nothing was erased.");

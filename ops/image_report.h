@@ -11,8 +11,9 @@
 // when the file cannot be read back.
 bool reportBackupImage(const std::string& path);
 
-// The checksums of a file an operation compared.
-void reportFileSums(const std::string& path);
+// The checksums of a file an operation compared, read in pieces (it may be
+// any size). False, after a line, when it cannot be read.
+bool reportFileSums(const std::string& path);
 
 // Whether Flash ROM refuses a file without a licence string (the terminal
 // front end, unless forced) or only warns (the GUI).

@@ -1,5 +1,7 @@
 // The checksums and the header of a ROM image.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -34,6 +36,23 @@ TEST(ImageSums, KnownValues) {
     EXPECT_EQ(sums.crc32, c.crc32);
     EXPECT_EQ(sums.sha1, c.sha1);
   }
+}
+
+// Read in pieces: a file of several pieces and a short last one.
+TEST(ImageSums, OfAFileEqualTheImages) {
+  Bytes image(200003);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<unsigned char>(i * 7 + i / 251);
+  char path[] = "/tmp/vt-sums-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, image.data(), image.size()), static_cast<ssize_t>(image.size()));
+  close(fd);
+  ImageSums sums;
+  ASSERT_TRUE(fileSums(path, &sums));
+  EXPECT_EQ(sums.crc32, imageSums(image).crc32);
+  EXPECT_EQ(sums.sha1, imageSums(image).sha1);
+  unlink(path);
+  EXPECT_FALSE(fileSums(path, &sums));
 }
 
 TEST(ImageSums, LoggedAsLowercaseHexUnderTheFileName) {

@@ -8,6 +8,7 @@
 #include "ops/cart_info.h"
 #include "ops/checksums.h"
 #include "ops/flash_rom.h"
+#include "ops/image_file.h"
 #include "ops/image_report.h"
 #include "ops/known_dumps.h"
 #include "ops/save_blocks.h"
@@ -210,6 +211,12 @@ TEST_F(ImageReportTest, IdentifyJudgesAFile) {
     EXPECT_EQ(identifyRomFile(fe), c.good);
     EXPECT_EQ(rawLines(), headerLines() + sumLines("game.ngp", played) + Lines{c.verdict});
   }
+  // Never read whole into memory.
+  writeFile(path("big.ngp"), Bytes(MAX_IMAGE_BYTES + 1));
+  log().clear();
+  fe.answerFile(path("big.ngp"));
+  EXPECT_FALSE(identifyRomFile(fe));
+  EXPECT_EQ(rawLines(), Lines{"'big.ngp' is larger than any cartridge image; not examined."});
   G_userDumpLists.clear();
   log().clear();
   fe.answerFile(path("game.ngp"));
