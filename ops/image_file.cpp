@@ -1,6 +1,13 @@
 #include "ops/image_file.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+
+bool isPlainFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 ImageRead readImageFile(const std::string& path, std::size_t limit,
                         std::vector<unsigned char>* out) {

@@ -8,6 +8,10 @@
 // of a file chosen by mistake (a disc image, a film) into memory.
 constexpr std::size_t MAX_IMAGE_BYTES = 0x800000;
 
+// A plain file on disk. Anything else (a pipe, a device) is not read again
+// for a report: opening a pipe could wait for ever, and its data is gone.
+bool isPlainFile(const std::string& path);
+
 enum class ImageRead { Read, Unreadable, TooLarge };
 
 // The whole file into *out, up to `limit` bytes.

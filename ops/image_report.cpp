@@ -19,7 +19,14 @@ bool failedToRead(const std::string& path) {
   return false;
 }
 
+bool plainFile(const std::string& path) {
+  if (isPlainFile(path)) return true;
+  printWindow("'%s' is not a plain file; not examined.", displayName(path.c_str()));
+  return false;
+}
+
 bool readImage(const std::string& path, std::vector<unsigned char>* image) {
+  if (!plainFile(path)) return false;
   switch (readImageFile(path, MAX_IMAGE_BYTES, image)) {
     case ImageRead::Read: return true;
     case ImageRead::TooLarge:
@@ -52,6 +59,7 @@ bool reportBackupImage(const std::string& path) {
 }
 
 bool reportFileSums(const std::string& path) {
+  if (!plainFile(path)) return false;
   ImageSums sums;
   if (!fileSums(path, &sums)) return failedToRead(path);
   logImageSums(displayName(path.c_str()), sums);
@@ -59,10 +67,13 @@ bool reportFileSums(const std::string& path) {
 }
 
 bool reportRomBeforeFlash(const std::string& path) {
+  // A file that cannot be examined counts as one without a licence string.
   std::vector<unsigned char> start;
-  if (!readFileStart(path, ROM_HEADER_BYTES, &start)) return failedToRead(path);
-  logRomHeader(start.data(), start.size());
-  if (!reportFileSums(path)) return false;
+  if (plainFile(path)) {
+    if (!readFileStart(path, ROM_HEADER_BYTES, &start)) return failedToRead(path);
+    logRomHeader(start.data(), start.size());
+    if (!reportFileSums(path)) return false;
+  }
   if (hasLicence(start.data(), start.size())) return true;
   printWindow("");
   if (G_refuseUnlicensedRom) {

@@ -2,6 +2,8 @@
 // verdict after Backup ROM, checksums after Verify ROM, header and checksums
 // before Flash ROM (with the licence check), the header in Cart Info, and
 // Identify on a file.
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "ops/backup_rom.h"
@@ -115,6 +117,21 @@ TEST_F(ImageReportTest, NoReportAfterAFailedBackup) {
   fe.cancelAtEventRound(3);
   EXPECT_FALSE(backupRom(fe));
   EXPECT_EQ(rawLines().back(), "Backup aborted. Deleting the backup file.");
+}
+
+// A device or a pipe is not opened again for the report: a pipe's data is
+// gone, and opening it would wait for a writer.
+TEST_F(ImageReportTest, NoReportOnWhatIsNotAPlainFile) {
+  insertCart("official-4m");
+  fe.answerFile("/dev/null");
+  EXPECT_TRUE(backupRom(fe));
+  EXPECT_EQ(rawLines().back(), "'null' is not a plain file; not examined.");
+
+  ASSERT_EQ(mkfifo(path("pipe.ngp").c_str(), 0600), 0);
+  log().clear();
+  fe.answerFile(path("pipe.ngp"));
+  EXPECT_FALSE(identifyRomFile(fe));
+  EXPECT_EQ(rawLines(), Lines{"'pipe.ngp' is not a plain file; not examined."});
 }
 
 TEST_F(ImageReportTest, VerifyEndsWithTheFilesSums) {
