@@ -41,7 +41,8 @@ TEST(ImageSums, KnownValues) {
 // Read in pieces: a file of several pieces and a short last one.
 TEST(ImageSums, OfAFileEqualTheImages) {
   Bytes image(200003);
-  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<unsigned char>(i * 7 + i / 251);
+  for (std::size_t i = 0; i < image.size(); ++i)
+    image[i] = static_cast<unsigned char>(i * 7 + i / 251);
   char path[] = "/tmp/vt-sums-XXXXXX";
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);

@@ -45,28 +45,30 @@ class ImageReportTest : public RomOpsTest {
     return image;
   }
   static const Lines& headerLines() {
-    static const Lines lines = {"Header: licence string 'COPYRIGHT BY SNK CORPORATION'",
-                                "Header: game ID NEOP0007, version 1, colour, title 'TEST GAME   '"};
+    static const Lines lines = {
+        "Header: licence string 'COPYRIGHT BY SNK CORPORATION'",
+        "Header: game ID NEOP0007, version 1, colour, title 'TEST GAME   '"};
     return lines;
   }
-  static Lines sumLines(const char* name, const Bytes& image) {
+  static std::string crcText(const ImageSums& sums) {
     char crc[16];
-    const ImageSums sums = imageSums(image);
     std::snprintf(crc, sizeof crc, "%08lx", sums.crc32);
-    return {std::string("CRC32 of '") + name + "': " + crc,
+    return crc;
+  }
+  static Lines sumLines(const char* name, const Bytes& image) {
+    const ImageSums sums = imageSums(image);
+    return {std::string("CRC32 of '") + name + "': " + crcText(sums),
             std::string("SHA-1 of '") + name + "': " + sums.sha1};
   }
   // A user's list in the Logiqx format with one game of the image's sums.
   void listWith(const char* game, const Bytes& image) {
     const ImageSums sums = imageSums(image);
-    char crc[16];
-    std::snprintf(crc, sizeof crc, "%08lx", sums.crc32);
     const std::string list = path("own.dat");
     std::FILE* f = std::fopen(list.c_str(), "w");
     std::fprintf(f,
                  "<?xml version=\"1.0\"?>\n<datafile>\n<game name=\"%s\">"
                  "<rom name=\"g.ngp\" size=\"%zu\" crc=\"%s\" sha1=\"%s\"/></game>\n</datafile>\n",
-                 game, image.size(), crc, sums.sha1.c_str());
+                 game, image.size(), crcText(sums).c_str(), sums.sha1.c_str());
     std::fclose(f);
     G_userDumpLists = {list};
   }
@@ -104,9 +106,9 @@ TEST_F(ImageReportTest, BackupReportsHeaderSumsAndVerdict) {
     listWith("Test Game", *c.listed);
     fe.answerFile(path("backup.ngp"));
     ASSERT_TRUE(backupRom(fe));
-    EXPECT_EQ(rawLines(), (Lines{"4mbit cart detected.", "ROM name: 'TEST GAME   '",
-                                 "Backing up ROM to 'backup.ngp'", "Backup done. Wrote 524288 bytes."} +
-                           headerLines() + sumLines("backup.ngp", played) + c.verdict));
+    const Lines backup = {"4mbit cart detected.", "ROM name: 'TEST GAME   '",
+                          "Backing up ROM to 'backup.ngp'", "Backup done. Wrote 524288 bytes."};
+    EXPECT_EQ(rawLines(), backup + headerLines() + sumLines("backup.ngp", played) + c.verdict);
   }
 }
 

@@ -140,7 +140,10 @@ TEST_F(ListFiles, ShippedListsAreFoundBesideTheBuiltProgram) {
 Bytes playedImage() {
   Bytes image(0x80000);
   unsigned int x = 99;
-  for (unsigned char& b : image) b = static_cast<unsigned char>((x = x * 1103515245u + 12345u) >> 16);
+  for (unsigned char& b : image) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<unsigned char>(x >> 16);
+  }
   image[0x20] = 0x07;
   image[0x21] = 0x00;
   return image;
