@@ -2,6 +2,7 @@
 
 #include "app/gui_frontend.h"
 #include "cart/cart_report.h"
+#include "ops/cart_info.h"
 #include "ops/backup_rom.h"
 #include "ops/flash_rom.h"
 #include "ops/peek_poke.h"
@@ -20,7 +21,7 @@ void runWithGui() {
 
 void cb_loadROMs_button(Fl_Return_Button*, void*) { runWithGui<flashRom>(); }
 void cb_backupROM_button(Fl_Button*, void*) { runWithGui<backupRom>(); }
-void cb_getInfos_button(Fl_Button*, void*) { showCartInfo(); }
+void cb_getInfos_button(Fl_Button*, void*) { cartInfo(); }
 void cb_backupSaveGame_button(Fl_Button*, void*) { runWithGui<backupSaveGame>(); }
 void cb_verify_button(Fl_Button*, void*) { runWithGui<verifyRom>(); }
 void cb_writeSaveGame_button(Fl_Button*, void*) { runWithGui<restoreSaveGame>(); }

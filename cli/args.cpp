@@ -28,6 +28,7 @@ constexpr CommandSpec COMMANDS[] = {
     {"save-restore", CliCommand::SaveRestore, "FILE", 1, 0},
     {"peek", CliCommand::Peek, "ADDR", 0, 1},
     {"poke", CliCommand::Poke, "ADDR VALUE", 0, 2},
+    {"identify", CliCommand::Identify, "FILE", 1, 0},
 };
 
 // The numbers a command takes, in order, and the largest each may be.
@@ -66,6 +67,11 @@ bool applyOption(const std::string& name, const std::string& value, CliArgs* out
     else return false;
     return true;
   }
+  if (name == "--dat") {
+    if (value.empty()) return false;
+    out->dumpLists.push_back(value);
+    return true;
+  }
   unsigned long n = 0;
   if (!parseDecimal(value, &n)) return false;
   if (name == "--write-n") {
@@ -79,7 +85,7 @@ bool applyOption(const std::string& name, const std::string& value, CliArgs* out
 }
 
 bool takesValue(const std::string& name) {
-  return name == "--turbo" || name == "--write-n" || name == "--skip-chip";
+  return name == "--turbo" || name == "--write-n" || name == "--skip-chip" || name == "--dat";
 }
 
 // "-1" is an operand, not an option: a number may be negative.
@@ -149,6 +155,10 @@ CliParse parseCliArgs(const std::vector<std::string>& args, CliArgs* out, std::s
     }
     if (arg == "--help" || arg == "-h") return CliParse::Help;
     if (arg == "--version") return CliParse::Version;
+    if (arg == "--force") {
+      out->force = true;
+      continue;
+    }
     const std::size_t eq = arg.find('=');
     const std::string name = arg.substr(0, eq);
     if (!takesValue(name)) {
@@ -182,6 +192,8 @@ const char* cliUsage() {
          "  save-restore FILE  write the save-game FILE back into the cartridge\n"
          "  peek ADDR          read the byte at cartridge address ADDR\n"
          "  poke ADDR VALUE    write VALUE at ADDR as one bus cycle (no flash programming)\n"
+         "  identify FILE      header, checksums and known-dump verdict of the ROM image\n"
+         "                     FILE (no linker needed)\n"
          "ADDR and VALUE are hexadecimal when they start with 0x, decimal otherwise;\n"
          "ADDR must fit in 32 bits and VALUE in 0 to 0xFF. peek and poke need the\n"
          "cartridge that start-up found.\n"
@@ -191,6 +203,10 @@ const char* cliUsage() {
          "  --write-n N          bytes per flash write request: 1 to 32, or 64 to 1024\n"
          "                       in steps of 64 (default 512)\n"
          "  --skip-chip 0|1      flash: leave that chip alone (default: both chips)\n"
+         "  --force              flash a ROM whose header has no licence string (a console\n"
+         "                       will not start it); refused otherwise\n"
+         "  --dat FILE           also compare backups and identified files with this list\n"
+         "                       of known dumps (Logiqx XML); may be given more than once\n"
          "  --help               this text\n"
          "  --version            the program's version\n"
          "\n"
@@ -202,5 +218,6 @@ const char* cliUsage() {
          "Exit status: 0 success, 1 the operation failed or was cancelled, 2 usage error.\n"
          "verify exits 0 only when the cartridge equals FILE, 3 when only the unprotected\n"
          "(save) blocks of a cartridge with protected blocks differ, 1 on any other\n"
-         "difference (on a flash cartridge every difference counts), failure or cancel.\n";
+         "difference (on a flash cartridge every difference counts), failure or cancel;\n"
+         "identify: 0 only when FILE is a known dump, played or not.\n";
 }

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-enum class CliCommand { Info, Protect, Backup, Verify, Flash, SaveBackup, SaveRestore, Peek, Poke };
+enum class CliCommand {
+  Info, Protect, Backup, Verify, Flash, SaveBackup, SaveRestore, Peek, Poke, Identify
+};
 
 struct CliArgs {
   CliCommand command = CliCommand::Info;
@@ -14,6 +16,8 @@ struct CliArgs {
   std::optional<unsigned char> turbo;  // each setting only when given
   std::optional<unsigned int> writeN;
   std::optional<int> skipChip;
+  bool force = false;                  // flash a ROM without a licence string
+  std::vector<std::string> dumpLists;  // the user's own lists of known dumps
 };
 
 enum class CliParse { Run, Help, Version, UsageError };

@@ -6,7 +6,9 @@
 #include "link/log.h"
 #include "link/transfers.h"
 #include "ops/backup_rom.h"
+#include "ops/cart_info.h"
 #include "ops/flash_rom.h"
+#include "ops/image_report.h"
 #include "ops/peek_poke.h"
 #include "ops/savegame_backup.h"
 #include "ops/savegame_restore.h"
@@ -29,7 +31,7 @@ bool needsCart(const char* refusal) {
 bool runOperation(CliCommand command, Frontend& fe) {
   switch (command) {
     case CliCommand::Info:
-      showCartInfo();
+      cartInfo();
       return chipsFound();
     case CliCommand::Protect:
       showProtectedBlocks();
@@ -41,6 +43,7 @@ bool runOperation(CliCommand command, Frontend& fe) {
     case CliCommand::SaveRestore: return restoreSaveGame(fe);
     case CliCommand::Peek: return needsCart("No cartridge: nothing read.") && readByteOp(fe);
     case CliCommand::Poke: return needsCart("No cartridge: nothing written.") && writeByteOp(fe);
+    case CliCommand::Identify: return identifyRomFile(fe);
   }
   return false;
 }

@@ -16,6 +16,8 @@
 #include "cli/stdout_log.h"
 #include "cli/terminal_frontend.h"
 #include "link/connection.h"
+#include "ops/known_dumps.h"
+#include "ops/image_report.h"
 
 namespace {
 
@@ -23,6 +25,8 @@ void applySettings(const CliArgs& args) {
   if (args.turbo) G_unlockBypassMode = *args.turbo;
   if (args.writeN) write_N = *args.writeN;
   if (args.skipChip) skipChip = *args.skipChip;
+  G_refuseUnlicensedRom = !args.force;
+  G_userDumpLists = args.dumpLists;
 }
 
 // Start-up as the GUI's: the connection, and on the expected firmware the
@@ -68,5 +72,7 @@ int runCli(const std::vector<std::string>& argv) {
   if (isatty(STDERR_FILENO)) bar = std::make_unique<ProgressBar>(stderr);
   logToStdout(bar.get());
   TerminalFrontend fe(args.file, args.numbers, bar.get());
-  return runOnLinker(args.command, fe);
+  // Identifying a file needs no linker.
+  return args.command == CliCommand::Identify ? runCommand(args.command, fe)
+                                              : runOnLinker(args.command, fe);
 }

@@ -6,6 +6,7 @@
 #include "cart/cart_state.h"
 #include "link/log.h"
 #include "link/transfers.h"
+#include "ops/image_report.h"
 #include "ops/cart_detection.h"
 #include "ops/output_file.h"
 #include "ops/path_names.h"
@@ -75,7 +76,8 @@ bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size) {
 
 bool backupRom(Frontend& fe) {
   unsigned char totalMbit = 0;
-  if (!detectCartForOperation(&totalMbit, false, true)) return false;
+  // The protection map, read quietly, tells the report which blocks hold saves.
+  if (!detectCartForOperation(&totalMbit, true, false, true)) return false;
   // Detection has said "No cart detected!": there is nothing to back up.
   if (totalMbit == 0) return false;
   const unsigned int size = static_cast<unsigned int>(totalMbit) << MBIT_SHIFT;
@@ -86,5 +88,7 @@ bool backupRom(Frontend& fe) {
     printWindow("No file selected.");
     return false;
   }
-  return copyIntoFile(fe, path, size);
+  if (!copyIntoFile(fe, path, size)) return false;
+  reportBackupImage(path);
+  return true;
 }

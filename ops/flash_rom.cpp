@@ -15,6 +15,7 @@
 #include "ops/flash_run.h"
 #include "ops/flash_write_mode.h"
 #include "ops/input_file.h"
+#include "ops/image_report.h"
 #include "ops/path_names.h"
 #include "ops/rom_file.h"
 #include "ops/turbo_decision.h"
@@ -146,7 +147,8 @@ bool flashRom(Frontend& fe) {
     printWindow("%s", reason.c_str());
     return false;
   }
-  const bool done = flashFile(fe, file, path.c_str());
+  // What is about to be flashed, before the cartridge is touched.
+  const bool done = reportRomBeforeFlash(path) && flashFile(fe, file, path.c_str());
   std::fclose(file);
   return done;
 }

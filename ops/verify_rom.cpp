@@ -12,6 +12,7 @@
 #include "ops/cart_detection.h"
 #include "ops/chip_blocks.h"
 #include "ops/input_file.h"
+#include "ops/image_report.h"
 #include "ops/path_names.h"
 #include "ops/progress_fraction.h"
 #include "ops/rom_file.h"
@@ -191,6 +192,7 @@ VerifyResult verifyRomOutcome(Frontend& fe) {
   }
   const VerifyResult result = verifyFile(fe, file, name);
   std::fclose(file);
+  reportFileSums(path);
   return result;
 }
 

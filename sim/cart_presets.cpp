@@ -65,6 +65,11 @@ void fillSaveBlock(FlashChip& chip, int position, int block) {
   for (unsigned int i = 0; tag[i] != '\0'; ++i) chip.poke(base + i, static_cast<unsigned char>(tag[i]));
 }
 
+void pokeText(FlashChip& chip, unsigned int offset, const std::string& text) {
+  for (unsigned int i = 0; i < text.size(); ++i)
+    chip.poke(offset + i, static_cast<unsigned char>(text[i]));
+}
+
 void generateContents(Cartridge& cart, const Preset& preset, const std::string& romName) {
   for (int pos = 0; pos < static_cast<int>(preset.chips.size()); ++pos) {
     FlashChip& chip = *cart.chip(pos);
@@ -72,8 +77,11 @@ void generateContents(Cartridge& cart, const Preset& preset, const std::string& 
     for (int b : preset.chips[pos].saveBlocks) fillSaveBlock(chip, pos, b);
   }
   if (FlashChip* chip0 = cart.chip(0)) {
-    const std::string name = (romName + std::string(12, ' ')).substr(0, 12);
-    for (unsigned int i = 0; i < 12; ++i) chip0->poke(0x24 + i, static_cast<unsigned char>(name[i]));
+    // A header a console accepts: licence string, game ID 9999 (in no list
+    // of known dumps), version 0, colour, the name.
+    pokeText(*chip0, 0, "COPYRIGHT BY SNK CORPORATION");
+    pokeText(*chip0, 0x20, std::string("\x99\x99\x00\x10", 4));
+    pokeText(*chip0, 0x24, (romName + std::string(12, ' ')).substr(0, 12));
   }
 }
 

@@ -72,14 +72,37 @@ cart_info_lines() {
 # How every command's log begins: the connection as the GUI's start-up logs
 # it, then the cartridge report of the command's one detection.
 startup_lines() {
-  printf '%s\n' "Checking for the linker and the cart.." "" "Linker with v0.13 Firmware found"
+  linker_lines
   cart_info_lines "$@"
 }
+linker_lines() {
+  printf '%s\n' "Checking for the linker and the cart.." "" "Linker with v0.13 Firmware found"
+}
 
-# make_rom FILE NAME: a 4 Mbit image of random bytes with a 12-character name.
+# make_rom FILE NAME: a 4 Mbit image of random bytes with a header: licence
+# string, game ID 0042, version 1, colour, and a 12-character name.
 make_rom() {
   head -c "$ROM_BYTES" /dev/urandom >"$1"
-  printf '%s' "$2" | dd of="$1" bs=1 seek=$((0x24)) conv=notrunc status=none
+  { printf ' LICENSED BY SNK CORPORATION\0\0\0\0\x42\x00\x01\x10'; printf '%s' "$2"; } |
+    dd of="$1" bs=1 conv=notrunc status=none
+}
+# rom_header_lines NAME: the header of a make_rom image.
+rom_header_lines() {
+  printf '%s\n' "Header: licence string ' LICENSED BY SNK CORPORATION'" \
+    "Header: game ID NEOP0042, version 1, colour, title '$1'"
+}
+# cart_header_lines NAME: the header of a cartridge the launcher generates.
+cart_header_lines() {
+  printf '%s\n' "Header: licence string 'COPYRIGHT BY SNK CORPORATION'" \
+    "Header: game ID NEOP9999, version 0, colour, title '$1'"
+}
+# crc32_of FILE: lowercase hex, from the gzip trailer (zlib's CRC32).
+crc32_of() {
+  gzip -c "$1" | tail -c 8 | od -An -tx4 -N4 | tr -d ' '
+}
+# sum_lines FILE: the checksum lines of a file.
+sum_lines() {
+  printf '%s\n' "CRC32 of '$1': $(crc32_of "$1")" "SHA-1 of '$1': $(sha1sum "$1" | cut -d' ' -f1)"
 }
 
 # bytes FILE OFFSET LENGTH: a piece of a file on stdout.

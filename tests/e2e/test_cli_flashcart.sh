@@ -9,8 +9,8 @@ generated="VANTERRA DEM"
 name="CLI TEST ROM"
 make_rom new.ngp "$name"
 
-cli info 0 $cart -- info
-startup_lines 0x85 "$generated" | expect_stdout info
+cli info 0 $cart --dump fresh.dump -- info
+{ startup_lines 0x85 "$generated"; cart_header_lines "$generated"; } | expect_stdout info
 
 cli protect 0 $cart -- protect
 {
@@ -24,14 +24,17 @@ cli protect 0 $cart -- protect
   printf '%s\n' "4mbit cart detected." "ROM name: '$generated'"
 } | expect_stdout protect
 
-flash_lines() {  # the log of a flash run after start-up; $1: the Turbo Mode notice or ""
+flash_lines() {  # the log of a flash run after the linker lines; $1: the Turbo Mode notice or ""
+  rom_header_lines "$name"
+  sum_lines new.ngp
+  cart_info_lines 0x85 "$generated"
   [ -z "$1" ] || printf '%s\n' "" "$1" ""
   printf '%s\n' "Flashing 'new.ngp'" "Wrote 524288 bytes in N seconds" "Flashing done."
 }
 
 # Default settings: Turbo Mode on for this cartridge, 512 bytes per request.
 cli flash 0 $cart --dump flash.dump --trace flash.trace -- flash new.ngp
-{ startup_lines 0x85 "$generated"; flash_lines "Turbo Mode ON for Solvane cartridge!"; } |
+{ linker_lines; flash_lines "Turbo Mode ON for Solvane cartridge!"; } |
   expect_stdout flash
 cmp -s flash.dump new.ngp || fail "flash: the cartridge does not hold the file"
 write_commands flash.trace >flash.commands
@@ -43,17 +46,38 @@ write_commands flash.trace >flash.commands
 # the Turbo flag clear.
 cli flash_options 0 $cart --dump options.dump --trace options.trace -- \
   --turbo off --write-n 1024 flash new.ngp
-{ startup_lines 0x85 "$generated"; flash_lines ""; } | expect_stdout flash_options
+{ linker_lines; flash_lines ""; } | expect_stdout flash_options
 cmp -s options.dump new.ngp || fail "flash_options: the cartridge does not hold the file"
 write_commands options.trace >options.commands
 [ "$(wc -l <options.commands)" -eq 512 ] || fail "flash_options: $(wc -l <options.commands) write requests, expected 512"
 ! grep -Evq '^OUT 64 07( [0-9A-F]{2}){5} 10 00 00( 00){55}$' options.commands ||
   fail "flash_options: a request not of 16 packets with the Turbo flag clear"
 
+# A file without a licence string: refused, the cartridge untouched; with
+# --force it is flashed.
+cp new.ngp bare.ngp
+printf 'X' | dd of=bare.ngp conv=notrunc status=none
+cli unlicensed 1 $cart --dump unlicensed.dump --trace unlicensed.trace -- flash bare.ngp
+{
+  linker_lines
+  printf '%s\n' "Header: no licence string (a console will not start this ROM)" \
+    "Header: game ID NEOP0042, version 1, colour, title '$name'"
+  sum_lines bare.ngp
+  printf '%s\n' "" "Flashing refused: the ROM has no licence string. Nothing was erased." ""
+} | expect_stdout unlicensed
+cmp -s unlicensed.dump fresh.dump || fail "unlicensed: the cartridge changed"
+[ -z "$(write_commands unlicensed.trace)" ] || fail "unlicensed: write requests reached the linker"
+cli forced 0 $cart --dump forced.dump -- --force flash bare.ngp
+expect_line forced "Flashing done."
+cmp -s forced.dump bare.ngp || fail "forced: the cartridge does not hold the file"
+
 cli backup 0 $cart --rom new.ngp -- backup copy.ngp
 {
   startup_lines 0x85 "$name"
   printf '%s\n' "Backing up ROM to 'copy.ngp'" "Backup done. Wrote 524288 bytes."
+  rom_header_lines "$name"
+  sum_lines copy.ngp
+  echo "Known dumps: not in the lists."
 } | expect_stdout backup
 cmp -s copy.ngp new.ngp || fail "backup: the file is not the cartridge"
 
@@ -61,6 +85,7 @@ cli verify 0 $cart --rom new.ngp -- verify new.ngp
 {
   startup_lines 0x85 "$name"
   printf '%s\n' "Verifying 'new.ngp'" "Verified 524288 bytes in N seconds."
+  sum_lines new.ngp
 } | expect_stdout verify
 
 # Nothing is protected here, so a difference in block 6 is a mismatch, not
@@ -75,6 +100,7 @@ cli verify_other 1 $cart --rom new.ngp -- verify other.ngp
   printf '%s\n' "Verifying 'other.ngp'" \
     "$(printf 'Mismatch at 0x060000: file=0x%02X cart=0x%02X' "$file_byte" "$cart_byte")" \
     "Verification failed in chip 0, block 6." "Compared 393216 bytes in N seconds."
+  sum_lines other.ngp
 } | expect_stdout verify_other
 
 cli save_backup 1 $cart -- save-backup refused.ngf

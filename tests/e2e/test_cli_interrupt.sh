@@ -60,7 +60,10 @@ make_rom new.ngp "CLI TEST ROM"
 flash_under_way() { grep -qxF "Flashing 'new.ngp'" flash.out; }
 interrupted flash 1 flash_under_way --cart flash-4m --packet-delay 200 --trace flash.trace --dump flash.dump -- flash new.ngp
 {
-  startup_lines 0x85 "VANTERRA DEM"
+  linker_lines
+  rom_header_lines "CLI TEST ROM"
+  sum_lines new.ngp
+  cart_info_lines 0x85 "VANTERRA DEM"
   printf '%s\n' "" "Turbo Mode ON for Solvane cartridge!" "" "Flashing 'new.ngp'" \
     "Flashing aborted. Cart status unknown."
 } | expect_stdout flash

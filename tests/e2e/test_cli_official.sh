@@ -7,7 +7,7 @@ cart="--cart official-4m"
 name="VANTERRA DEM"
 
 cli info 0 $cart -- info
-startup_lines 0x81 "$name" | expect_stdout info
+{ startup_lines 0x81 "$name"; cart_header_lines "$name"; } | expect_stdout info
 
 cli protect 0 $cart -- protect
 # The report's size and name come after the map, as detection reads them.
@@ -35,6 +35,9 @@ cli backup 0 $cart --dump cart.dump -- backup cart.ngp
 {
   startup_lines 0x81 "$name"
   printf '%s\n' "Backing up ROM to 'cart.ngp'" "Backup done. Wrote 524288 bytes."
+  cart_header_lines "$name"
+  sum_lines cart.ngp
+  echo "Known dumps: not in the lists."
 } | expect_stdout backup
 cmp -s cart.ngp cart.dump || fail "backup: the file is not the cartridge"
 
@@ -42,6 +45,7 @@ cli verify 0 $cart -- verify cart.ngp
 {
   startup_lines 0x81 "$name"
   printf '%s\n' "Verifying 'cart.ngp'" "Verified 524288 bytes in N seconds."
+  sum_lines cart.ngp
 } | expect_stdout verify
 
 # One byte of a protected block differs: verification fails at once.
@@ -55,6 +59,7 @@ cli verify_bad 1 $cart -- verify bad.ngp
   printf '%s\n' "Verifying 'bad.ngp'" \
     "$(printf 'Mismatch at 0x000100: file=0x%02X cart=0x%02X' "$file_byte" "$cart_byte")" \
     "Verification failed in chip 0, block 0." "Compared 0 bytes in N seconds."
+  sum_lines bad.ngp
 } | expect_stdout verify_bad
 
 # Only the save block differs: noted, verified, and told apart by the status.
@@ -68,6 +73,7 @@ cli verify_save 3 $cart -- verify save_differs.ngp
   printf '%s\n' "Verifying 'save_differs.ngp'" "Unprotected blocks differed," \
     " but protected blocks verified good." "This may be due to changes in savegame data." \
     "Verified 524288 bytes in N seconds."
+  sum_lines save_differs.ngp
 } | expect_stdout verify_save
 
 # A game cartridge cannot be flashed: refused before the erase, so the save
@@ -75,7 +81,10 @@ cli verify_save 3 $cart -- verify save_differs.ngp
 make_rom new.ngp "CLI TEST ROM"
 cli flash 1 $cart --dump flash.dump -- flash new.ngp
 {
-  startup_lines 0x81 "$name"
+  linker_lines
+  rom_header_lines "CLI TEST ROM"
+  sum_lines new.ngp
+  cart_info_lines 0x81 "$name"
   printf '%s\n' "" "Flashing refused: the cartridge's blocks are protected (chip 0, block 0)." \
     "This is not a flash cartridge. Nothing was erased." ""
 } | expect_stdout flash

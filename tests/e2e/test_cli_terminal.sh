@@ -11,6 +11,9 @@ status=$?
 {
   startup_lines 0x81 "VANTERRA DEM"
   printf '%s\n' "Backing up ROM to 'tty.ngp'" "Backup done. Wrote 524288 bytes."
+  cart_header_lines "VANTERRA DEM"
+  sum_lines tty.ngp
+  echo "Known dumps: not in the lists."
 } | expect_stdout terminal
 [ "$(stat -c %s tty.ngp 2>/dev/null)" = "$ROM_BYTES" ] || fail "terminal: no complete backup"
 

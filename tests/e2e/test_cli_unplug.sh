@@ -19,7 +19,10 @@ expect_no_line backup "Backup done. Wrote 524288 bytes."
 make_rom new.ngp "CLI TEST ROM"
 cli flash 1 --cart flash-4m --unplug-after 4000 --dump flash.dump -- flash new.ngp
 {
-  startup_lines 0x85 "VANTERRA DEM"
+  linker_lines
+  rom_header_lines "CLI TEST ROM"
+  sum_lines new.ngp
+  cart_info_lines 0x85 "VANTERRA DEM"
   printf '%s\n' "" "Turbo Mode ON for Solvane cartridge!" "" "Flashing 'new.ngp'"
   no_device_lines
   echo "Flashing aborted. Cart status unknown."

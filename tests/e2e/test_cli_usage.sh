@@ -21,7 +21,7 @@ usage_error unknown "unknown command 'dump'" dump x.ngp
 usage_error no_file "backup takes FILE" backup
 usage_error two_files "flash takes FILE" flash a.ngp b.ngp
 usage_error poke_value "poke takes ADDR VALUE" poke 0x10
-usage_error option "unknown option '--force'" --force flash a.ngp
+usage_error option "unknown option '--forse'" --forse flash a.ngp
 usage_error turbo "bad value for --turbo: 'fast'" --turbo fast flash a.ngp
 usage_error write_n_33 "bad value for --write-n: '33'" --write-n 33 flash a.ngp
 usage_error write_n_96 "bad value for --write-n: '96'" --write-n=96 flash a.ngp
@@ -30,6 +30,9 @@ usage_error skip_chip "bad value for --skip-chip: '2'" --skip-chip 2 flash a.ngp
 usage_error no_value "--skip-chip needs a value" flash a.ngp --skip-chip
 usage_error addr_33_bits "ADDR '0x100000000' is not a number from 0 to 0xFFFFFFFF" peek 0x100000000
 usage_error value_9_bits "VALUE '0x1ff' is not a number from 0 to 0xFF" poke 0x10 0x1ff
+usage_error identify_no_file "identify takes FILE" identify
+usage_error dat_no_value "--dat needs a value" identify a.ngp --dat
+usage_error dat_empty "bad value for --dat: ''" --dat= identify a.ngp
 
 timeout 10 "$cli" --help >help.out 2>help.err
 status=$?
@@ -37,7 +40,7 @@ status=$?
 [ ! -s help.err ] || fail "help: stderr: $(cat help.err)"
 for word in info protect "backup FILE" "verify FILE" "flash FILE" "save-backup FILE" \
   "save-restore FILE" "peek ADDR" "poke ADDR VALUE" "--turbo off|on|auto" "--write-n N" \
-  "--skip-chip 0|1" --help --version; do
+  "--skip-chip 0|1" "identify FILE" --force "--dat FILE" --help --version; do
   grep -qF -- "$word" help.out || fail "help does not mention '$word'"
 done
 

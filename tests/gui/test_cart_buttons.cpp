@@ -13,7 +13,9 @@ TEST_F(OperationTest, CartInfoLogsTheDetection) {
                                              "  DeviceID = 0x2F",     "  FactoryProt = 0x81",
                                              "Chip #1 info:",         "  ManufID  = 0x98",
                                              "  DeviceID = 0x2F",     "  FactoryProt = 0x81",
-                                             "32mbit cart detected.", "ROM name: 'VANTERRA DEM'"};
+                                             "32mbit cart detected.", "ROM name: 'VANTERRA DEM'",
+      "Header: licence string 'COPYRIGHT BY SNK CORPORATION'",
+      "Header: game ID NEOP9999, version 0, colour, title 'VANTERRA DEM'"};
   EXPECT_EQ(newLines(), expected);
 }
 

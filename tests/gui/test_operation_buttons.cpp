@@ -180,7 +180,8 @@ TEST_F(OperationTest, BackupThenVerifyComplete) {
     gui::answerChooser(gui::readyChooser("Select file for backup"), file);
   });
   press(backupButton(), backup);
-  EXPECT_EQ(newLines().back(), "Backup done. Wrote 524288 bytes.");
+  EXPECT_TRUE(logged("Backup done. Wrote 524288 bytes."));
+  EXPECT_TRUE(loggedStartingWith("CRC32 of 'game.ngp': "));
   EXPECT_EQ(fileBytes(file), cart_->dump());
 
   forgetLog();

@@ -89,11 +89,18 @@ std::string withoutSeconds(const std::string& line) {
   if (start >= end || line.find_first_not_of("0123456789", start) != end) return line;
   return line.substr(0, start) + "S" + tail;
 }
+
+bool isImageReport(const std::string& line) {
+  for (const char* head : {"Header: ", "CRC32 of ", "SHA-1 of ", "Known dumps: "})
+    if (line.rfind(head, 0) == 0) return true;
+  return false;
+}
 }  // namespace
 
 std::vector<std::string> RomOpsTest::lines() const {
   std::vector<std::string> out;
-  for (const std::string& line : emu->log().lines()) out.push_back(withoutSeconds(line));
+  for (const std::string& line : emu->log().lines())
+    if (!isImageReport(line)) out.push_back(withoutSeconds(line));
   return out;
 }
 

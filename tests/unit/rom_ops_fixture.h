@@ -52,7 +52,9 @@ class RomOpsTest : public EmulatedCartTest {
   // Deterministic contents of `bytes` with `romName` (12 bytes) at 0x24.
   static std::vector<unsigned char> makeImage(unsigned int bytes, const char* romName);
 
-  // The log, with the seconds of "Verified ... seconds." written as S.
+  // The log, with the seconds of "Verified ... seconds." written as S, and
+  // without the image report (header, checksums, known-dump verdict), which
+  // tests of its own check.
   std::vector<std::string> lines() const;
   // The lines from the first one equal to `from` on.
   std::vector<std::string> linesFrom(const std::string& from) const;

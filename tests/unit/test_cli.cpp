@@ -42,6 +42,7 @@ TEST(CliArgs, CommandsTakeTheirOperands) {
       {{"peek", "0x400000"}, CliCommand::Peek, "", {0x400000}},
       {{"poke", "0x200024", "255"}, CliCommand::Poke, "", {0x200024, 255}},
       {{"poke", "0x3FFFFF", "0x00"}, CliCommand::Poke, "", {0x3FFFFF, 0}},
+      {{"identify", "a.ngp"}, CliCommand::Identify, "a.ngp", {}},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -52,7 +53,22 @@ TEST(CliArgs, CommandsTakeTheirOperands) {
     EXPECT_EQ(args.file, c.file);
     EXPECT_EQ(args.numbers, c.numbers);
     EXPECT_FALSE(args.turbo || args.writeN || args.skipChip);
+    EXPECT_FALSE(args.force);
+    EXPECT_TRUE(args.dumpLists.empty());
   }
+}
+
+TEST(CliArgs, ForceAndListsOfKnownDumps) {
+  CliArgs args;
+  std::string error;
+  ASSERT_EQ(parseCliArgs({"--dat", "a.dat", "flash", "--force", "x.ngp", "--dat=b.dat"}, &args,
+                         &error),
+            CliParse::Run)
+      << error;
+  EXPECT_EQ(args.command, CliCommand::Flash);
+  EXPECT_EQ(args.file, "x.ngp");
+  EXPECT_TRUE(args.force);
+  EXPECT_EQ(args.dumpLists, (std::vector<std::string>{"a.dat", "b.dat"}));
 }
 
 TEST(CliArgs, SettingsAreTakenBeforeOrAfterTheCommand) {
@@ -124,6 +140,10 @@ TEST(CliArgs, UsageErrorsSayWhy) {
       {{"--write-n", "4294967360", "flash", "a"}, "bad value for --write-n: '4294967360'"},
       {{"--skip-chip", "2", "flash", "a"}, "bad value for --skip-chip: '2'"},
       {{"--skip-chip", "-1", "flash", "a"}, "bad value for --skip-chip: '-1'"},
+      {{"identify"}, "identify takes FILE"},
+      {{"identify", "a", "--dat"}, "--dat needs a value"},
+      {{"--dat=", "identify", "a"}, "bad value for --dat: ''"},
+      {{"--force=yes", "flash", "a"}, "unknown option '--force=yes'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

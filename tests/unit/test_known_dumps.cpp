@@ -1,0 +1,240 @@
+// Lists of known dumps, the save blocks of a game cartridge, and the verdict
+// on an image.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cart/cart_state.h"
+#include "cart/detect.h"
+#include "ops/checksums.h"
+#include "ops/dump_identity.h"
+#include "ops/known_dumps.h"
+#include "ops/save_blocks.h"
+#include "sim/cartridge.h"
+#include "support/emulated_cart.h"
+#include "support/log_capture.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using Lines = std::vector<std::string>;
+
+class ListFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/vt-dumps-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string write(const std::string& name, const std::string& text) {
+    const std::string path = dir_ + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    return path;
+  }
+
+  std::string dir_;
+};
+
+std::string hex8(unsigned long crc) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08lx", crc);
+  return text;
+}
+
+// One software entry of a list in MAME's format.
+std::string software(const std::string& description, const std::string& serial,
+                     std::size_t size, const std::string& crc, const std::string& sha1) {
+  std::string info = serial.empty() ? "" : "<info name=\"serial\" value=\"" + serial + "\" />";
+  return "<software name=\"x\"><description>" + description + "</description>" + info +
+         "<part name=\"cart\" interface=\"ngp_cart\"><dataarea name=\"rom\" size=\"" +
+         std::to_string(size) + "\"><rom name=\"x.bin\" size=\"" + std::to_string(size) +
+         "\" crc=\"" + crc + "\" sha1=\"" + sha1 + "\" offset=\"000000\" /></dataarea></part>" +
+         "</software>\n";
+}
+
+std::string softwareList(const std::string& entries) {
+  return "<?xml version=\"1.0\"?>\n<!DOCTYPE softwarelist SYSTEM \"softwarelist.dtd\">\n"
+         "<softwarelist name=\"t\" description=\"test\">\n" + entries + "</softwarelist>\n";
+}
+
+TEST_F(ListFiles, ReadsBothFormats) {
+  const std::string mame = write(
+      "mame.xml", softwareList(software("Baseball &amp; Co (Euro)", "NeoP00070", 1048576,
+                                        "4781AE84", "8ECE00F21AE49ED4777A9C990B2782465EF95380") +
+                               software("Sample", "", 2097152, "01020304", "")));
+  const std::string logiqx =
+      write("own.dat",
+            "<?xml version=\"1.0\"?>\n<datafile><header><name>mine</name></header>"
+            "<game name=\"My Game\"><rom name=\"g.ngc\" size=\"4194304\" crc=\"a0b1c2d3\" "
+            "sha1=\"00112233445566778899aabbccddeeff00112233\"/></game>"
+            "<game name=\"short\"><description>Described</description>"
+            "<rom name=\"s.ngp\" size=\"0x80000\" crc=\"00000001\"/></game></datafile>\n");
+  std::vector<KnownDump> dumps;
+  LogCapture log;
+  ASSERT_TRUE(loadDumpList(mame, &dumps));
+  ASSERT_TRUE(loadDumpList(logiqx, &dumps));
+  EXPECT_TRUE(log.lines().empty());
+  ASSERT_EQ(dumps.size(), 4u);
+  EXPECT_EQ(dumps[0].description, "Baseball & Co (Euro)");
+  EXPECT_EQ(dumps[0].gameId, "NEOP0007");
+  EXPECT_EQ(dumps[0].size, 1048576u);
+  EXPECT_EQ(dumps[0].crc32, 0x4781ae84u);
+  EXPECT_EQ(dumps[0].sha1, "8ece00f21ae49ed4777a9c990b2782465ef95380");
+  EXPECT_EQ(dumps[1].gameId, "");
+  EXPECT_EQ(dumps[1].sha1, "");
+  EXPECT_EQ(dumps[2].description, "My Game");
+  EXPECT_EQ(dumps[2].gameId, "");
+  EXPECT_EQ(dumps[2].crc32, 0xa0b1c2d3u);
+  EXPECT_EQ(dumps[3].description, "Described");
+  EXPECT_EQ(dumps[3].size, 0x80000u);
+}
+
+TEST_F(ListFiles, UnreadableListsAreSaidAndSkipped) {
+  const std::vector<std::string> files = {
+      dir_ + "/missing.xml",
+      write("broken.xml", "<softwarelist><software>"),
+      write("other.xml", "<?xml version=\"1.0\"?><catalog/>"),
+  };
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    std::vector<KnownDump> dumps;
+    LogCapture log;
+    EXPECT_FALSE(loadDumpList(file, &dumps));
+    EXPECT_TRUE(dumps.empty());
+    EXPECT_EQ(log.lines(), Lines{"Could not read the list of known dumps '" + file + "'."});
+  }
+}
+
+TEST_F(ListFiles, ExternalEntitiesAreNotFetched) {
+  const std::string secret = write("secret.txt", "SECRET");
+  const std::string list =
+      write("entity.xml", "<?xml version=\"1.0\"?><!DOCTYPE datafile [<!ENTITY e SYSTEM \"" +
+                              secret + "\">]><datafile><game name=\"g\"><description>&e;"
+                              "</description><rom name=\"r\" size=\"1\" crc=\"00000001\"/>"
+                              "</game></datafile>");
+  std::vector<KnownDump> dumps;
+  LogCapture log;
+  loadDumpList(list, &dumps);
+  for (const KnownDump& d : dumps) EXPECT_EQ(d.description.find("SECRET"), std::string::npos);
+}
+
+TEST_F(ListFiles, ShippedListsAreFoundBesideTheBuiltProgram) {
+  // The tests run from a folder below the build tree's, where no lists are:
+  // only the user's lists count.
+  EXPECT_EQ(shippedDumpListDir(), "");
+  G_userDumpLists = {write("a.xml", softwareList(software("A", "", 1, "00000001", "")))};
+  LogCapture log;
+  EXPECT_EQ(loadKnownDumps().size(), 1u);
+  G_userDumpLists.clear();
+}
+
+// The image of a 4 Mbit game NEOP0007 whose save block holds a save.
+Bytes playedImage() {
+  Bytes image(0x80000);
+  unsigned int x = 99;
+  for (unsigned char& b : image) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<unsigned char>(x >> 16);
+  }
+  image[0x20] = 0x07;
+  image[0x21] = 0x00;
+  return image;
+}
+
+TEST_F(ListFiles, VerdictOnAnImage) {
+  const Bytes played = playedImage();
+  Bytes fresh = played;
+  blankRanges(&fresh, gameSaveRanges(fresh.size()));
+  const ImageSums playedSums = imageSums(played), freshSums = imageSums(fresh);
+  const std::string size = std::to_string(played.size());
+  const std::string exact = software("Exact", "NeoP00070", played.size(), hex8(playedSums.crc32),
+                                     playedSums.sha1);
+  const std::string unplayed = software("Unplayed", "NeoP00070", fresh.size(),
+                                        hex8(freshSums.crc32), freshSums.sha1);
+  const std::string otherRev = software("Game (Rev 1)", "NeoP00070", played.size(), "12345678", "");
+  const std::string otherGame = software("Other Game", "NeoP00080", played.size(), "87654321", "");
+  // The CRC alone does not make a match when the list gives a SHA-1.
+  const std::string sameCrc = software("Same CRC", "", played.size(), hex8(playedSums.crc32),
+                                       "0000000000000000000000000000000000000000");
+  struct Case {
+    const char* what;
+    std::string entries;
+    DumpVerdict verdict;
+    Lines lines;
+  };
+  const std::vector<Case> cases = {
+      {"exact", otherGame + exact, DumpVerdict::Known, {"Known dumps: matches 'Exact'."}},
+      {"played",
+       otherRev + unplayed,
+       DumpVerdict::KnownApartFromSaves,
+       {"Known dumps: matches 'Unplayed' once the save blocks are blanked (a played cartridge, "
+        "its code intact)."}},
+      {"same ID",
+       otherGame + otherRev + sameCrc,
+       DumpVerdict::Mismatch,
+       {"Known dumps: does not match NEOP0007 'Game (Rev 1)' (CRC32 12345678).",
+        "Known dumps: this may be a bad read; clean the contacts and read it again."}},
+      {"unknown", otherGame, DumpVerdict::Unknown, {"Known dumps: not in the lists."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<KnownDump> dumps;
+    ASSERT_TRUE(loadDumpList(write("list.xml", softwareList(c.entries)), &dumps));
+    LogCapture log;
+    EXPECT_EQ(identifyImage(played, gameSaveRanges(played.size()), dumps), c.verdict);
+    EXPECT_EQ(log.lines(), c.lines);
+  }
+  LogCapture log;
+  EXPECT_EQ(identifyImage(played, {}, {}), DumpVerdict::Unknown);
+  EXPECT_EQ(log.lines(), Lines{"Known dumps: no list to compare with."});
+}
+
+// The program's idea of a game cartridge's save blocks is the emulated game
+// cartridges' layout, block for block.
+class SaveBlocks : public EmulatedCartTest {};
+
+TEST_F(SaveBlocks, GameLayoutAndTheCartridgesOwnMapAgree) {
+  for (const char* preset : {"official-4m", "official-8m", "official-16m", "official-2x16m"}) {
+    SCOPED_TRACE(preset);
+    ASSERT_TRUE(insert(preset));
+    std::vector<std::pair<unsigned long, unsigned long>> unprotected;
+    for (int pos = 0; pos < 2 && emu->cart().chip(pos); ++pos) {
+      sim::FlashChip& chip = emu->chip(pos);
+      for (int b = 0; b < chip.blockCount(); ++b)
+        if (!chip.isProtected(b))
+          unprotected.push_back({pos * 0x200000ul + chip.blockBase(b), chip.blockSize(b)});
+    }
+    unsigned long bytes = 0;
+    for (int pos = 0; pos < 2 && emu->cart().chip(pos); ++pos) bytes += emu->chip(pos).sizeBytes();
+
+    auto pairs = [](const std::vector<ByteRange>& ranges) {
+      std::vector<std::pair<unsigned long, unsigned long>> out;
+      for (const ByteRange& r : ranges) out.push_back({r.start, r.size});
+      return out;
+    };
+    EXPECT_EQ(pairs(gameSaveRanges(bytes)), unprotected);
+    unsigned char total = 0;
+    checkCart(&total, nullptr, nullptr, nullptr, true, false);
+    EXPECT_EQ(pairs(cartSaveRanges()), unprotected);
+    EXPECT_EQ(G_chipSize[0], emu->chip(0).sizeBytes() >> 17) << "the cartridge state was changed";
+  }
+  EXPECT_TRUE(gameSaveRanges(0x80001).empty());
+  EXPECT_TRUE(gameSaveRanges(0x300000).empty());
+}
+
+TEST(BlankRanges, StopsAtTheImagesEnd) {
+  Bytes image(0x100, 0);
+  blankRanges(&image, {{0x10, 0x10}, {0xF8, 0x100}, {0x200, 0x10}});
+  for (std::size_t i = 0; i < image.size(); ++i)
+    EXPECT_EQ(image[i], (i >= 0x10 && i < 0x20) || i >= 0xF8 ? 0xFF : 0x00) << i;
+}
+
+}  // namespace
