@@ -1,0 +1,25 @@
+# Files made or copied at build time: the known-dumps lists next to the
+# programs in the build tree (where they look first when run from there),
+# and the gzipped man pages.
+
+set(VT_KNOWN_DUMPS
+  data/known-dumps/README.md
+  data/known-dumps/ngp.xml
+  data/known-dumps/ngpc.xml
+)
+foreach(file ${VT_KNOWN_DUMPS})
+  get_filename_component(name ${file} NAME)
+  configure_file(${file} ${CMAKE_BINARY_DIR}/known-dumps/${name} COPYONLY)
+endforeach()
+
+set(VT_MAN_PAGES vanterra.1 vanterra-cli.1)
+set(VT_MAN_GZ)
+foreach(page ${VT_MAN_PAGES})
+  configure_file(man/${page}.in ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.gz
+    COMMAND gzip -9n -c ${CMAKE_BINARY_DIR}/man/${page} > ${CMAKE_BINARY_DIR}/man/${page}.gz
+    DEPENDS ${CMAKE_BINARY_DIR}/man/${page}
+    COMMENT "Compressing man page ${page}")
+  list(APPEND VT_MAN_GZ ${CMAKE_BINARY_DIR}/man/${page}.gz)
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${VT_MAN_GZ})
