@@ -19,5 +19,5 @@ cp "$deb" out/
 deb="out/$(basename "$deb")"
 
 # lintian dislikes running as root but works; errors fail the build.
-lintian --fail-on error --suppress-tags running-with-root-privileges "$deb" >&2
+lintian --fail-on error "$deb" >&2
 echo "$deb"
