@@ -4,4 +4,4 @@
 constexpr int VERSION_MAJOR = 1;
 constexpr int VERSION_MINOR = 2;
 constexpr int BUILD = 1001;
-constexpr const char* LICENSE_LINE = "Free software under the GPL-3.0-or-later; NO WARRANTY.";
+constexpr const char* LICENSE_LINE = "GPL-3.0-or-later free software, no warranty.";

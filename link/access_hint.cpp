@@ -30,8 +30,11 @@ int openResultOfFirstLinker(libusb_context* ctx) {
 
 void hintIfLinkerDenied(libusb_context* ctx) {
   if (openResultOfFirstLinker(ctx) != LIBUSB_ERROR_ACCESS) return;
+  // Short lines: the GUI's log is narrow.
   printWindow("");
-  printWindow("The linker is there, but this user may not open it.");
-  printWindow("Install the udev rule %s", VT_UDEV_RULE_PATH);
-  printWindow("(the package does), then unplug and replug the linker.");
+  printWindow("The linker is there, but this user");
+  printWindow("may not open it: install the udev rule");
+  printWindow("%s", VT_UDEV_RULE_PATH);
+  printWindow("(the package does), then unplug the");
+  printWindow("linker and plug it in again.");
 }

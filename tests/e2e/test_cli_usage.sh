@@ -43,6 +43,6 @@ timeout 10 "$cli" --version >version.out 2>&1
 status=$?
 [ "$status" -eq 0 ] || fail "version: exit status $status"
 printf '%s\n' "vanterra-cli v1.2 build 1001" \
-  "Free software under the GPL-3.0-or-later; NO WARRANTY." | expect_stdout version
+  "GPL-3.0-or-later free software, no warranty." | expect_stdout version
 
 finish

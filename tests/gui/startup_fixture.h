@@ -49,7 +49,7 @@ class StartupTest : public testing::Test {
 
   static std::vector<std::string> banner() {
     return {"", "-=> Vanterra GUI v1.2 build 1001 <=-", "",
-            "Free software under the GPL-3.0-or-later; NO WARRANTY.", ""};
+            "GPL-3.0-or-later free software, no warranty.", ""};
   }
 
   // The home-directory step's line, when this process finds no home at all.

@@ -141,9 +141,9 @@ TEST_P(DeniedOpening, HintFollowsTheNotFoundLinesOnlyForAnAccessError) {
   Lines expected = {"No USB Brindle device found!!", "Giving up.."};
   if (c.hint) {
     expected.insert(expected.end(),
-                    {"", "The linker is there, but this user may not open it.",
-                     "Install the udev rule " VT_UDEV_RULE_PATH,
-                     "(the package does), then unplug and replug the linker."});
+                    {"", "The linker is there, but this user",
+                     "may not open it: install the udev rule", VT_UDEV_RULE_PATH,
+                     "(the package does), then unplug the", "linker and plug it in again."});
   }
   EXPECT_EQ(log.lines(), expected);
   EXPECT_EQ(devh, nullptr);
