@@ -12,14 +12,19 @@ foreach(file ${VT_KNOWN_DUMPS})
   configure_file(${file} ${CMAKE_BINARY_DIR}/known-dumps/${name} COPYONLY)
 endforeach()
 
+# FILE.gz next to FILE, built with the programs; -n keeps the package
+# reproducible (no name or time stamp inside).
+function(vt_gzip target file)
+  add_custom_command(OUTPUT ${file}.gz
+    COMMAND gzip -9n -c ${file} > ${file}.gz
+    DEPENDS ${file})
+  add_custom_target(${target} ALL DEPENDS ${file}.gz)
+endfunction()
+
 set(VT_MAN_PAGES vanterra.1 vanterra-cli.1)
 set(VT_MAN_GZ)
 foreach(page ${VT_MAN_PAGES})
   configure_file(man/${page}.in ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.gz
-    COMMAND gzip -9n -c ${CMAKE_BINARY_DIR}/man/${page} > ${CMAKE_BINARY_DIR}/man/${page}.gz
-    DEPENDS ${CMAKE_BINARY_DIR}/man/${page}
-    COMMENT "Compressing man page ${page}")
+  vt_gzip(man_${page} ${CMAKE_BINARY_DIR}/man/${page})
   list(APPEND VT_MAN_GZ ${CMAKE_BINARY_DIR}/man/${page}.gz)
 endforeach()
-add_custom_target(man_pages ALL DEPENDS ${VT_MAN_GZ})

@@ -8,10 +8,7 @@ set(VT_PACKAGE_MAINTAINER "The Vanterra developers <maintainers@vanterra.org>"
 # GPL-3) and a changelog.
 set(VT_DEBIAN_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog)
 configure_file(packaging/debian/changelog.in ${VT_DEBIAN_CHANGELOG} @ONLY)
-add_custom_command(OUTPUT ${VT_DEBIAN_CHANGELOG}.gz
-  COMMAND gzip -9n -c ${VT_DEBIAN_CHANGELOG} > ${VT_DEBIAN_CHANGELOG}.gz
-  DEPENDS ${VT_DEBIAN_CHANGELOG})
-add_custom_target(debian_changelog ALL DEPENDS ${VT_DEBIAN_CHANGELOG}.gz)
+vt_gzip(debian_changelog ${VT_DEBIAN_CHANGELOG})
 install(FILES packaging/debian/copyright ${VT_DEBIAN_CHANGELOG}.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
