@@ -41,6 +41,13 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/org.vanterra.Vanterra.m
   >/dev/null || fail "appstreamcli validate"
 grep -q '<modalias>usb:v20A0p4178d\*</modalias>' \
   "$root/usr/share/metainfo/org.vanterra.Vanterra.metainfo.xml" || fail "metainfo lacks the modalias"
+mime=$(mktemp -d -p "$root")
+mkdir "$mime/packages"
+cp "$root/usr/share/mime/packages/vanterra.xml" "$mime/packages/"
+update-mime-database "$mime" >/dev/null 2>&1 || fail "update-mime-database rejects the MIME types"
+for glob in ngp ngc ngf; do
+  grep -q ":\*\.$glob\$" "$mime/globs2" 2>/dev/null || fail "no MIME type for *.$glob"
+done
 size=$(file -b "$root/usr/share/icons/hicolor/256x256/apps/vanterra.png")
 grep -q '256 x 256' <<<"$size" || fail "PNG icon is not 256 px: $size"
 for page in vanterra vanterra-cli; do

@@ -17,7 +17,7 @@ TESTS=(
   xvfb xauth xdotool x11-utils x11-apps imagemagick fonts-dejavu-core
 )
 PACKAGING=(
-  dpkg-dev lintian desktop-file-utils appstream file man-db
+  dpkg-dev lintian desktop-file-utils appstream shared-mime-info file man-db
 )
 
 PACKAGES=("${PROGRAM[@]}")
