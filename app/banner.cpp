@@ -7,6 +7,6 @@ void copyright() {
   printWindow("");
   printWindow("-=> Vanterra GUI v%d.%d build %d <=-", VERSION_MAJOR, VERSION_MINOR, BUILD);
   printWindow("");
-  printWindow("Free software for backing up and flashing NGP cartridges.");
+  printWindow("%s", LICENSE_LINE);
   printWindow("");
 }

@@ -1,11 +1,9 @@
 #include "app/startup.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <FL/Fl.H>
 
 #include "app/banner.h"
+#include "app/home_directory.h"
 #include "app/log_browser.h"
 #include "app/main_window.h"
 #include "app/progress_window.h"
@@ -13,23 +11,9 @@
 #include "app/startup_detection.h"
 #include "app/toolkit_lock.h"
 #include "link/connection.h"
-#include "link/log.h"
 
 namespace {
 void drawNow() { Fl::check(); }
-
-// File choosers start in the current directory, so the run starts at home.
-void changeToHomeDirectory() {
-  const char* login = getlogin();
-  const struct passwd* entry = login ? getpwnam(login) : nullptr;
-  if (!entry) {
-    printWindow("Could not change to home directory.");
-    return;
-  }
-  if (chdir(entry->pw_dir) != 0) {
-    // Not reported: the run simply stays where it started.
-  }
-}
 
 void showCentredOnPointer(Fl_Double_Window* w) {
   w->hotspot(w->w() / 2, w->h() / 2, 0);

@@ -59,7 +59,8 @@ int runCli(const std::vector<std::string>& argv) {
       std::fputs(cliUsage(), stdout);
       return EXIT_OK;
     case CliParse::Version:
-      std::printf("vanterra-cli v%d.%d build %d\n", VERSION_MAJOR, VERSION_MINOR, BUILD);
+      std::printf("vanterra-cli v%d.%d build %d\n%s\n", VERSION_MAJOR, VERSION_MINOR, BUILD,
+                  LICENSE_LINE);
       return EXIT_OK;
     case CliParse::UsageError:
       return usageError(error);

@@ -1,5 +1,6 @@
 #include "link/connection.h"
 
+#include "link/access_hint.h"
 #include "link/log.h"
 #include "link/packets.h"
 #include "link/transfers.h"
@@ -43,6 +44,7 @@ bool openDevice() {
   if (!devh) {
     printWindow("No USB Brindle device found!!");
     printWindow("Giving up..");
+    hintIfLinkerDenied(g_ctx);
     return false;
   }
   int r = libusb_set_configuration(devh, LINKER_CONFIGURATION);

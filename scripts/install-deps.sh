@@ -1,17 +1,28 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and the demo need.
-# Safe to run again: it asks apt only for what is missing.
+# Installs every Debian package that building, testing, packaging and the
+# demo need; with --program only what building the program itself needs
+# (cmake -DBUILD_TESTING=OFF). Safe to run again: it asks apt only for what
+# is missing.
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake pkg-config git
+PROGRAM=(
+  build-essential cmake pkg-config
   libfltk1.3-dev libusb-1.0-0-dev
   zlib1g-dev nettle-dev libxml2-dev
+)
+TESTS=(
+  git
   umockdev libumockdev-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick fonts-dejavu-core
 )
+PACKAGING=(
+  dpkg-dev lintian desktop-file-utils appstream shared-mime-info file man-db
+)
+
+PACKAGES=("${PROGRAM[@]}")
+[ "${1:-}" = "--program" ] || PACKAGES+=("${TESTS[@]}" "${PACKAGING[@]}")
 
 missing=()
 for p in "${PACKAGES[@]}"; do

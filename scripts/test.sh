@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once plainly (warnings as errors),
-# once under AddressSanitizer and UBSan.
+# once under AddressSanitizer and UBSan; then builds the Debian package of the
+# program alone and checks it, and the plain `cmake --install`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -12,7 +13,7 @@ jobs=$(nproc)
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-cmake -S . -B build -DVT_WERROR=ON >/dev/null
+cmake -S . -B build -DVT_WERROR=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure
 
@@ -24,6 +25,16 @@ if ! ./fuzz/run.sh 20 >build-fuzz/run.log 2>&1; then
 fi
 echo "fuzz: save-game reader ran 20 s without a fault"
 
-cmake -S . -B build-asan -DVT_WERROR=ON -DVT_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -DVT_WERROR=ON -DVT_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure
+
+# The program alone, as packaged: built without any test dependency, the
+# package unpacked into a scratch root and checked; then `cmake --install`.
+deb=$(./scripts/package.sh build-package)
+if grep -qE '^(GTest_DIR|UMOCKDEV_FOUND|X11_X11_LIB):' build-package/CMakeCache.txt; then
+  echo "FAIL: the build without tests looked for test dependencies"
+  exit 1
+fi
+./scripts/check-package.sh "$deb"
+./scripts/check-install.sh build

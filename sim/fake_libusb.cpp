@@ -3,9 +3,13 @@
 #include <libusb.h>
 
 
-// The library's opaque types, given a body here: one context and one device
-// handle exist, the handle knowing whether it is open.
+// The library's opaque types, given a body here: one context, one device (the
+// linker, listed while attached) and one device handle exist, the handle
+// knowing whether it is open.
 struct libusb_context {
+  int unused;
+};
+struct libusb_device {
   int unused;
 };
 struct libusb_device_handle {
@@ -20,6 +24,8 @@ struct State {
   Failures failures;
   Calls calls;
   libusb_context context{};
+  libusb_device device{};
+  libusb_device* deviceList[2] = {nullptr, nullptr};
   libusb_device_handle handle{};
   void (*observer)(const Transfer&) = nullptr;
 };
@@ -106,13 +112,37 @@ void libusb_exit(libusb_context*) { ++state().calls.exit; }
 
 libusb_device_handle* libusb_open_device_with_vid_pid(libusb_context*, uint16_t vendor_id,
                                                       uint16_t product_id) {
-  ++state().calls.open;
-  if (sim::fakeusb::gone() || vendor_id != sim::kLinkerVendorId ||
-      product_id != sim::kLinkerProductId) {
+  if (vendor_id != sim::kLinkerVendorId || product_id != sim::kLinkerProductId) {
+    ++state().calls.open;
     return nullptr;
   }
+  libusb_device_handle* handle = nullptr;
+  return libusb_open(&state().device, &handle) == 0 ? handle : nullptr;
+}
+
+ssize_t libusb_get_device_list(libusb_context*, libusb_device*** list) {
+  state().deviceList[0] = sim::fakeusb::gone() ? nullptr : &state().device;
+  *list = state().deviceList;
+  return state().deviceList[0] ? 1 : 0;
+}
+
+void libusb_free_device_list(libusb_device**, int) {}
+
+int libusb_get_device_descriptor(libusb_device* dev, struct libusb_device_descriptor* desc) {
+  if (dev != &state().device) return LIBUSB_ERROR_INVALID_PARAM;
+  *desc = libusb_device_descriptor{};
+  desc->idVendor = sim::kLinkerVendorId;
+  desc->idProduct = sim::kLinkerProductId;
+  return 0;
+}
+
+int libusb_open(libusb_device* dev, libusb_device_handle** handle) {
+  ++state().calls.open;
+  if (dev != &state().device || sim::fakeusb::gone()) return LIBUSB_ERROR_NO_DEVICE;
+  if (state().failures.open != 0) return state().failures.open;
   state().handle = libusb_device_handle{true, false};
-  return &state().handle;
+  *handle = &state().handle;
+  return 0;
 }
 
 int libusb_set_configuration(libusb_device_handle* h, int configuration) {

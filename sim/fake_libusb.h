@@ -14,11 +14,15 @@ namespace sim::fakeusb {
 // The linker that libusb_open_device_with_vid_pid finds; null: none plugged in.
 void attach(Linker* linker);
 
-// Library calls that fail with the given code (0: succeed).
+// Library calls that fail with the given code (0: succeed). A failing open
+// (LIBUSB_ERROR_ACCESS: a device node without permission for this user)
+// makes libusb_open_device_with_vid_pid find nothing, as the library does,
+// and libusb_open return the code.
 struct Failures {
   int init = 0;
   int setConfiguration = 0;
   int claimInterface = 0;
+  int open = 0;
 };
 void setFailures(const Failures& failures);
 

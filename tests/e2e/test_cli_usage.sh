@@ -47,6 +47,7 @@ done
 timeout 10 "$cli" --version >version.out 2>&1
 status=$?
 [ "$status" -eq 0 ] || fail "version: exit status $status"
-echo "vanterra-cli v1.2 build 1001" | expect_stdout version
+printf '%s\n' "vanterra-cli v1.2 build 1001" \
+  "GPL-3.0-or-later free software, no warranty." | expect_stdout version
 
 finish

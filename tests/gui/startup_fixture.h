@@ -2,13 +2,11 @@
 // Start-up against the in-process emulated linker holding an emulated
 // cartridge, and the clean-up that lets the next test start again from nothing.
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/home_directory.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "link/connection.h"
@@ -51,13 +49,12 @@ class StartupTest : public testing::Test {
 
   static std::vector<std::string> banner() {
     return {"", "-=> Vanterra GUI v1.2 build 1001 <=-", "",
-            "Free software for backing up and flashing NGP cartridges.", ""};
+            "GPL-3.0-or-later free software, no warranty.", ""};
   }
 
-  // The home-directory step's line, when this process has no login name to go by.
+  // The home-directory step's line, when this process finds no home at all.
   static std::vector<std::string> homeDirectoryLines() {
-    const char* login = getlogin();
-    if (login && getpwnam(login)) return {};
+    if (findHomeDirectory()) return {};
     return {"Could not change to home directory."};
   }
 

@@ -1,6 +1,3 @@
-#include <pwd.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "gui/gui_harness.h"
@@ -81,13 +78,12 @@ TEST_F(StartupTest, WindowShownGreyedWithBannerBeforeTheFirstTransfer) {
   EXPECT_TRUE(operations_group->active());
 }
 
-TEST_F(StartupTest, EndsInTheHomeDirectoryWhenTheLoginIsKnown) {
+TEST_F(StartupTest, EndsInTheHomeDirectory) {
   const std::filesystem::path before = std::filesystem::current_path();
+  const std::string home = findHomeDirectory() ? findHomeDirectory() : "";
   start();
-  const char* login = getlogin();
-  const struct passwd* entry = login ? getpwnam(login) : nullptr;
-  if (entry) {
-    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(entry->pw_dir));
+  if (!home.empty()) {
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(home));
   } else {
     EXPECT_EQ(std::filesystem::current_path(), before);
     EXPECT_EQ(gui::browserLines(text_browser).back(), "Could not change to home directory.");

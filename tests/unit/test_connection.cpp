@@ -136,4 +136,42 @@ TEST_F(Opening, LedCommandAnsweredWithFailure) {
   closeLinker();
   EXPECT_EQ(log.lines(), Lines{"build_brindle_led: result = 0x10"});
 }
+// A linker whose device node this user may not open: the library's open by
+// ID finds "nothing"; the log says what is wrong and what mends it.
+struct DeniedCase {
+  const char* name;
+  int openFailure;
+  bool plugged;
+  bool hint;
+};
+
+class DeniedOpening : public Opening, public ::testing::WithParamInterface<DeniedCase> {};
+
+TEST_P(DeniedOpening, HintFollowsTheNotFoundLinesOnlyForAnAccessError) {
+  const DeniedCase& c = GetParam();
+  if (!c.plugged) sim::fakeusb::attach(nullptr);
+  sim::fakeusb::Failures failures;
+  failures.open = c.openFailure;
+  sim::fakeusb::setFailures(failures);
+  EXPECT_FALSE(openLinker());
+  Lines expected = {"No USB Brindle device found!!", "Giving up.."};
+  if (c.hint) {
+    expected.insert(expected.end(),
+                    {"", "The linker is there, but this user",
+                     "may not open it: install the udev rule", VT_UDEV_RULE_PATH,
+                     "(the package does), then unplug the", "linker and plug it in again."});
+  }
+  EXPECT_EQ(log.lines(), expected);
+  EXPECT_EQ(devh, nullptr);
+  closeLinker();
+  EXPECT_EQ(sim::fakeusb::calls().close, 0) << "nothing opened, nothing to close";
+  EXPECT_EQ(sim::fakeusb::calls().exit, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeniedOpening,
+    ::testing::Values(DeniedCase{"AccessDenied", LIBUSB_ERROR_ACCESS, true, true},
+                      DeniedCase{"OtherOpenError", LIBUSB_ERROR_BUSY, true, false},
+                      DeniedCase{"NoLinker", 0, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 }  // namespace

@@ -1,0 +1,40 @@
+#include "link/access_hint.h"
+
+#include "link/log.h"
+#include "link/usb_identity.h"
+
+namespace {
+bool isLinker(libusb_device* device) {
+  libusb_device_descriptor d{};
+  return libusb_get_device_descriptor(device, &d) == 0 && d.idVendor == LINKER_VID &&
+         d.idProduct == LINKER_PID;
+}
+
+// The result of opening the first attached linker: 0 when it opens now (it is
+// closed again) or when none is attached.
+int openResultOfFirstLinker(libusb_context* ctx) {
+  libusb_device** devices = nullptr;
+  const ssize_t count = libusb_get_device_list(ctx, &devices);
+  int result = 0;
+  for (ssize_t i = 0; i < count; ++i) {
+    if (!isLinker(devices[i])) continue;
+    libusb_device_handle* handle = nullptr;
+    result = libusb_open(devices[i], &handle);
+    if (result == 0) libusb_close(handle);
+    break;
+  }
+  if (count >= 0) libusb_free_device_list(devices, 1);
+  return result;
+}
+}  // namespace
+
+void hintIfLinkerDenied(libusb_context* ctx) {
+  if (openResultOfFirstLinker(ctx) != LIBUSB_ERROR_ACCESS) return;
+  // Short lines: the GUI's log is narrow.
+  printWindow("");
+  printWindow("The linker is there, but this user");
+  printWindow("may not open it: install the udev rule");
+  printWindow("%s", VT_UDEV_RULE_PATH);
+  printWindow("(the package does), then unplug the");
+  printWindow("linker and plug it in again.");
+}
