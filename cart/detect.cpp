@@ -99,13 +99,13 @@ bool detectChip(unsigned char chip, unsigned char* manufID, unsigned char* devic
   return true;
 }
 
+}  // namespace
+
 void readRomName() {
   for (int j = 0; j < ROM_NAME_LENGTH; ++j)
     G_cartRomName[j] = static_cast<char>(read_byte(ROM_NAME_OFFSET + j, 0));
   G_cartRomName[ROM_NAME_LENGTH] = 0;
 }
-
-}  // namespace
 
 void reportEveryDetection(bool on) { g_reportEveryDetection = on; }
 

@@ -85,9 +85,17 @@ make_rom other.ngp "OTHER GAME  "
 cli save_restore 0 $cart --rom other.ngp --dump restore.dump -- save-restore save.ngf
 {
   startup_lines 0x81 "OTHER GAME  "
-  printf '%s\n' "" "Turbo Mode OFF for non-Solvane cartridge!" "" "Writing a save-game" \
-    "Writing a save-game done." "Wrote 0x10000 bytes in N seconds."
+  printf '%s\n' "" "Turbo Mode OFF for non-Solvane cartridge!" ""
+  safety_copy_line OTHER_GAME
+  printf '%s\n' "Writing a save-game" "Writing a save-game done." "Wrote 0x10000 bytes in N seconds."
 } | expect_stdout save_restore
+# The safety copy holds the save block the restore replaced, in a private folder.
+copy=$(ls "$COPIES"/OTHER_GAME-*.ngf 2>/dev/null | head -n 1)
+[ -n "$copy" ] && [ "$(stat -c %s "$copy")" -eq $((32 + SAVE_BYTES)) ] ||
+  fail "save-restore: no safety copy of one 64 KiB block in $COPIES"
+[ -z "$copy" ] || same_bytes "save-restore: the safety copy is not the replaced block" \
+  "$copy" 32 other.ngp $SAVE_BLOCK $SAVE_BYTES
+[ "$(stat -c %a "$COPIES")" = 700 ] || fail "save-restore: $COPIES is not private"
 same_bytes "save-restore: the save block is not the file's" restore.dump $SAVE_BLOCK cart.ngp $SAVE_BLOCK $SAVE_BYTES
 same_bytes "save-restore: bytes before the save block changed" restore.dump 0 other.ngp 0 $SAVE_BLOCK
 same_bytes "save-restore: bytes after the save block changed" \

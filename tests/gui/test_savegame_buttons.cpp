@@ -1,6 +1,9 @@
 // Backup Savegame and Write Savegame through their choosers and, for the
 // restore, its progress window.
+#include <stdlib.h>
+
 #include <filesystem>
+#include <iterator>
 
 #include "gui/chooser_driver.h"
 #include "gui/operation_fixture.h"
@@ -39,6 +42,11 @@ TEST_F(OperationTest, SaveGameBackupThenRestore) {
   EXPECT_TRUE(windowSeen);
   EXPECT_TRUE(logged("Writing a save-game done."));
   EXPECT_EQ(cart_->dump(), original);
+  // The save it replaced was kept first, in the user's data folder.
+  const std::filesystem::path copies =
+      std::filesystem::path(getenv("HOME")) / ".local/share/vanterra/save-backups";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(copies),
+                          std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(OperationTest, CancelStopsTheSaveGameRestore) {
