@@ -14,6 +14,7 @@ struct CliArgs {
   std::optional<unsigned char> turbo;  // each setting only when given
   std::optional<unsigned int> writeN;
   std::optional<int> skipChip;
+  std::optional<unsigned int> passes;  // backup only
 };
 
 enum class CliParse { Run, Help, Version, UsageError };

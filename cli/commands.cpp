@@ -25,7 +25,7 @@ bool needsCart(const char* refusal) {
   return false;
 }
 
-bool runOperation(CliCommand command, Frontend& fe) {
+bool runOperation(CliCommand command, Frontend& fe, unsigned int passes) {
   switch (command) {
     case CliCommand::Info:
       showCartInfo();
@@ -33,7 +33,7 @@ bool runOperation(CliCommand command, Frontend& fe) {
     case CliCommand::Protect:
       showProtectedBlocks();
       return chipsFound();
-    case CliCommand::Backup: return backupRom(fe);
+    case CliCommand::Backup: return backupRomPasses(fe, passes);
     case CliCommand::Verify: return verifyRom(fe);
     case CliCommand::Flash: return flashRom(fe);
     case CliCommand::SaveBackup: return backupSaveGame(fe);
@@ -50,8 +50,8 @@ bool detectsCart(CliCommand command) {
   return command != CliCommand::Peek && command != CliCommand::Poke;
 }
 
-bool runCommand(CliCommand command, Frontend& fe) {
+bool runCommand(CliCommand command, Frontend& fe, unsigned int passes) {
   const unsigned long failuresBefore = transferFailures();
-  const bool done = runOperation(command, fe);
+  const bool done = runOperation(command, fe, passes);
   return done && transferFailures() == failuresBefore;
 }

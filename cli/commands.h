@@ -5,7 +5,8 @@
 
 // The operation's own result, and false when any exchange with the linker
 // failed on the way (some operations log a failed read and carry on).
-bool runCommand(CliCommand command, Frontend& fe);
+// `passes`: how often a backup reads the cartridge.
+bool runCommand(CliCommand command, Frontend& fe, unsigned int passes = 1);
 
 // Whether the command's operation detects the cartridge itself (all but the
 // byte peek and poke do).

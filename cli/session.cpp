@@ -29,12 +29,12 @@ void applySettings(const CliArgs& args) {
 // cartridge report, from the one detection of the command (the operation's
 // own where it has one). The command runs only on a ready linker and only
 // when no Ctrl-C came first; the connection is ended whatever happened.
-bool runOnLinker(CliCommand command, Frontend& fe) {
+bool runOnLinker(const CliArgs& args, Frontend& fe) {
   bool done = false;
   if (openLinker()) {
     reportEveryDetection(true);
-    if (!detectsCart(command)) showCartInfo();
-    done = !interruptRequested() && runCommand(command, fe);
+    if (!detectsCart(args.command)) showCartInfo();
+    done = !interruptRequested() && runCommand(args.command, fe, args.passes.value_or(1));
   }
   closeLinker();
   return done;
@@ -68,5 +68,5 @@ int runCli(const std::vector<std::string>& argv) {
   if (isatty(STDERR_FILENO)) bar = std::make_unique<ProgressBar>(stderr);
   logToStdout(bar.get());
   TerminalFrontend fe(args.file, args.numbers, bar.get());
-  return runOnLinker(args.command, fe) ? EXIT_OK : EXIT_FAILED;
+  return runOnLinker(args, fe) ? EXIT_OK : EXIT_FAILED;
 }

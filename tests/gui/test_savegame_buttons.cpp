@@ -39,7 +39,7 @@ TEST_F(OperationTest, SaveGameBackupThenRestore) {
   answerWith(restore, "Select save-game file", file);
   restore.waitFor([&] { return windowSeen = progressShownWithTitle("Writing a save-game"); });
   press(writeSaveGame_button, restore);
-  EXPECT_TRUE(windowSeen);
+  EXPECT_TRUE(windowSeen) << ::testing::PrintToString(newLines());
   EXPECT_TRUE(logged("Writing a save-game done."));
   EXPECT_EQ(cart_->dump(), original);
   // The save it replaced was kept first, in the user's data folder.

@@ -84,6 +84,25 @@ TEST(CliArgs, SettingsAreTakenBeforeOrAfterTheCommand) {
   }
 }
 
+TEST(CliArgs, PassesAreForTheBackup) {
+  const struct {
+    std::vector<std::string> args;
+    int passes;  // -2: not given
+  } cases[] = {
+      {{"backup", "a"}, -2},
+      {{"--passes", "1", "backup", "a"}, 1},
+      {{"backup", "a", "--passes=2"}, 2},
+      {{"--passes", "9", "backup", "a"}, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    CliArgs args;
+    std::string error;
+    ASSERT_EQ(parseCliArgs(c.args, &args, &error), CliParse::Run) << error;
+    EXPECT_EQ(args.passes ? static_cast<int>(*args.passes) : -2, c.passes);
+  }
+}
+
 TEST(CliArgs, UsageErrorsSayWhy) {
   struct Case {
     std::vector<std::string> args;
@@ -124,6 +143,11 @@ TEST(CliArgs, UsageErrorsSayWhy) {
       {{"--write-n", "4294967360", "flash", "a"}, "bad value for --write-n: '4294967360'"},
       {{"--skip-chip", "2", "flash", "a"}, "bad value for --skip-chip: '2'"},
       {{"--skip-chip", "-1", "flash", "a"}, "bad value for --skip-chip: '-1'"},
+      {{"--passes", "0", "backup", "a"}, "bad value for --passes: '0'"},
+      {{"--passes", "10", "backup", "a"}, "bad value for --passes: '10'"},
+      {{"--passes", "two", "backup", "a"}, "bad value for --passes: 'two'"},
+      {{"backup", "a", "--passes"}, "--passes needs a value"},
+      {{"--passes", "2", "verify", "a"}, "--passes applies to backup only"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
