@@ -38,6 +38,16 @@ cli backup 0 $cart --dump cart.dump -- backup cart.ngp
 } | expect_stdout backup
 cmp -s cart.ngp cart.dump || fail "backup: the file is not the cartridge"
 
+# Read twice: a cartridge that reads the same both times gives the same file.
+cli backup_twice 0 $cart -- backup --passes 2 twice.ngp
+{
+  startup_lines 0x81 "$name"
+  printf '%s\n' "Backing up ROM to 'twice.ngp'" \
+    "Reading the cartridge again to compare (read 2 of 2)." "Backup done. Wrote 524288 bytes." \
+    "All 2 reads of the cartridge were the same."
+} | expect_stdout backup_twice
+cmp -s twice.ngp cart.dump || fail "backup --passes 2: the file is not the cartridge"
+
 cli verify 0 $cart -- verify cart.ngp
 {
   startup_lines 0x81 "$name"
