@@ -34,8 +34,10 @@ TEST_F(OperationTest, SaveGameBackupThenRestore) {
   // The game saves again: the restore must bring back the backed-up bytes.
   for (unsigned int a = SAVE_BLOCK; a < SAVE_BLOCK + 0x100; ++a) cart_->chip(0)->poke(a, 0);
   forgetLog();
+  // Fast enough, the whole restore fits between two of the script's looks.
+  slowLink();
   bool windowSeen = false;
-  gui::Script restore;
+  gui::Script restore(10.0);
   answerWith(restore, "Select save-game file", file);
   restore.waitFor([&] { return windowSeen = progressShownWithTitle("Writing a save-game"); });
   press(writeSaveGame_button, restore);
