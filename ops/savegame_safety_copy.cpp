@@ -12,6 +12,7 @@
 
 #include "cart/detect.h"
 #include "link/log.h"
+#include "ops/output_file.h"
 #include "ops/rom_name.h"
 #include "ops/savegame_erase.h"
 
@@ -105,7 +106,11 @@ bool storeCopy(const std::vector<unsigned char>& bytes, std::string* path, std::
   if (fd < 0) return false;
   int error = writeAll(fd, bytes);
   if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0) return true;
+  if (error == 0) {
+    // The copy must outlive a power cut during the erase that follows.
+    syncDirectory(*path);
+    return true;
+  }
   *why = failure("can't write", *path, error);
   unlink(path->c_str());
   return false;
