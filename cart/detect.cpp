@@ -111,15 +111,6 @@ Chip detectChip(unsigned char chip, unsigned char* manufID, unsigned char* devic
   return allHeard() ? Chip::Present : Chip::Failed;
 }
 
-// False when a read failed: the name is then left empty.
-bool readRomName() {
-  char name[ROM_NAME_LENGTH + 1] = {};
-  for (int j = 0; j < ROM_NAME_LENGTH; ++j)
-    name[j] = static_cast<char>(read_byte(ROM_NAME_OFFSET + j, 0));
-  if (!allHeard()) return false;
-  std::memcpy(G_cartRomName, name, sizeof name);
-  return true;
-}
 
 // Leaves the state of "no cartridge", so that nothing is read, erased or
 // written on the strength of what was heard before the failure.
@@ -132,6 +123,16 @@ int detectionFailed() {
 }
 
 }  // namespace
+
+bool readRomName() {
+  const unsigned long failuresBefore = transferFailures();
+  char name[ROM_NAME_LENGTH + 1] = {};
+  for (int j = 0; j < ROM_NAME_LENGTH; ++j)
+    name[j] = static_cast<char>(read_byte(ROM_NAME_OFFSET + j, 0));
+  if (transferFailures() != failuresBefore) return false;
+  std::memcpy(G_cartRomName, name, sizeof name);
+  return true;
+}
 
 void reportEveryDetection(bool on) { g_reportEveryDetection = on; }
 

@@ -23,3 +23,7 @@ int checkCart(unsigned char* totalMbit, unsigned char* manufID, unsigned char* d
 // protection map, when read, stays as asked). The command line runs one
 // detection per command, the operation's own, and shows the cartridge by it.
 void reportEveryDetection(bool on);
+// Reads the 12-character ROM name from chip 0 into G_cartRomName, for an
+// operation whose quiet detection skipped it. False when a read failed: the
+// name is then left as it was.
+bool readRomName();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "cart/settings.h"
+#include "ops/backup_rom.h"
 #include "ops/number_text.h"
 
 namespace {
@@ -79,13 +80,19 @@ bool applyOption(const std::string& name, const std::string& value, CliArgs* out
     out->writeN = static_cast<unsigned int>(n);
     return true;
   }
+  if (name == "--passes") {
+    if (n < 1 || n > BACKUP_MOST_PASSES) return false;
+    out->passes = static_cast<unsigned int>(n);
+    return true;
+  }
   if (n > 1) return false;  // --skip-chip
   out->skipChip = static_cast<int>(n);
   return true;
 }
 
 bool takesValue(const std::string& name) {
-  return name == "--turbo" || name == "--write-n" || name == "--skip-chip" || name == "--dat";
+  return name == "--turbo" || name == "--write-n" || name == "--skip-chip" || name == "--dat" ||
+         name == "--passes";
 }
 
 // "-1" is an operand, not an option: a number may be negative.
@@ -125,6 +132,10 @@ bool takeOperands(const std::vector<std::string>& positional, CliArgs* out, std:
     return false;
   }
   out->command = entry->command;
+  if (out->passes && out->command != CliCommand::Backup) {
+    *error = "--passes applies to backup only";
+    return false;
+  }
   if (entry->files) {
     out->file = positional[1];
     if (out->file.empty()) {
@@ -207,6 +218,9 @@ const char* cliUsage() {
          "                       will not start it); refused otherwise\n"
          "  --dat FILE           also compare backups and identified files with this list\n"
          "                       of known dumps (Logiqx XML); may be given more than once\n"
+         "  --passes N           backup: read the cartridge N times, 1 to 9 (default 1),\n"
+         "                       and fail, keeping no file, naming the first address\n"
+         "                       that read differently (clean the contacts then)\n"
          "  --help               this text\n"
          "  --version            the program's version\n"
          "\n"

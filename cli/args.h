@@ -18,6 +18,7 @@ struct CliArgs {
   std::optional<int> skipChip;
   bool force = false;                  // flash a ROM without a licence string
   std::vector<std::string> dumpLists;  // the user's own lists of known dumps
+  std::optional<unsigned int> passes;  // backup only
 };
 
 enum class CliParse { Run, Help, Version, UsageError };

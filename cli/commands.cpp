@@ -28,7 +28,7 @@ bool needsCart(const char* refusal) {
   return false;
 }
 
-bool runOperation(CliCommand command, Frontend& fe) {
+bool runOperation(CliCommand command, Frontend& fe, unsigned int passes) {
   switch (command) {
     case CliCommand::Info:
       cartInfo();
@@ -36,7 +36,7 @@ bool runOperation(CliCommand command, Frontend& fe) {
     case CliCommand::Protect:
       showProtectedBlocks();
       return chipsFound();
-    case CliCommand::Backup: return backupRom(fe);
+    case CliCommand::Backup: return backupRomPasses(fe, passes);
     case CliCommand::Verify: break;  // three outcomes: see verifyStatus
     case CliCommand::Flash: return flashRom(fe);
     case CliCommand::SaveBackup: return backupSaveGame(fe);
@@ -64,10 +64,10 @@ bool detectsCart(CliCommand command) {
   return command != CliCommand::Peek && command != CliCommand::Poke;
 }
 
-int runCommand(CliCommand command, Frontend& fe) {
+int runCommand(CliCommand command, Frontend& fe, unsigned int passes) {
   const unsigned long failuresBefore = transferFailures();
-  const int status = command == CliCommand::Verify ? verifyStatus(fe)
-                     : runOperation(command, fe)   ? EXIT_OK
-                                                   : EXIT_FAILED;
+  const int status = command == CliCommand::Verify       ? verifyStatus(fe)
+                     : runOperation(command, fe, passes) ? EXIT_OK
+                                                         : EXIT_FAILED;
   return transferFailures() == failuresBefore ? status : EXIT_FAILED;
 }

@@ -6,7 +6,8 @@
 // The exit status: the operation's own result, and failure when any exchange
 // with the linker failed on the way (some operations log a failed read and
 // carry on).
-int runCommand(CliCommand command, Frontend& fe);
+// `passes`: how often a backup reads the cartridge.
+int runCommand(CliCommand command, Frontend& fe, unsigned int passes = 1);
 
 // Whether the command's operation detects the cartridge itself (all but the
 // byte peek and poke do).

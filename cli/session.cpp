@@ -33,12 +33,12 @@ void applySettings(const CliArgs& args) {
 // cartridge report, from the one detection of the command (the operation's
 // own where it has one). The command runs only on a ready linker and only
 // when no Ctrl-C came first; the connection is ended whatever happened.
-int runOnLinker(CliCommand command, Frontend& fe) {
+int runOnLinker(const CliArgs& args, Frontend& fe) {
   int status = EXIT_FAILED;
   if (openLinker()) {
     reportEveryDetection(true);
-    if (!detectsCart(command)) showCartInfo();
-    if (!interruptRequested()) status = runCommand(command, fe);
+    if (!detectsCart(args.command)) showCartInfo();
+    if (!interruptRequested()) status = runCommand(args.command, fe, args.passes.value_or(1));
   }
   closeLinker();
   return status;
@@ -75,5 +75,5 @@ int runCli(const std::vector<std::string>& argv) {
   TerminalFrontend fe(args.file, args.numbers, bar.get());
   // Identifying a file needs no linker.
   return args.command == CliCommand::Identify ? runCommand(args.command, fe)
-                                              : runOnLinker(args.command, fe);
+                                              : runOnLinker(args, fe);
 }

@@ -1,7 +1,10 @@
 #include "ops/backup_rom.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "cart/cart_state.h"
 #include "link/log.h"
@@ -18,10 +21,13 @@ namespace {
 
 unsigned char readBuf[ROM_READ_BYTES];
 
-// Reads the cartridge into the file request by request. True when every
-// request was read and written; false after a transfer or write failure, or
-// when the user cancelled before the end.
-bool copyCart(Frontend& fe, std::FILE* file, unsigned int size, const char* name) {
+// What a pass does with each request's bytes; false stops the pass.
+using TakeRequest = std::function<bool(unsigned int offset, const unsigned char* bytes)>;
+
+// Reads the cartridge request by request, handing each to `take`. True when
+// every request was read and taken; false after a transfer failure, a
+// refusal of `take`, or when the user cancelled before the end.
+bool readCart(Frontend& fe, unsigned int size, const TakeRequest& take) {
   if (!fe.progressShown()) return false;
   unsigned int offset = 0;
   unsigned char chip = 0;
@@ -34,10 +40,7 @@ bool copyCart(Frontend& fe, std::FILE* file, unsigned int size, const char* name
       printWindow("Wut?! usb recv error..");
       return false;
     }
-    if (std::fwrite(readBuf, ROM_READ_BYTES, 1, file) != 1) {
-      printWindow("Could not write to '%s'.", name);
-      return false;
-    }
+    if (!take(offset, readBuf)) return false;
     fraction = progressFraction(offset, size);
     offset += ROM_READ_BYTES;
     if (offset >= size) return true;
@@ -45,7 +48,51 @@ bool copyCart(Frontend& fe, std::FILE* file, unsigned int size, const char* name
   }
 }
 
-bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size) {
+// The first read goes into the file, and is kept in `image` when later reads
+// are to be compared with it.
+bool copyCart(Frontend& fe, std::FILE* file, unsigned int size, const char* name,
+              std::vector<unsigned char>* image) {
+  return readCart(fe, size, [&](unsigned int, const unsigned char* bytes) {
+    if (std::fwrite(bytes, ROM_READ_BYTES, 1, file) != 1) {
+      printWindow("Could not write to '%s'.", name);
+      return false;
+    }
+    if (image) image->insert(image->end(), bytes, bytes + ROM_READ_BYTES);
+    return true;
+  });
+}
+
+// Read `pass` of the cartridge, compared with the first; a dirty contact
+// reads differently from one time to the next.
+bool compareRead(Frontend& fe, unsigned int size, const std::vector<unsigned char>& image,
+                 unsigned int pass, unsigned int passes) {
+  fe.progressClose();
+  printWindow("Reading the cartridge again to compare (read %u of %u).", pass, passes);
+  fe.progressOpen("Verifying read");
+  fe.progressSet(0.0f);
+  return readCart(fe, size, [&](unsigned int offset, const unsigned char* bytes) {
+    const unsigned char* first = image.data() + offset;
+    const auto diff = std::mismatch(bytes, bytes + ROM_READ_BYTES, first);
+    if (diff.first == bytes + ROM_READ_BYTES) return true;
+    const unsigned int at = offset + static_cast<unsigned int>(diff.first - bytes);
+    printWindow("Read %u differs from the first at address 0x%06X (0x%02X, then 0x%02X).", pass,
+                at, *diff.second, *diff.first);
+    printWindow("The cartridge does not read the same twice: clean its contacts and try again.");
+    return false;
+  });
+}
+
+bool readAndCompare(Frontend& fe, std::FILE* file, unsigned int size, const char* name,
+                    unsigned int passes) {
+  std::vector<unsigned char> image;
+  if (passes > 1) image.reserve(size);
+  if (!copyCart(fe, file, size, name, passes > 1 ? &image : nullptr)) return false;
+  for (unsigned int pass = 2; pass <= passes; ++pass)
+    if (!fe.progressShown() || !compareRead(fe, size, image, pass, passes)) return false;
+  return true;
+}
+
+bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size, unsigned int passes) {
   OutputFile out;
   if (!out.open(path)) {
     printWindow("Can't open file!");
@@ -55,7 +102,7 @@ bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size) {
   printWindow("Backing up ROM to '%s'", name);
   fe.progressOpen("Backing up a ROM");
   fe.progressSet(0.0f);
-  bool complete = copyCart(fe, out.stream(), size, name) && fe.progressShown();
+  bool complete = readAndCompare(fe, out.stream(), size, name, passes) && fe.progressShown();
   // A cancel after the last request is a cancel too: the file takes the
   // target's name only after that last test.
   if (complete && !out.commit()) {
@@ -64,6 +111,7 @@ bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size) {
   }
   if (complete) {
     printWindow("Backup done. Wrote %d bytes.", static_cast<int>(size));
+    if (passes > 1) printWindow("All %u reads of the cartridge were the same.", passes);
   } else {
     printWindow("Backup aborted. Deleting the backup file.");
     out.discard();
@@ -74,7 +122,7 @@ bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size) {
 
 }  // namespace
 
-bool backupRom(Frontend& fe) {
+bool backupRomPasses(Frontend& fe, unsigned int passes) {
   unsigned char totalMbit = 0;
   // The protection map, read quietly, tells the report which blocks hold saves.
   if (!detectCartForOperation(&totalMbit, true, false, true)) return false;
@@ -88,7 +136,9 @@ bool backupRom(Frontend& fe) {
     printWindow("No file selected.");
     return false;
   }
-  if (!copyIntoFile(fe, path, size)) return false;
+  if (!copyIntoFile(fe, path, size, passes)) return false;
   reportBackupImage(path);
   return true;
 }
+
+bool backupRom(Frontend& fe) { return backupRomPasses(fe, 1); }

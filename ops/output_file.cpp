@@ -33,16 +33,14 @@ unsigned int newFileMode() {
   return 0666 & ~mask;
 }
 
-// The rename is on the disk only once its directory is: best effort, since
-// the file itself is complete and in place either way.
+}  // namespace
+
 void syncDirectory(const std::string& path) {
   const int fd = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
   close(fd);
 }
-
-}  // namespace
 
 bool OutputFile::open(const std::string& target) {
   discard();

@@ -36,3 +36,8 @@ class OutputFile {
   std::string temp_;  // empty when writing the target directly
   std::FILE* file_ = nullptr;
 };
+
+// A new or renamed file's name is on the disk only once its directory is:
+// syncs the directory that holds `path`. Best effort, since the file itself
+// is complete either way.
+void syncDirectory(const std::string& path);

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-std::string proposedBackupName(const char (&romName)[ROM_NAME_LENGTH + 1]) {
+std::string trimmedRomName(const char (&romName)[ROM_NAME_LENGTH + 1]) {
   char name[ROM_NAME_LENGTH + 1];
   std::memcpy(name, romName, ROM_NAME_LENGTH);
   name[ROM_NAME_LENGTH] = '\0';
@@ -12,5 +12,9 @@ std::string proposedBackupName(const char (&romName)[ROM_NAME_LENGTH + 1]) {
     if (c != '\0' && !std::isspace(c)) break;
     name[i] = '\0';
   }
-  return std::string(name) + ".ngp";
+  return name;
+}
+
+std::string proposedBackupName(const char (&romName)[ROM_NAME_LENGTH + 1]) {
+  return trimmedRomName(romName) + ".ngp";
 }

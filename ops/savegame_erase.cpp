@@ -42,22 +42,6 @@ std::vector<bool> heldBySave(const FlashBlock& fb, const SaveGame& save) {
   return held;
 }
 
-bool readFlashBlock(const FlashBlock& fb, std::vector<unsigned char>* bytes) {
-  bytes->resize(fb.size);
-  for (unsigned long at = 0; at < fb.size; at += ROM_READ_BYTES) {
-    const unsigned long left = fb.size - at;
-    const unsigned char packets =
-        static_cast<unsigned char>(left < ROM_READ_BYTES ? left / 64 : ROM_READ_PACKETS);
-    const unsigned int offset = static_cast<unsigned int>((fb.start + at) & CHIP_OFFSET_MASK);
-    if (!read_64xN_bytes(bytes->data() + at, offset, fb.chip, packets)) {
-      printWindow("restoreSaveGameToCart: reading chip %d offset 0x%06X before its erase failed",
-                  fb.chip, offset);
-      return false;
-    }
-  }
-  return true;
-}
-
 // Programs back every kept byte that is not erased anyway; bytes the save
 // holds go as 0xFF, which programs nothing, for its blocks to write later.
 bool writeBackKept(const FlashBlock& fb, const std::vector<unsigned char>& old,
@@ -103,6 +87,34 @@ FlashBlock flashBlockAt(unsigned long cartAddr) {
   fb.start = static_cast<unsigned long>(blockNumToAddr(fb.chip, fb.number));
   fb.size = static_cast<unsigned long>(blockSize(fb.number));
   return fb;
+}
+
+bool readFlashBlock(const FlashBlock& fb, std::vector<unsigned char>* bytes) {
+  bytes->resize(fb.size);
+  for (unsigned long at = 0; at < fb.size; at += ROM_READ_BYTES) {
+    const unsigned long left = fb.size - at;
+    const unsigned char packets =
+        static_cast<unsigned char>(left < ROM_READ_BYTES ? left / 64 : ROM_READ_PACKETS);
+    const unsigned int offset = static_cast<unsigned int>((fb.start + at) & CHIP_OFFSET_MASK);
+    if (!read_64xN_bytes(bytes->data() + at, offset, fb.chip, packets)) {
+      printWindow("restoreSaveGameToCart: reading chip %d offset 0x%06X before its erase failed",
+                  fb.chip, offset);
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<FlashBlock> flashBlocksToErase(const SaveGame& save) {
+  std::vector<FlashBlock> blocks;
+  for (const SaveBlock& b : save.blocks) {
+    const FlashBlock fb = flashBlockAt(b.cartAddr);
+    const auto same = [&fb](const FlashBlock& o) { return o.start == fb.start; };
+    if (std::find_if(blocks.begin(), blocks.end(), same) == blocks.end()) blocks.push_back(fb);
+  }
+  std::sort(blocks.begin(), blocks.end(),
+            [](const FlashBlock& a, const FlashBlock& b) { return a.start < b.start; });
+  return blocks;
 }
 
 bool eraseForBlock(const SaveBlock& block, EraseRun& run) {

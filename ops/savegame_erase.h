@@ -4,6 +4,7 @@
 // hold of a flash block written back after its erase, so that a restore
 // changes no byte the file does not hold.
 #include <cstddef>
+#include <vector>
 
 #include "cart/cart_state.h"
 #include "ops/savegame_file.h"
@@ -22,6 +23,12 @@ struct FlashBlock {
   unsigned long size;
 };
 FlashBlock flashBlockAt(unsigned long cartAddr);
+
+// Every flash block a restore of `save` erases, each once, in rising address
+// order (chip 0 before chip 1).
+std::vector<FlashBlock> flashBlocksToErase(const SaveGame& save);
+// The bytes of a whole flash block; false after a line naming the failed read.
+bool readFlashBlock(const FlashBlock& fb, std::vector<unsigned char>* bytes);
 
 // One flag per flash block of the cartridge (chip * 35 + block number): set
 // once the block's erase has been sent during this restore.

@@ -11,6 +11,7 @@
 #include "ops/savegame_cart_check.h"
 #include "ops/savegame_erase.h"
 #include "ops/savegame_file.h"
+#include "ops/savegame_safety_copy.h"
 #include "ops/turbo_decision.h"
 
 namespace {
@@ -76,6 +77,11 @@ void reportUnfinished(Outcome outcome, bool changed) {
 }
 
 bool writeToCart(Frontend& fe, const SaveGame& save, unsigned char turbo) {
+  // What the erases would destroy is kept first; without that copy nothing is erased.
+  if (!makeSafetyCopy(save)) {
+    reportUnfinished(Outcome::Failed, false);
+    return false;
+  }
   printWindow("Writing a save-game");
   fe.progressOpen("Writing a save-game");
   fe.progressSet(0.0f);

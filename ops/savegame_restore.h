@@ -4,7 +4,8 @@
 // bytes per request; the bytes of those flash blocks that the file does not
 // hold are read before the erase and written back after it. The whole file is
 // read and checked, against the file format and against the detected
-// cartridge, before anything is erased.
+// cartridge, and the flash blocks to be erased are kept in a safety copy
+// (ops/savegame_safety_copy.h) before anything is erased.
 #include "ops/frontend.h"
 
 // True only when "Writing a save-game done." was logged.

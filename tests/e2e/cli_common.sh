@@ -13,6 +13,9 @@ trap 'rm -rf "$work"' EXIT
 # umockdev makes its directories under TMPDIR: a private one shows leftovers.
 export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
+# Save-game restores keep safety copies in the data folder: a private one.
+export XDG_DATA_HOME="$work/data"
+COPIES="$XDG_DATA_HOME/vanterra/save-backups"
 cd "$work" || exit 1
 
 ROM_BYTES=524288    # a 4 Mbit cartridge
@@ -51,9 +54,10 @@ cli() {
 }
 
 # expect_stdout NAME < EXPECTED: the whole stdout, with the seconds of the
-# timing lines left out.
+# timing lines and the date and time of safety copies left out.
 expect_stdout() {
-  sed -E 's/ in [0-9]+ seconds/ in N seconds/' "$1.out" >"$1.seen"
+  sed -E -e 's/ in [0-9]+ seconds/ in N seconds/' \
+    -e 's/-[0-9]{8}-[0-9]{6}(-[0-9]+)?\.ngf/-DATE.ngf/' "$1.out" >"$1.seen"
   diff -u - "$1.seen" >"$1.diff" || fail "$1: stdout differs from the expected lines:
 $(cat "$1.diff")"
 }
@@ -128,6 +132,11 @@ closed_with_led() {
 no_device_lines() {
   printf '%s\n' "" "Error: LIBUSB_ERROR_NO_DEVICE" "No such device (it may have been disconnected)." \
     "The linker is no longer connected: nothing more is sent to it. Plug it in again and restart the program."
+}
+
+# safety_copy_line ROM_PART: the line naming a safety copy, its date left out.
+safety_copy_line() {
+  echo "Safety copy of the save data before erasing: '$COPIES/$1-DATE.ngf'"
 }
 
 # The flash-write-64xN commands of a packet trace (their data packets aside:

@@ -98,8 +98,10 @@ interrupted save_restore 1 save_restore_under_way --cart official-4m --trace sav
   save-restore full.ngf
 {
   startup_lines 0x81 "VANTERRA DEM"
-  printf '%s\n' "" "Turbo Mode OFF for non-Solvane cartridge!" "" "Writing a save-game" \
-    "Writing a save-game cancelled." "The save data on the cartridge are incomplete."
+  printf '%s\n' "" "Turbo Mode OFF for non-Solvane cartridge!" ""
+  safety_copy_line VANTERRA_DEM
+  printf '%s\n' "Writing a save-game" "Writing a save-game cancelled." \
+    "The save data on the cartridge are incomplete."
 } | expect_stdout save_restore
 writes=$(count_in save_restore.trace 05)
 [ "$writes" -lt 2048 ] || fail "save-restore: all $writes requests were made"

@@ -41,6 +41,19 @@ cli backup 0 $cart --dump cart.dump -- backup cart.ngp
 } | expect_stdout backup
 cmp -s cart.ngp cart.dump || fail "backup: the file is not the cartridge"
 
+# Read twice: a cartridge that reads the same both times gives the same file.
+cli backup_twice 0 $cart -- backup --passes 2 twice.ngp
+{
+  startup_lines 0x81 "$name"
+  printf '%s\n' "Backing up ROM to 'twice.ngp'" \
+    "Reading the cartridge again to compare (read 2 of 2)." "Backup done. Wrote 524288 bytes." \
+    "All 2 reads of the cartridge were the same."
+  cart_header_lines "$name"
+  sum_lines twice.ngp
+  echo "Known dumps: not in the lists."
+} | expect_stdout backup_twice
+cmp -s twice.ngp cart.dump || fail "backup --passes 2: the file is not the cartridge"
+
 cli verify 0 $cart -- verify cart.ngp
 {
   startup_lines 0x81 "$name"
@@ -104,9 +117,17 @@ make_rom other.ngp "OTHER GAME  "
 cli save_restore 0 $cart --rom other.ngp --dump restore.dump -- save-restore save.ngf
 {
   startup_lines 0x81 "OTHER GAME  "
-  printf '%s\n' "" "Turbo Mode OFF for non-Solvane cartridge!" "" "Writing a save-game" \
-    "Writing a save-game done." "Wrote 0x10000 bytes in N seconds."
+  printf '%s\n' "" "Turbo Mode OFF for non-Solvane cartridge!" ""
+  safety_copy_line OTHER_GAME
+  printf '%s\n' "Writing a save-game" "Writing a save-game done." "Wrote 0x10000 bytes in N seconds."
 } | expect_stdout save_restore
+# The safety copy holds the save block the restore replaced, in a private folder.
+copy=$(ls "$COPIES"/OTHER_GAME-*.ngf 2>/dev/null | head -n 1)
+[ -n "$copy" ] && [ "$(stat -c %s "$copy")" -eq $((32 + SAVE_BYTES)) ] ||
+  fail "save-restore: no safety copy of one 64 KiB block in $COPIES"
+[ -z "$copy" ] || same_bytes "save-restore: the safety copy is not the replaced block" \
+  "$copy" 32 other.ngp $SAVE_BLOCK $SAVE_BYTES
+[ "$(stat -c %a "$COPIES")" = 700 ] || fail "save-restore: $COPIES is not private"
 same_bytes "save-restore: the save block is not the file's" restore.dump $SAVE_BLOCK cart.ngp $SAVE_BLOCK $SAVE_BYTES
 same_bytes "save-restore: bytes before the save block changed" restore.dump 0 other.ngp 0 $SAVE_BLOCK
 same_bytes "save-restore: bytes after the save block changed" \

@@ -32,6 +32,8 @@ class Isolation : public testing::EmptyTestEventListener {
     char tmpl[] = "/tmp/vt_gui_XXXXXX";
     dir_ = mkdtemp(tmpl);
     setenv("HOME", dir_.c_str(), 1);
+    // Safety copies of save-games go under the test's home, not the user's.
+    unsetenv("XDG_DATA_HOME");
     std::filesystem::current_path(dir_);
     gui::resetToolkitState();
   }

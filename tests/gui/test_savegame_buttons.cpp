@@ -1,6 +1,9 @@
 // Backup Savegame and Write Savegame through their choosers and, for the
 // restore, its progress window.
+#include <stdlib.h>
+
 #include <filesystem>
+#include <iterator>
 
 #include "gui/chooser_driver.h"
 #include "gui/operation_fixture.h"
@@ -31,16 +34,22 @@ TEST_F(OperationTest, SaveGameBackupThenRestore) {
   // The game saves again: the restore must bring back the backed-up bytes.
   for (unsigned int a = SAVE_BLOCK; a < SAVE_BLOCK + 0x100; ++a) cart_->chip(0)->poke(a, 0);
   forgetLog();
-  slowLink();  // a restore this small would otherwise end before the script looks
+  // Fast enough, the whole restore fits between two of the script's looks.
+  slowLink();
   bool windowSeen = false;
-  gui::Script restore;
+  gui::Script restore(10.0);
   answerWith(restore, "Select save-game file", file);
   restore.waitFor([&] { return windowSeen = progressShownWithTitle("Writing a save-game"); });
   press(writeSaveGame_button, restore);
   linker_->setTrace(nullptr);
-  EXPECT_TRUE(windowSeen);
+  EXPECT_TRUE(windowSeen) << ::testing::PrintToString(newLines());
   EXPECT_TRUE(logged("Writing a save-game done."));
   EXPECT_EQ(cart_->dump(), original);
+  // The save it replaced was kept first, in the user's data folder.
+  const std::filesystem::path copies =
+      std::filesystem::path(getenv("HOME")) / ".local/share/vanterra/save-backups";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(copies),
+                          std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(OperationTest, CancelStopsTheSaveGameRestore) {

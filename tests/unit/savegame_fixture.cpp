@@ -1,6 +1,7 @@
 #include "unit/savegame_fixture.h"
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <filesystem>
 
@@ -9,6 +10,7 @@
 #include "cart/settings.h"
 #include "link/connection.h"
 #include "link/packets.h"
+#include "ops/savegame_safety_copy.h"
 #include "sim/fake_libusb.h"
 
 double g_testClock = 1000.0;
@@ -33,12 +35,20 @@ void CartFixture::SetUp() {
   char tmpl[] = "/tmp/vt-savegame-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   dir_ = tmpl;
+  dataHomeBefore_ = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+  setenv("XDG_DATA_HOME", path("data").c_str(), 1);
+  setenv("TZ", "UTC", 1);
+  tzset();
+  setWallClockForTests([] { return static_cast<std::time_t>(kTestWallTime); });
 }
 
 void CartFixture::TearDown() {
   closeLinker();
   sim::fakeusb::reset();
   setMonotonicClockForTests(nullptr);
+  setWallClockForTests(nullptr);
+  if (dataHomeBefore_.empty()) unsetenv("XDG_DATA_HOME");
+  else setenv("XDG_DATA_HOME", dataHomeBefore_.c_str(), 1);
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
 }

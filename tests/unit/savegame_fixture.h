@@ -1,7 +1,9 @@
 #pragma once
 // An emulated cartridge behind an open linker connection, through the
-// in-process libusb stand-in; a scratch directory for files; the log
-// captured; a clock that stands still unless a test moves it.
+// in-process libusb stand-in; a scratch directory for files, which also holds
+// the data folder (XDG_DATA_HOME) for safety copies; the log captured; a
+// clock that stands still unless a test moves it, and a wall clock fixed at
+// kTestWallTime (2027-01-15 08:00:00, in the time zone UTC).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -25,6 +27,8 @@ class CartFixture : public ::testing::Test {
   void insertPreset(const std::string& name, const sim::PresetOptions& options = {});
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  // Where safety copies go during the test.
+  std::string copiesDir() const { return path("data/vanterra/save-backups"); }
   // Writes a file into the scratch directory and answers the next chooser with it.
   std::string offerFile(const std::string& name, const savetest::Bytes& bytes);
   savetest::Bytes dump() const { return cart->dump(); }
@@ -54,9 +58,12 @@ class CartFixture : public ::testing::Test {
 
  private:
   std::string dir_;
+  std::string dataHomeBefore_;
   std::vector<Request> requests_;
   std::vector<Erase> erases_;
 };
+
+constexpr long kTestWallTime = 1800000000;
 
 // Seconds on the test clock; the restore's erase bound and elapsed time read it.
 extern double g_testClock;

@@ -218,3 +218,83 @@ TEST_F(BackupRomTest, FullDiskDeletesThePartialFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reads compared: a byte that reads differently on a later read (a dirty
+// contact) fails the backup with its address, and no file is kept.
+TEST_F(BackupRomTest, ReadsThatDifferFailWithTheFirstAddress) {
+  const struct {
+    unsigned int passes;
+    std::size_t flakyRequest;  // counted over all reads; 0: none
+    const char* readLine;      // the read that differs
+  } cases[] = {
+      {2, 64 + 3, "Read 2 differs from the first at address 0x004123 (0x5A, then 0xA5)."},
+      {3, 128 + 3, "Read 3 differs from the first at address 0x004123 (0x5A, then 0xA5)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.passes);
+    insertCart("official-4m");
+    emu->chip(0).poke(0x4123, 0x5A);
+    // In the flaky request the byte reads otherwise; right after, as before.
+    onReadRequest = [&](std::size_t count) {
+      if (count == c.flakyRequest) emu->chip(0).poke(0x4123, 0xA5);
+      if (count == c.flakyRequest + 1) emu->chip(0).poke(0x4123, 0x5A);
+    };
+    const std::string file = path("flaky.ngp");
+    writeFile(file, {1, 2, 3});
+    ScriptedFrontend user;
+    user.answerFile(file);
+
+    EXPECT_FALSE(backupRomPasses(user, c.passes));
+
+    Lines expected = {"Backing up ROM to 'flaky.ngp'",
+                      "Reading the cartridge again to compare (read 2 of " +
+                          std::to_string(c.passes) + ")."};
+    if (c.passes == 3) expected.push_back("Reading the cartridge again to compare (read 3 of 3).");
+    expected.insert(expected.end(),
+                    {c.readLine,
+                     "The cartridge does not read the same twice: clean its contacts and try again.",
+                     "Backup aborted. Deleting the backup file."});
+    EXPECT_EQ(linesFrom("Backing up ROM to 'flaky.ngp'"), expected);
+    EXPECT_EQ(reads.size(), c.flakyRequest);
+    EXPECT_EQ(readFile(file), (std::vector<unsigned char>{1, 2, 3}));
+    EXPECT_FALSE(user.progressOpenNow());
+  }
+}
+
+TEST_F(BackupRomTest, ReadsThatAgreeMakeTheBackup) {
+  const std::vector<unsigned char> image = makeImage(0x80000, "MY GAME     ");
+  insertWithImage("official-4m", image);
+  const std::string file = path("twice.ngp");
+  fe.answerFile(file);
+
+  EXPECT_TRUE(backupRomPasses(fe, 2));
+
+  EXPECT_TRUE(readFile(file) == image);
+  EXPECT_EQ(linesFrom("Backing up ROM to 'twice.ngp'"),
+            (Lines{"Backing up ROM to 'twice.ngp'",
+                   "Reading the cartridge again to compare (read 2 of 2).",
+                   "Backup done. Wrote 524288 bytes.",
+                   "All 2 reads of the cartridge were the same."}));
+  EXPECT_EQ(reads.size(), 128u);
+  EXPECT_EQ(fe.progressTitles(), (Lines{"Backing up a ROM", "Verifying read"}));
+  EXPECT_FALSE(fe.progressOpenNow());
+}
+
+// A cancel during the comparing read is a cancel of the backup.
+TEST_F(BackupRomTest, CancelWhileComparingLeavesNoFile) {
+  insertCart("official-4m");
+  ScriptedFrontend user;
+  const std::string file = path("cancelled.ngp");
+  user.answerFile(file);
+  user.cancelAtEventRound(5, 1);
+
+  EXPECT_FALSE(backupRomPasses(user, 2));
+
+  EXPECT_FALSE(exists(file));
+  EXPECT_EQ(reads.size(), 64u + 5u);
+  EXPECT_EQ(lines().back(), "Backup aborted. Deleting the backup file.");
+}
+
+}  // namespace

@@ -100,6 +100,25 @@ TEST(CliArgs, SettingsAreTakenBeforeOrAfterTheCommand) {
   }
 }
 
+TEST(CliArgs, PassesAreForTheBackup) {
+  const struct {
+    std::vector<std::string> args;
+    int passes;  // -2: not given
+  } cases[] = {
+      {{"backup", "a"}, -2},
+      {{"--passes", "1", "backup", "a"}, 1},
+      {{"backup", "a", "--passes=2"}, 2},
+      {{"--passes", "9", "backup", "a"}, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    CliArgs args;
+    std::string error;
+    ASSERT_EQ(parseCliArgs(c.args, &args, &error), CliParse::Run) << error;
+    EXPECT_EQ(args.passes ? static_cast<int>(*args.passes) : -2, c.passes);
+  }
+}
+
 TEST(CliArgs, UsageErrorsSayWhy) {
   struct Case {
     std::vector<std::string> args;
@@ -144,6 +163,11 @@ TEST(CliArgs, UsageErrorsSayWhy) {
       {{"identify", "a", "--dat"}, "--dat needs a value"},
       {{"--dat=", "identify", "a"}, "bad value for --dat: ''"},
       {{"--force=yes", "flash", "a"}, "unknown option '--force=yes'"},
+      {{"--passes", "0", "backup", "a"}, "bad value for --passes: '0'"},
+      {{"--passes", "10", "backup", "a"}, "bad value for --passes: '10'"},
+      {{"--passes", "two", "backup", "a"}, "bad value for --passes: 'two'"},
+      {{"backup", "a", "--passes"}, "--passes needs a value"},
+      {{"--passes", "2", "verify", "a"}, "--passes applies to backup only"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -1,12 +1,17 @@
 // Names for ROM files: the backup name proposed from the cartridge's ROM
-// name, and the display name of a chosen path.
+// name, the name and folder of a safety copy, and the display name of a
+// chosen path.
 #include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <time.h>
 
 #include <cstring>
 #include <string>
 
 #include "ops/path_names.h"
 #include "ops/rom_name.h"
+#include "ops/savegame_safety_copy.h"
 
 namespace {
 
@@ -34,6 +39,59 @@ TEST(BackupRomName, ProposedNameTrimsTheEndOnly) {
     romName[ROM_NAME_LENGTH] = '\0';
     EXPECT_EQ(proposedBackupName(romName), c.proposed) << c.what;
   }
+}
+
+// The name goes into a path: nothing in it may climb out of the folder, hide
+// the file or trouble a shell.
+TEST(SafetyCopyName, RomNameMadeSafeThenDateAndTime) {
+  const struct {
+    const char* bytes;
+    unsigned int attempt;
+    const char* name;
+  } cases[] = {
+      {"MY GAME     ", 1, "MY_GAME-20270115-080000.ngf"},
+      {"../../etc/pw", 1, "_._.._etc_pw-20270115-080000.ngf"},
+      {"A*B?C:D\\E\"F\x01", 1, "A_B_C_D_E_F_-20270115-080000.ngf"},
+      {"\0\0\0\0\0\0\0\0\0\0\0\0", 1, "save-20270115-080000.ngf"},
+      {"NAME\xA0       ", 2, "NAME_-20270115-080000-2.ngf"},
+      {"GAME-1_v.2   ", 12, "GAME-1_v.2-20270115-080000-12.ngf"},
+  };
+  setenv("TZ", "UTC", 1);
+  tzset();
+  for (const auto& c : cases) {
+    char romName[ROM_NAME_LENGTH + 1];
+    std::memcpy(romName, c.bytes, ROM_NAME_LENGTH);
+    romName[ROM_NAME_LENGTH] = '\0';
+    EXPECT_EQ(safetyCopyName(romName, 1800000000, c.attempt), c.name) << c.bytes;
+  }
+}
+
+TEST(SafetyCopyName, FolderFromXdgDataHomeElseHome) {
+  const char* const dataBefore = getenv("XDG_DATA_HOME");
+  const std::string saved = dataBefore ? dataBefore : "";
+  const char* const homeBefore = getenv("HOME");
+  const std::string savedHome = homeBefore ? homeBefore : "";
+  const struct {
+    const char* data;  // null: unset
+    const char* home;
+    const char* dir;
+  } cases[] = {
+      {"/x/data", "/h", "/x/data/vanterra/save-backups"},
+      {nullptr, "/h", "/h/.local/share/vanterra/save-backups"},
+      {"relative", "/h", "/h/.local/share/vanterra/save-backups"},
+      {"", "/h", "/h/.local/share/vanterra/save-backups"},
+      {nullptr, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    if (c.data) setenv("XDG_DATA_HOME", c.data, 1);
+    else unsetenv("XDG_DATA_HOME");
+    if (c.home) setenv("HOME", c.home, 1);
+    else unsetenv("HOME");
+    EXPECT_EQ(safetyCopyDir(), c.dir) << (c.data ? c.data : "(unset)");
+  }
+  setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  if (homeBefore) setenv("HOME", savedHome.c_str(), 1);
+  else unsetenv("HOME");
 }
 
 TEST(BackupRomName, DisplayNameOfAChosenPath) {

@@ -1,5 +1,9 @@
 // Write Savegame against emulated cartridges: what reaches the flash, in
 // which order, and that every refusal leaves the cartridge untouched.
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -71,6 +75,21 @@ std::unique_ptr<sim::Cartridge> bareChips(int chip0Mbit, int chip1Mbit) {
 
 class SaveGameRestore : public CartFixture {
  protected:
+  // The line naming the safety copy the next restore makes. The test's wall
+  // clock stands still, so copies made earlier in the test count on the name.
+  std::string copyLine(const std::string& romPart = "VANTERRA_DEM") const {
+    std::size_t earlier = 0;
+    std::error_code ignored;
+    for (auto it = std::filesystem::directory_iterator(copiesDir(), ignored);
+         it != std::filesystem::directory_iterator(); ++it)
+      ++earlier;
+    const std::string counter = earlier ? "-" + std::to_string(earlier + 1) : "";
+    return "Safety copy of the save data before erasing: '" + copiesDir() + "/" + romPart +
+           "-20270115-080000" + counter + ".ngf'";
+  }
+  // What a restore that erases logs before "Writing a save-game".
+  Lines opening(const Lines& notice = kTurboOff) const { return with(notice, {copyLine()}); }
+
   // Restores `blocks` as a file and checks the cartridge holds them after.
   void restoreAndCheck(const std::vector<Block>& blocks, const Lines& lines) {
     const Bytes before = dump();
@@ -84,7 +103,7 @@ class SaveGameRestore : public CartFixture {
 TEST_F(SaveGameRestore, TwoBootBlocksAreEachErasedThenWritten) {
   insertPreset("official-16m");
   restoreAndCheck({{0x3F8000, savetest::pattern(0x2000, 1)}, {0x3FA000, savetest::pattern(0x2000, 2)}},
-                  with(kTurboOff, doneLines("0x4000")));
+                  with(opening(), doneLines("0x4000")));
   EXPECT_EQ(erases(), (std::vector<Erase>{{0, 0x1F8000, 0}, {0, 0x1FA000, 256}}));
   ASSERT_EQ(requests().size(), 512u);
   for (std::size_t i = 0; i < 256; ++i) {
@@ -107,7 +126,7 @@ TEST_F(SaveGameRestore, TwoBootBlocksAreEachErasedThenWritten) {
 TEST_F(SaveGameRestore, BlocksSharingAFlashBlockEraseItOnce) {
   insertPreset("official-16m");
   restoreAndCheck({{0x3F8000, savetest::pattern(0x1000, 1)}, {0x3F9000, savetest::pattern(0x1000, 2)}},
-                  with(kTurboOff, doneLines("0x2000")));
+                  with(opening(), doneLines("0x2000")));
   EXPECT_EQ(erases(), (std::vector<Erase>{{0, 0x1F8000, 0}}));
   EXPECT_EQ(cart->chip(0)->erasesOfBlock(32), 1);
 }
@@ -119,7 +138,7 @@ TEST_F(SaveGameRestore, TopBlocksOfBothEightMbitChipsAreErasedOnceEach) {
                    {0x2FE000, savetest::pattern(0x2000, 2)},
                    {0x8FC000, savetest::pattern(0x2000, 3)},
                    {0x8FE000, savetest::pattern(0x2000, 4)}},
-                  with(kTurboOff, doneLines("0x8000")));
+                  with(with(kTurboOff, {copyLine("____________")}), doneLines("0x8000")));
   EXPECT_EQ(erases(), (std::vector<Erase>{{0, 0xFC000, 0}, {1, 0xFC000, 512}}));
   EXPECT_EQ(cart->chip(0)->erasesOfBlock(18), 1);
   EXPECT_EQ(cart->chip(1)->erasesOfBlock(18), 1);
@@ -155,7 +174,7 @@ TEST_F(SaveGameRestore, EveryRequestCarriesTheTurboDecision) {
     if (c.chip0FurtherCode >= 0) cart->chip(0)->setFurtherCode(static_cast<unsigned char>(c.chip0FurtherCode));
     G_unlockBypassMode = c.setting;
     restoreAndCheck({{0x3F8000, savetest::pattern(0x2000, 1)}, {0x9F0000, savetest::pattern(0x8000, 2)}},
-                    with(c.notice, doneLines("0xA000")));
+                    with(opening(c.notice), doneLines("0xA000")));
     ASSERT_EQ(requests().size(), 1280u);
     for (const Request& r : requests()) EXPECT_EQ(r.turbo, c.flag);
   }
@@ -167,7 +186,7 @@ TEST_F(SaveGameRestore, TheLastRequestOfAnUnevenBlockIsPaddedWithErasedBytes) {
     insertPreset("official-16m");
     std::vector<Block> blocks = {{0x3F8000, savetest::pattern(0x30, 1)}};
     if (!last) blocks.push_back({0x3FA000, savetest::pattern(0x20, 2)});
-    restoreAndCheck(blocks, with(kTurboOff, {"Writing a save-game", "mod 32 problem..",
+    restoreAndCheck(blocks, with(opening(), {"Writing a save-game", "mod 32 problem..",
                                              "Writing a save-game done.",
                                              last ? "Wrote 0x30 bytes in 0 seconds."
                                                   : "Wrote 0x50 bytes in 0 seconds."}));
@@ -265,8 +284,8 @@ TEST_F(SaveGameRestore, CancelStopsBetweenRequests) {
     fe.cancelAtEventRound(c.round);
     offerFile("in.ngf", savetest::saveFile({{0x3F8000, savetest::pattern(0x2000, 1)},
                                             {0x3FA000, savetest::pattern(0x2000, 2)}}));
+    Lines expected = with(opening(), {"Writing a save-game", "Writing a save-game cancelled."});
     EXPECT_FALSE(restoreSaveGame(fe));
-    Lines expected = with(kTurboOff, {"Writing a save-game", "Writing a save-game cancelled."});
     // Once a block was erased the old save is gone and the new one not all there.
     if (c.erases > 0) expected.push_back("The save data on the cartridge are incomplete.");
     EXPECT_EQ(log.lines(), expected);
@@ -445,8 +464,9 @@ TEST_F(SaveGameRestore, ABlockThatNeverErasesEndsTheRestore) {
     setTestClockStep(toggling ? 1.0 : 0.0);
     const Bytes before = dump();
     offerFile("in.ngf", savetest::saveFile({kGood}));
+    const Lines first = opening();
     EXPECT_FALSE(restoreSaveGame(fe));
-    EXPECT_EQ(log.lines(), with(kTurboOff, {"Writing a save-game",
+    EXPECT_EQ(log.lines(), with(first, {"Writing a save-game",
                                             "restoreSaveGameToCart: chip 0 offset 0x1F8000 did not read erased",
                                             kFailed}));
     EXPECT_TRUE(requests().empty());
@@ -470,8 +490,9 @@ TEST_F(SaveGameRestore, AFailedEraseCommandEndsTheRestore) {
   const int detectionWrites = static_cast<int>(linker->commands(OP_WRITE) - before);
   linker->addFault({sim::FaultKind::FailResult, OP_WRITE, detectionWrites + 5, 1, 0, 0});
   offerFile("in.ngf", savetest::saveFile({kGood}));
+  const Lines first = opening();
   EXPECT_FALSE(restoreSaveGame(fe));
-  EXPECT_EQ(log.lines(), with(kTurboOff, {"Writing a save-game", "write_byte: result = 0x10",
+  EXPECT_EQ(log.lines(), with(first, {"Writing a save-game", "write_byte: result = 0x10",
                                           "restoreSaveGameToCart: the erase command for chip 0 offset "
                                           "0x1F8000 failed",
                                           kFailed}));
@@ -482,8 +503,9 @@ TEST_F(SaveGameRestore, AFailedWriteRequestStopsAtOnce) {
   insertPreset("official-16m");
   linker->addFault({sim::FaultKind::FailResult, OP_FLASH_WRITE_32, 10, 1, 0, 0});
   offerFile("in.ngf", savetest::saveFile({kGood, {0x3FA000, k32}}));
+  const Lines first = opening();
   EXPECT_FALSE(restoreSaveGame(fe));
-  EXPECT_EQ(log.lines(), with(kTurboOff, {"Writing a save-game", "flash_write_32_bytes: result = 0x10",
+  EXPECT_EQ(log.lines(), with(first, {"Writing a save-game", "flash_write_32_bytes: result = 0x10",
                                           "restoreSaveGameToCart: the write request for chip 0 offset "
                                           "0x1F8140 failed",
                                           kFailed}));
@@ -538,6 +560,125 @@ TEST_F(SaveGameRestore, ABackupOfMoreBlocksThanOneChipHoldsRestores) {
   fe.answerFile(path("backup.ngf"));
   ASSERT_TRUE(restoreSaveGame(fe));
   EXPECT_TRUE(sameBytes(dump(), original));
+}
+
+// The safety copy: the whole flash blocks the restore erases, as they were,
+// in a file that restores them byte for byte.
+struct CopyCase {
+  const char* what;
+  const char* preset;
+  std::vector<Block> blocks;     // the save restored over the cartridge
+  std::vector<std::uint64_t> copied;  // console addresses of the flash blocks in the copy
+};
+
+TEST_F(SaveGameRestore, TheSafetyCopyRestoresTheCartridgeByteForByte) {
+  const std::vector<CopyCase> cases = {
+      {"two pieces of one boot block", "official-16m",
+       {{0x3F8110, savetest::pattern(0x100, 1)}, {0x3F9000, savetest::pattern(0x40, 2)}}, {0x3F8000}},
+      {"both boot blocks", "official-16m",
+       {{0x3FA000, savetest::pattern(0x2000, 3)}, {0x3F8000, savetest::pattern(0x2000, 4)}},
+       {0x3F8000, 0x3FA000}},
+      {"both chips", "official-2x16m",
+       {{0x9F0040, savetest::pattern(0x1000, 5)}, {0x3FA000, savetest::pattern(0x20, 6)}},
+       {0x3FA000, 0x9F0000}},
+  };
+  for (const CopyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(copiesDir());
+    insertPreset(c.preset);
+    const Bytes original = dump();
+    const std::string copy = copiesDir() + "/VANTERRA_DEM-20270115-080000.ngf";
+    offerFile("in.ngf", savetest::saveFile(c.blocks));
+    ASSERT_TRUE(restoreSaveGame(fe));
+    EXPECT_TRUE(log.contains("Safety copy of the save data before erasing: '" + copy + "'"));
+    ASSERT_FALSE(sameBytes(dump(), original));
+
+    std::vector<Block> kept;
+    ASSERT_TRUE(savetest::parseSaveFile(savetest::readFile(copy), &kept));
+    std::vector<std::uint64_t> addrs;
+    for (const Block& b : kept) addrs.push_back(b.addr);
+    EXPECT_EQ(addrs, c.copied);
+    EXPECT_EQ(std::filesystem::status(copiesDir()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+
+    fe.answerFile(copy);
+    ASSERT_TRUE(restoreSaveGame(fe));
+    EXPECT_TRUE(sameBytes(dump(), original));
+  }
+}
+
+TEST_F(SaveGameRestore, NoSafetyCopyNoErase) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> spoil;  // makes the copy impossible; the reason logged
+  };
+  const std::vector<Case> cases = {
+      {"data folder is a file",
+       [this] {
+         savetest::writeFile(path("data"), {1});
+         return "can't create the folder '" + path("data/vanterra") + "': Not a directory";
+       }},
+      {"copies folder is a file",
+       [this] {
+         std::filesystem::create_directories(path("data/vanterra"));
+         savetest::writeFile(copiesDir(), {1});
+         return "can't create '" + copiesDir() + "/VANTERRA_DEM-20270115-080000.ngf': " +
+                "Not a directory";
+       }},
+      {"copies folder read-only",
+       [this] {
+         std::filesystem::create_directories(copiesDir());
+         std::filesystem::permissions(copiesDir(), std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::owner_exec);
+         return "can't create '" + copiesDir() + "/VANTERRA_DEM-20270115-080000.ngf': " +
+                "Permission denied";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(path("data"));
+    insertPreset("official-16m");
+    const std::string why = c.spoil();
+    // The superuser writes into a read-only folder all the same.
+    if (geteuid() == 0 && why.find("Permission denied") != std::string::npos) continue;
+    const Bytes before = dump();
+    offerFile("in.ngf", savetest::saveFile({{0x3F8000, savetest::pattern(0x40, 1)}}));
+    EXPECT_FALSE(restoreSaveGame(fe));
+    EXPECT_EQ(log.lines(),
+              with(kTurboOff, {"restoreSaveGameToCart: no safety copy of the save data, so nothing "
+                               "is erased: " + why,
+                               "Writing a save-game failed: nothing on the cartridge was changed."}));
+    EXPECT_TRUE(erases().empty());
+    EXPECT_TRUE(requests().empty());
+    EXPECT_TRUE(fe.progressTitles().empty());
+    EXPECT_TRUE(sameBytes(dump(), before));
+  }
+}
+
+// Two restores in the same second: the second copy takes a numbered name and
+// holds what the first restore wrote; the first copy stays as it was.
+TEST_F(SaveGameRestore, TwoRestoresInOneSecondKeepTwoCopies) {
+  insertPreset("official-16m");
+  const Bytes original = dump();
+  const std::vector<Block> first = {{0x3F8000, savetest::pattern(0x2000, 1)}};
+  offerFile("first.ngf", savetest::saveFile(first));
+  ASSERT_TRUE(restoreSaveGame(fe));
+  offerFile("second.ngf", savetest::saveFile({{0x3F8000, savetest::pattern(0x2000, 2)}}));
+  ASSERT_TRUE(restoreSaveGame(fe));
+  EXPECT_TRUE(log.contains("Safety copy of the save data before erasing: '" + copiesDir() +
+                           "/VANTERRA_DEM-20270115-080000-2.ngf'"));
+
+  const std::string copies[] = {"VANTERRA_DEM-20270115-080000.ngf",
+                                "VANTERRA_DEM-20270115-080000-2.ngf"};
+  const Bytes expected[] = {Bytes(original.begin() + 0x1F8000, original.begin() + 0x1FA000),
+                            first[0].data};
+  for (int i = 0; i < 2; ++i) {
+    std::vector<Block> kept;
+    ASSERT_TRUE(savetest::parseSaveFile(savetest::readFile(copiesDir() + "/" + copies[i]), &kept));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].addr, 0x3F8000u);
+    EXPECT_TRUE(sameBytes(kept[0].data, expected[i]));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Official, SaveGameRoundTrip,
