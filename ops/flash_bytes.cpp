@@ -39,9 +39,11 @@ class BypassSession {
     proven_ = false;
     return flashUnlockBypass(run_.chip);
   }
-  void leave() {
-    if (active_) flashUnlockBypassReset(run_.chip);
+  // False when the chip was not told to leave the mode: the run is not done.
+  bool leave() {
+    const bool left = !active_ || flashUnlockBypassReset(run_.chip);
     active_ = false;
+    return left;
   }
   bool program(unsigned char data) {
     if (!flashUnlockBypassProgram(run_.chipOffset(), data, run_.chip)) return false;
@@ -78,13 +80,13 @@ bool writeTurboBytes(FlashRun& run) {
   for (;;) {
     if (!run.fe.progressShown()) return false;
     if (run.offset > CHIP_OFFSET_MASK && run.chip == 0) {
-      session.leave();
+      if (!session.leave()) return false;
       run.selectChip();
       if (!session.enter()) return false;
     }
     const unsigned char data = nextByte(run);
     if (run.writesCurrentChip() && !session.program(data)) return false;
     run.advance(1);
-    if (run.finished()) return true;
+    if (run.finished()) return session.leave();
   }
 }

@@ -58,7 +58,10 @@ Outcome writeBlocks(Run& run, const SaveGame& save) {
     if (!programBlock(run, b)) return Outcome::Failed;
     if (!run.fe.progressShown()) return Outcome::Cancelled;
     run.written += b.len;
+    // The block's closing read failing means the link went: nothing confirms the run.
+    const unsigned long failures = transferFailures();
     read_byte(0, b.chip);
+    if (transferFailures() != failures) return Outcome::Failed;
   }
   return run.fe.progressShown() ? Outcome::Done : Outcome::Cancelled;
 }
