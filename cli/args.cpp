@@ -232,6 +232,7 @@ const char* cliUsage() {
          "Exit status: 0 success, 1 the operation failed or was cancelled, 2 usage error.\n"
          "verify exits 0 only when the cartridge equals FILE, 3 when only the unprotected\n"
          "(save) blocks of a cartridge with protected blocks differ, 1 on any other\n"
-         "difference (on a flash cartridge every difference counts), failure or cancel;\n"
+         "difference (on a flash cartridge every difference counts), a FILE larger than\n"
+         "the cartridge, failure or cancel;\n"
          "identify: 0 only when FILE is a known dump, played or not.\n";
 }

@@ -48,11 +48,17 @@ bool runOperation(CliCommand command, Frontend& fe, unsigned int passes) {
   return false;
 }
 
-// Verify tells an equal cartridge from one whose save data alone differ.
+// Verify tells an equal cartridge from one whose save data alone differ, and
+// from one that holds only the first part of a larger file.
 int verifyStatus(Frontend& fe) {
   switch (verifyRomOutcome(fe)) {
     case VerifyResult::Equal: return EXIT_OK;
     case VerifyResult::SaveDataDiffers: return EXIT_SAVE_DATA_DIFFERS;
+    case VerifyResult::FileLarger:
+      // The log says "Verified" for the part compared, as the GUI's does;
+      // the status says the cartridge is not the file.
+      printWindow("The file is larger than the cartridge: they are not equal.");
+      break;
     case VerifyResult::Failed: break;
   }
   return EXIT_FAILED;

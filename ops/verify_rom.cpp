@@ -33,6 +33,7 @@ struct Walk {
   // game: on any other (every flash cartridge) a difference anywhere means
   // the file is not what the cartridge holds.
   bool savesApart;
+  bool fileLarger;  // the walk can only reach the file's first part
   unsigned int offset = 0;  // bytes compared so far; the file offset of the next request
   float fraction = 0.0f;
   bool unprotectedDiffered = false;
@@ -149,6 +150,7 @@ VerifyResult reportWalk(Walk& w, End end, std::time_t start) {
       if (result == VerifyResult::Equal) result = VerifyResult::SaveDataDiffers;
     }
   }
+  if (result != VerifyResult::Failed && w.fileLarger) result = VerifyResult::FileLarger;
   const int seconds = static_cast<int>(std::time(nullptr) - start);
   if (result == VerifyResult::Failed)
     printWindow("Compared %d bytes in %d seconds.", static_cast<int>(w.offset), seconds);
@@ -163,7 +165,7 @@ VerifyResult verifyFile(Frontend& fe, std::FILE* file, const char* name) {
   if (!detectCartForOperation(&totalMbit, true, false)) return VerifyResult::Failed;
   const unsigned int flashSize = static_cast<unsigned int>(totalMbit) << MBIT_SHIFT;
   const std::time_t start = std::time(nullptr);
-  Walk w{fe, file, compareSizes(romSize, flashSize), hasProtectedBlock()};
+  Walk w{fe, file, compareSizes(romSize, flashSize), hasProtectedBlock(), romSize > flashSize};
   printWindow("Verifying '%s'", name);
   fe.progressOpen("Verifying a ROM");
   fe.progressSet(0.0f);

@@ -7,6 +7,7 @@
 enum class VerifyResult {
   Equal,            // every byte compared was equal
   SaveDataDiffers,  // only unprotected blocks of a cartridge with protected blocks differed
+  FileLarger,       // the cartridge passed, but the file goes on past its end
   Failed,           // a mismatch, a cancel, a failure, or nothing compared
 };
 

@@ -103,6 +103,19 @@ cli verify_other 1 $cart --rom new.ngp -- verify other.ngp
   sum_lines other.ngp
 } | expect_stdout verify_other
 
+# A file that goes on past the cartridge's end: the part compared is
+# "Verified", as in the GUI, but the cartridge is not the file.
+cat new.ngp new.ngp >larger.ngp
+cli verify_larger 1 $cart --rom new.ngp -- verify larger.ngp
+{
+  startup_lines 0x85 "$name"
+  printf '%s\n' "Warning! ROM size of 1048576 bytes is" \
+    " is larger than the flash size of 524288 bytes." \
+    "Verifying 'larger.ngp'" "Verified 524288 bytes in N seconds."
+  sum_lines larger.ngp
+  echo "The file is larger than the cartridge: they are not equal."
+} | expect_stdout verify_larger
+
 cli save_backup 1 $cart -- save-backup refused.ngf
 {
   startup_lines 0x85 "$generated"

@@ -2,6 +2,8 @@
 #include <numeric>
 
 #include "cart/blockmap.h"
+#include "cli/commands.h"
+#include "cli/session.h"
 #include "link/packets.h"
 #include "ops/verify_rom.h"
 #include "rom_ops_fixture.h"
@@ -110,7 +112,7 @@ struct SizeCase {
   const char* what;
   unsigned int fileBytes;  // a prefix of the image, or the image followed by other bytes
   Lines lines;
-  bool passes;
+  VerifyResult outcome;
 };
 
 TEST_F(VerifyRomTest, FileSizesAgainstTheFlash) {
@@ -120,19 +122,19 @@ TEST_F(VerifyRomTest, FileSizesAgainstTheFlash) {
       {"half the flash", 0x100000,
        Lines{"ROM size of 1048576 bytes is"} + smaller +
            Lines{"End of file reached at addr 0x100000"} + endOfFile,
-       false},
+       VerifyResult::Failed},
       {"twice the flash, first half equal", 0x400000,
        {"Warning! ROM size of 4194304 bytes is", " is larger than the flash size of 2097152 bytes.",
         "Verifying 'rom.ngp'", timingLine(k16Mbit)},
-       true},
+       VerifyResult::FileLarger},  // "Verified", but not the file: the command line fails
       {"1000 bytes: the first request comes short", 1000,
        Lines{"ROM size of 1000 bytes is"} + smaller +
            Lines{"End of file reached at addr 0x0003E8"} + endOfFile,
-       false},
+       VerifyResult::Failed},
       {"empty", 0,
        Lines{"ROM size of 0 bytes is"} + smaller + Lines{"End of file reached at addr 0x000000"} +
            endOfFile,
-       false},
+       VerifyResult::Failed},
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -142,7 +144,7 @@ TEST_F(VerifyRomTest, FileSizesAgainstTheFlash) {
     ScriptedFrontend user;
     writeFile(path("rom.ngp"), file);
     user.answerFile(path("rom.ngp"));
-    EXPECT_EQ(verifyRom(user), c.passes);
+    EXPECT_EQ(verifyRomOutcome(user), c.outcome);
     EXPECT_EQ(lines(), c.lines);
     if (c.fileBytes < 8192) {
       EXPECT_TRUE(reads.empty()) << "a short first request is not made";
@@ -303,6 +305,33 @@ TEST_F(VerifyRomTest, TransferFaultsEndWithoutTimingLine) {
     EXPECT_EQ(all.back(), fault.inDetection ? kDetectionFailed : "Wut?! usb recv error..");
     EXPECT_EQ(user.progressTitles().empty(), fault.inDetection);
     EXPECT_FALSE(user.progressOpenNow());
+  }
+}
+
+// The command line's status: 0 only when the cartridge equals the file.
+TEST_F(VerifyRomTest, CommandLineStatusSaysWhetherTheCartridgeIsTheFile) {
+  const struct {
+    const char* what;
+    unsigned int fileBytes;
+    int changedAt;  // -1: none
+    int status;
+  } cases[] = {
+      {"equal", k4Mbit, -1, EXIT_OK},
+      {"save block differs", k4Mbit, 0x60010, EXIT_SAVE_DATA_DIFFERS},
+      {"protected block differs", k4Mbit, 0x10, EXIT_FAILED},
+      {"file larger, first part equal", 2 * k4Mbit, -1, EXIT_FAILED},
+      {"file larger, save block differs", 2 * k4Mbit, 0x60010, EXIT_FAILED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto image = prepare("official-4m", k4Mbit);
+    std::vector<unsigned char> file = makeImage(c.fileBytes, "MORE BYTES  ");
+    std::copy(image.begin(), image.end(), file.begin());
+    if (c.changedAt >= 0) file[c.changedAt] = static_cast<unsigned char>(~file[c.changedAt]);
+    romFile(file);
+    EXPECT_EQ(runCommand(CliCommand::Verify, fe), c.status);
+    const bool larger = c.fileBytes > k4Mbit;
+    EXPECT_EQ(log().contains("The file is larger than the cartridge: they are not equal."), larger);
   }
 }
 
