@@ -1,9 +1,10 @@
 // The linker unplugged at many points of every operation, including every
 // point where the log or a progress window shows a new step. A dry run counts
 // the operation's packets and where its steps begin; then each run pulls the
-// cable after k of them. Every run must fail, claim nothing, say once that the
-// linker is gone, keep older files, and leave a restore's safety copy
-// wherever the cartridge was changed.
+// cable after k of them. Every run must fail, claim nothing, log no line a
+// good run does not log other than failures, say once that the linker is
+// gone, keep older files, and leave a restore's safety copy wherever the
+// cartridge was changed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,10 +129,20 @@ bool claimsSuccess(Op op, const std::string& line) {
          startsWith("Byte at address") || (op == Op::Info && startsWith("Header:"));
 }
 
+// Lines that name a failure, and empty ones: the only lines an unplugged run
+// may add to those of a run that went well. Any other new line would show a
+// value made from a failed read ("ManufID = 0x00", "Unprotected", a byte).
+bool namesFailure(const std::string& line) {
+  for (const char* word : {"fail", "Fail", "abort", "LIBUSB", "disconnected", "no longer connected",
+                           "incomplete", "Wut?!", "Not able", "could not"})
+    if (line.find(word) != std::string::npos) return true;
+  return line.empty() || line.rfind("Compared ", 0) == 0;
+}
+
 struct Outcome {
   bool succeeded = false;
-  long packets = 0;                // the linker's packets during the operation
-  std::set<long> stepStarts;       // packet counts where a line or a window appeared
+  long packets = 0;           // the linker's packets during the operation
+  std::set<long> stepStarts;  // packet counts where a line or a window appeared
   std::vector<std::string> lines;
 };
 
@@ -230,15 +241,12 @@ class UnplugSweep : public CartFixture {
         savetest::writeFile(target(), restoredSave());
         front.answerFile(target());
         break;
-      case Op::Peek:
-        front.answerNumber(0x24);
-        break;
+      case Op::Peek: front.answerNumber(0x24); break;
       case Op::Poke:
         front.answerNumber(0x5555);
         front.answerNumber(0xF0);
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -303,13 +311,16 @@ TEST_F(UnplugSweep, EveryOperationFailsCleanlyWhereverTheCableIsPulled) {
     const std::vector<long> points = unplugPoints(dry);
     EXPECT_GE(points.size(), std::min<std::size_t>(20, dry.packets));
     for (long k : points) {
-      SCOPED_TRACE("unplugged after " + std::to_string(k) + " of " +
-                   std::to_string(dry.packets) + " packets");
+      SCOPED_TRACE("unplugged after " + std::to_string(k) + " of " + std::to_string(dry.packets) +
+                   " packets");
       watchdog.start(std::string(c.name) + ", unplugged after " + std::to_string(k));
       const Outcome out = run(c, k);
       const std::string log = ::testing::PrintToString(out.lines);
       EXPECT_FALSE(out.succeeded) << log;
-      for (const auto& line : out.lines) EXPECT_FALSE(claimsSuccess(c.op, line)) << line;
+      for (const auto& line : out.lines) {
+        EXPECT_FALSE(claimsSuccess(c.op, line)) << line;
+        EXPECT_TRUE(namesFailure(line) || count(dry.lines, line) > 0) << line;
+      }
       EXPECT_EQ(count(out.lines, LINKER_GONE_LINE), 1) << log;
       EXPECT_LE(count(out.lines, "Error: LIBUSB_ERROR_NO_DEVICE"), 1) << log;
       const Bytes after = dump();
@@ -345,11 +356,8 @@ TEST_F(UnplugSweep, EveryOperationFailsCleanlyWhereverTheCableIsPulled) {
           }
           break;
         }
-        case Op::Poke:
-          break;  // a bare bus cycle: the chip may have taken it
-        default:
-          EXPECT_FALSE(changed);
-          break;
+        case Op::Poke: break;  // a bare bus cycle: the chip may have taken it
+        default: EXPECT_FALSE(changed); break;
       }
     }
   }
