@@ -80,7 +80,7 @@ class Watchdog {
   std::thread thread_;
 };
 
-enum class Op { Info, Protect, Backup, Verify, Flash, SaveBackup, SaveRestore, Peek, Poke };
+enum class Op { Info, Protect, Backup, BackupTwice, Verify, Flash, SaveBackup, SaveRestore, Peek, Poke };
 
 struct SweepCase {
   const char* name;
@@ -96,6 +96,7 @@ const SweepCase kCases[] = {
     {"info", Op::Info, "official-2x16m"},
     {"protect", Op::Protect, "official-2x16m"},
     {"backup", Op::Backup, "official-4m"},
+    {"backup, read twice", Op::BackupTwice, "official-4m"},
     {"verify", Op::Verify, "official-4m"},
     {"flash byte", Op::Flash, "flash-4m", 1, TURBO_OFF},
     {"flash turbo byte", Op::Flash, "flash-4m", 1, TURBO_ON},
@@ -225,6 +226,7 @@ class UnplugSweep : public CartFixture {
   void answer(const SweepCase& c, ScriptedFrontend& front) {
     switch (c.op) {
       case Op::Backup:
+      case Op::BackupTwice:
       case Op::SaveBackup:
         savetest::writeFile(target(), kOlderFile);
         front.answerFile(target());
@@ -256,6 +258,7 @@ class UnplugSweep : public CartFixture {
       case Op::Info: return runCommand(CliCommand::Info, front, 1) == EXIT_OK;
       case Op::Protect: return runCommand(CliCommand::Protect, front, 1) == EXIT_OK;
       case Op::Backup: return backupRom(front);
+      case Op::BackupTwice: return backupRomPasses(front, 2);
       case Op::Verify: return verifyRomOutcome(front) != VerifyResult::Failed;
       case Op::Flash: return flashRom(front);
       case Op::SaveBackup: return backupSaveGame(front);
@@ -327,6 +330,7 @@ TEST_F(UnplugSweep, EveryOperationFailsCleanlyWhereverTheCableIsPulled) {
       const bool changed = after != before_;
       switch (c.op) {
         case Op::Backup:
+        case Op::BackupTwice:
         case Op::SaveBackup:
           EXPECT_EQ(savetest::readFile(target()), kOlderFile);
           EXPECT_EQ(workFiles(), std::vector<std::string>{"target"}) << "no temporary file left";
