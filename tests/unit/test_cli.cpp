@@ -54,6 +54,7 @@ TEST(CliArgs, CommandsTakeTheirOperands) {
     EXPECT_EQ(args.numbers, c.numbers);
     EXPECT_FALSE(args.turbo || args.writeN || args.skipChip);
     EXPECT_FALSE(args.force);
+    EXPECT_FALSE(args.noVerify);
     EXPECT_TRUE(args.dumpLists.empty());
   }
 }
@@ -61,13 +62,15 @@ TEST(CliArgs, CommandsTakeTheirOperands) {
 TEST(CliArgs, ForceAndListsOfKnownDumps) {
   CliArgs args;
   std::string error;
-  ASSERT_EQ(parseCliArgs({"--dat", "a.dat", "flash", "--force", "x.ngp", "--dat=b.dat"}, &args,
-                         &error),
+  ASSERT_EQ(parseCliArgs({"--dat", "a.dat", "flash", "--force", "x.ngp", "--dat=b.dat",
+                          "--no-verify"},
+                         &args, &error),
             CliParse::Run)
       << error;
   EXPECT_EQ(args.command, CliCommand::Flash);
   EXPECT_EQ(args.file, "x.ngp");
   EXPECT_TRUE(args.force);
+  EXPECT_TRUE(args.noVerify);
   EXPECT_EQ(args.dumpLists, (std::vector<std::string>{"a.dat", "b.dat"}));
 }
 
@@ -168,6 +171,8 @@ TEST(CliArgs, UsageErrorsSayWhy) {
       {{"--passes", "two", "backup", "a"}, "bad value for --passes: 'two'"},
       {{"backup", "a", "--passes"}, "--passes needs a value"},
       {{"--passes", "2", "verify", "a"}, "--passes applies to backup only"},
+      {{"--no-verify", "verify", "a"}, "--no-verify applies to flash only"},
+      {{"--no-verify=1", "flash", "a"}, "unknown option '--no-verify=1'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
