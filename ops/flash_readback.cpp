@@ -32,8 +32,7 @@ bool compareRequest(const unsigned char* rom, unsigned int to, unsigned int offs
   const auto diff = std::mismatch(bytes, bytes + len, want);
   if (diff.first == bytes + len) return true;
   printWindow("Read back differs at address 0x%06X: file 0x%02X, cartridge 0x%02X.",
-              offset + static_cast<unsigned int>(diff.first - bytes), *diff.second,
-              *diff.first);
+              offset + static_cast<unsigned int>(diff.first - bytes), *diff.second, *diff.first);
   return false;
 }
 

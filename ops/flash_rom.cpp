@@ -103,8 +103,10 @@ bool readBackPhase(Frontend& fe, const FlashRun& run) {
   if (result == ReadBack::Failed) return false;
   printWindow("Flashing done.");
   if (result == ReadBack::Equal) printWindow("The cartridge now equals the file.");
-  if (result == ReadBack::ChipEqual) printWindow("The chip written now equals its part of the file.");
-  if (result == ReadBack::NothingWritten) printWindow("Nothing was written, so nothing was read back.");
+  if (result == ReadBack::ChipEqual)
+    printWindow("The chip written now equals its part of the file.");
+  if (result == ReadBack::NothingWritten)
+    printWindow("Nothing was written, so nothing was read back.");
   return true;
 }
 

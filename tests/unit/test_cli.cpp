@@ -10,7 +10,9 @@
 
 #include "cli/args.h"
 #include "cli/interrupt.h"
+#include "cart/cart_state.h"
 #include "cli/progress_bar.h"
+#include "cli/progress_size.h"
 #include "cli/terminal_frontend.h"
 
 namespace {
@@ -229,6 +231,25 @@ TEST(TerminalFrontend, CtrlCCancelsAndASecondOneDoesNotKill) {
         std::_Exit(fe.progressShown() ? 5 : 0);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// Each progress window's bar counts towards the bytes its phase moves; a
+// title it does not know counts nothing rather than something wrong.
+TEST(ProgressSize, EveryPhaseInBytesHasItsSize) {
+  resetCartState();
+  G_chipSize[0] = 4;  // 512 KiB
+  const std::string file = "/proc/self/exe";  // larger than the cartridge
+  const struct {
+    const char* title;
+    const char* file;
+    unsigned long bytes;
+  } cases[] = {
+      {"Backing up a ROM", "", 0x80000},      {"Verifying read", "", 0x80000},
+      {"Verifying a ROM", "/dev/null", 0},    {"Writing Cartridge", file.c_str(), 0x80000},
+      {"Reading back", file.c_str(), 0x80000}, {"Erasing Cartridge", file.c_str(), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(progressBytes(c.title, c.file), c.bytes) << c.title;
+  resetCartState();
 }
 
 TEST(ProgressLine, ShowsShareRateAndTimeLeft) {

@@ -11,8 +11,8 @@ TEST_F(FlashRomTest, ReadsBackWhatItWroteAfterTheWritePhase) {
   ASSERT_TRUE(flashImage(image)) << logText();
   EXPECT_EQ(fe_.progressTitles(),
             (std::vector<std::string>{"Erasing Cartridge", "Writing Cartridge", "Reading back"}));
-  EXPECT_TRUE(log_.containsRun({"Reading back " + std::to_string(image.size()) +
-                                " bytes to compare with the file."}));
+  EXPECT_TRUE(log_.containsRun(
+      {"Reading back " + std::to_string(image.size()) + " bytes to compare with the file."}));
   EXPECT_EQ(lastLines(2), doneLines());
   // The read requests cover the image, chip 1 from its offset 0, and no more.
   unsigned int read = 0;
@@ -53,9 +53,8 @@ TEST_P(FlashReadBackCatches, ASilentlyFailedProgram) {
   char line[96];
   std::snprintf(line, sizeof line,
                 "Read back differs at address 0x%06X: file 0x5A, cartridge 0xFF.", c.failFrom);
-  EXPECT_EQ(lastLines(2),
-            (std::vector<std::string>{line,
-                                      "Flashing failed: the cartridge does not hold the file."}))
+  EXPECT_EQ(lastLines(2), (std::vector<std::string>{
+                              line, "Flashing failed: the cartridge does not hold the file."}))
       << logText();
   EXPECT_TRUE(loggedPrefix("Wrote "));  // the write phase itself went through
   EXPECT_FALSE(logged("Flashing done."));
@@ -78,7 +77,7 @@ TEST_F(FlashRomTest, CancelDuringReadBackSaysTheCartridgeIsUnchecked) {
   fe_.cancelAtEventRound(2, 2);
   EXPECT_FALSE(flashImage(makeImage(0x10000, 3)));
   EXPECT_EQ(lastLines(1), std::vector<std::string>{"Read-back cancelled: the cartridge "
-                                                          "was written but not checked."});
+                                                   "was written but not checked."});
   EXPECT_FALSE(logged("Flashing done."));
   EXPECT_EQ(requestsSince("Reading back").size(), 2u);  // the request in flight ends it
   EXPECT_FALSE(fe_.progressOpenNow());
@@ -89,7 +88,7 @@ TEST_F(FlashRomTest, ALostLinkDuringReadBackFailsTheRun) {
   atPhase("Reading back", [this] { linker_->unplugAfter(3); });  // within the second read
   EXPECT_FALSE(flashImage(makeImage(0x10000, 3)));
   EXPECT_EQ(lastLines(1), std::vector<std::string>{"Read-back failed: the cartridge "
-                                                          "was written but not checked."});
+                                                   "was written but not checked."});
   EXPECT_FALSE(logged("Flashing done."));
 }
 
@@ -133,12 +132,13 @@ TEST_P(FlashReadBackSkips, OnlyTheChipWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Skips, FlashReadBackSkips,
-    ::testing::Values(
-        SkipCase{1, CHIP1 + 0x4000, 0, CHIP1, "The chip written now equals its part of the file."},
-        SkipCase{0, CHIP1 + 0x4000, CHIP1, CHIP1 + 0x4000,
-                 "The chip written now equals its part of the file."},
-        SkipCase{0, 0x8000, 0, 0, "Nothing was written, so nothing was read back."}),
-    [](const auto& info) { return "skip" + std::to_string(info.param.skip) + "_" +
-                                  std::to_string(info.param.romSize); });
+    ::testing::Values(SkipCase{1, CHIP1 + 0x4000, 0, CHIP1,
+                               "The chip written now equals its part of the file."},
+                      SkipCase{0, CHIP1 + 0x4000, CHIP1, CHIP1 + 0x4000,
+                               "The chip written now equals its part of the file."},
+                      SkipCase{0, 0x8000, 0, 0, "Nothing was written, so nothing was read back."}),
+    [](const auto& info) {
+      return "skip" + std::to_string(info.param.skip) + "_" + std::to_string(info.param.romSize);
+    });
 
 }  // namespace
