@@ -12,9 +12,10 @@
 //   transfers   libusb bulk transfers made; per MiB of the cartridge.
 //   packets     64-byte packets on the wire (a short one counts whole).
 //   protocol    the packets the request size needs for the 4 MiB alone:
-//               128-packet reads for Backup and Verify, Write_N for Flash,
-//               one command each and one reply per flash write; detection
-//               and erase polls come on top.
+//               128-packet reads for Backup and Verify, Write_N for Flash
+//               and then its read-back in 128-packet reads, one command
+//               each and one reply per flash write; detection and erase
+//               polls come on top.
 //   stream ms   packets at the streaming limit: 19 packets per 1 ms frame.
 //   frames ms   the bus modelled frame by frame: each synchronous transfer
 //               starts in a new 1 ms frame and carries at most 19 packets in
@@ -278,7 +279,9 @@ int main() {
   const std::string rom = writeImage(dir + "/image.ngp");
   const std::string backup = dir + "/backup.ngp";
   const unsigned long readAt128 = DATA_PACKETS + commandsFor(128);
-  auto writeAt = [](unsigned int n) { return DATA_PACKETS + 2 * commandsFor(n / PACKET_BYTES); };
+  auto writeAt = [readAt128](unsigned int n) {
+    return DATA_PACKETS + 2 * commandsFor(n / PACKET_BYTES) + readAt128;  // with the read-back
+  };
 
   Rig rig;
   auto flashWith = [](unsigned int n) {

@@ -136,6 +136,10 @@ bool takeOperands(const std::vector<std::string>& positional, CliArgs* out, std:
     *error = "--passes applies to backup only";
     return false;
   }
+  if (out->noVerify && out->command != CliCommand::Flash) {
+    *error = "--no-verify applies to flash only";
+    return false;
+  }
   if (entry->files) {
     out->file = positional[1];
     if (out->file.empty()) {
@@ -170,6 +174,10 @@ CliParse parseCliArgs(const std::vector<std::string>& args, CliArgs* out, std::s
       out->force = true;
       continue;
     }
+    if (arg == "--no-verify") {
+      out->noVerify = true;
+      continue;
+    }
     const std::size_t eq = arg.find('=');
     const std::string name = arg.substr(0, eq);
     if (!takesValue(name)) {
@@ -198,7 +206,7 @@ const char* cliUsage() {
          "  protect            protection state of every block\n"
          "  backup FILE        copy the whole cartridge into FILE\n"
          "  verify FILE        compare the ROM image FILE with the cartridge\n"
-         "  flash FILE         erase the cartridge and write the ROM image FILE\n"
+         "  flash FILE         erase the cartridge, write the ROM image FILE, read it back\n"
          "  save-backup FILE   copy an official cartridge's save data into FILE (.ngf)\n"
          "  save-restore FILE  write the save-game FILE back into the cartridge\n"
          "  peek ADDR          read the byte at cartridge address ADDR\n"
@@ -216,6 +224,8 @@ const char* cliUsage() {
          "  --skip-chip 0|1      flash: leave that chip alone (default: both chips)\n"
          "  --force              flash a ROM whose header has no licence string (a console\n"
          "                       will not start it); refused otherwise\n"
+         "  --no-verify          flash: do not read the cartridge back afterwards to\n"
+         "                       compare it with FILE (by default a difference fails)\n"
          "  --dat FILE           also compare backups and identified files with this list\n"
          "                       of known dumps (Logiqx XML); may be given more than once\n"
          "  --passes N           backup: read the cartridge N times, 1 to 9 (default 1),\n"

@@ -17,6 +17,7 @@ struct CliArgs {
   std::optional<unsigned int> writeN;
   std::optional<int> skipChip;
   bool force = false;                  // flash a ROM without a licence string
+  bool noVerify = false;               // flash without reading back
   std::vector<std::string> dumpLists;  // the user's own lists of known dumps
   std::optional<unsigned int> passes;  // backup only
 };

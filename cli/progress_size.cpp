@@ -24,7 +24,7 @@ unsigned long fileBytes(const std::string& file) {
 unsigned long progressBytes(const std::string& title, const std::string& file) {
   // The titles are the operations' own; each bar counts towards these sizes.
   if (title == "Backing up a ROM" || title == "Verifying read") return cartBytes();
-  if (title == "Verifying a ROM" || title == "Writing Cartridge")
+  if (title == "Verifying a ROM" || title == "Writing Cartridge" || title == "Reading back")
     return std::min(fileBytes(file), cartBytes());
   return 0;
 }

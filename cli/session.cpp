@@ -16,6 +16,7 @@
 #include "cli/stdout_log.h"
 #include "cli/terminal_frontend.h"
 #include "link/connection.h"
+#include "ops/flash_readback.h"
 #include "ops/known_dumps.h"
 #include "ops/image_report.h"
 
@@ -26,6 +27,7 @@ void applySettings(const CliArgs& args) {
   if (args.writeN) write_N = *args.writeN;
   if (args.skipChip) skipChip = *args.skipChip;
   G_refuseUnlicensedRom = !args.force;
+  G_flashReadBack = !args.noVerify;
   G_userDumpLists = args.dumpLists;
 }
 

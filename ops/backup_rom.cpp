@@ -2,57 +2,26 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "cart/cart_state.h"
 #include "link/log.h"
-#include "link/transfers.h"
 #include "ops/image_report.h"
 #include "ops/cart_detection.h"
+#include "ops/cart_read.h"
 #include "ops/output_file.h"
 #include "ops/path_names.h"
-#include "ops/progress_fraction.h"
 #include "ops/rom_file.h"
 #include "ops/rom_name.h"
 
 namespace {
 
-unsigned char readBuf[ROM_READ_BYTES];
-
-// What a pass does with each request's bytes; false stops the pass.
-using TakeRequest = std::function<bool(unsigned int offset, const unsigned char* bytes)>;
-
-// Reads the cartridge request by request, handing each to `take`. True when
-// every request was read and taken; false after a transfer failure, a
-// refusal of `take`, or when the user cancelled before the end.
-bool readCart(Frontend& fe, unsigned int size, const TakeRequest& take) {
-  if (!fe.progressShown()) return false;
-  unsigned int offset = 0;
-  unsigned char chip = 0;
-  float fraction = 0.0f;
-  for (;;) {
-    if (offset > CHIP_OFFSET_MASK) chip = 1;
-    fe.progressSet(fraction);
-    fe.handleEvents();
-    if (!read_64xN_bytes(readBuf, offset & CHIP_OFFSET_MASK, chip, ROM_READ_PACKETS)) {
-      printWindow("Wut?! usb recv error..");
-      return false;
-    }
-    if (!take(offset, readBuf)) return false;
-    fraction = progressFraction(offset, size);
-    offset += ROM_READ_BYTES;
-    if (offset >= size) return true;
-    if (!fe.progressShown()) return false;
-  }
-}
-
 // The first read goes into the file, and is kept in `image` when later reads
 // are to be compared with it.
 bool copyCart(Frontend& fe, std::FILE* file, unsigned int size, const char* name,
               std::vector<unsigned char>* image) {
-  return readCart(fe, size, [&](unsigned int, const unsigned char* bytes) {
+  return readCart(fe, 0, size, [&](unsigned int, const unsigned char* bytes) {
     if (std::fwrite(bytes, ROM_READ_BYTES, 1, file) != 1) {
       printWindow("Could not write to '%s'.", name);
       return false;
@@ -70,7 +39,7 @@ bool compareRead(Frontend& fe, unsigned int size, const std::vector<unsigned cha
   printWindow("Reading the cartridge again to compare (read %u of %u).", pass, passes);
   fe.progressOpen("Verifying read");
   fe.progressSet(0.0f);
-  return readCart(fe, size, [&](unsigned int offset, const unsigned char* bytes) {
+  return readCart(fe, 0, size, [&](unsigned int offset, const unsigned char* bytes) {
     const unsigned char* first = image.data() + offset;
     const auto diff = std::mismatch(bytes, bytes + ROM_READ_BYTES, first);
     if (diff.first == bytes + ROM_READ_BYTES) return true;

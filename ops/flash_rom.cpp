@@ -12,6 +12,7 @@
 #include "ops/cart_detection.h"
 #include "ops/chip_blocks.h"
 #include "ops/flash_erase.h"
+#include "ops/flash_readback.h"
 #include "ops/flash_run.h"
 #include "ops/flash_write_mode.h"
 #include "ops/input_file.h"
@@ -68,7 +69,7 @@ bool refuseProtectedBlocks(unsigned int writeLength) {
   return false;
 }
 
-// The end check: done only when every byte went out and nobody cancelled.
+// The end check: written only when every byte went out and nobody cancelled.
 bool report(Frontend& fe, const FlashRun& run, bool reachedEnd, std::time_t start) {
   if (!reachedEnd || run.offset < run.writeLength || !fe.progressShown()) {
     printWindow("Flashing aborted. Cart status unknown.");
@@ -76,7 +77,6 @@ bool report(Frontend& fe, const FlashRun& run, bool reachedEnd, std::time_t star
   }
   printWindow("Wrote %d bytes in %d seconds", static_cast<int>(run.offset),
               static_cast<int>(std::time(nullptr) - start));
-  printWindow("Flashing done.");
   return true;
 }
 
@@ -86,9 +86,28 @@ bool writePhase(Frontend& fe, FlashRun& run, WriteMode mode, const char* path,
   fe.progressSet(0);
   printWindow("Flashing '%s'", displayName(path));
   const bool reachedEnd = runWriteMode(run, mode, write_N);
-  const bool done = report(fe, run, reachedEnd, start);
+  const bool written = report(fe, run, reachedEnd, start);
   fe.progressClose();
-  return done;
+  return written;
+}
+
+// Done only once what was written reads back as the file, unless the user
+// chose not to read back.
+bool readBackPhase(Frontend& fe, const FlashRun& run) {
+  if (!G_flashReadBack) {
+    printWindow("Flashing done.");
+    printWindow("Not read back: the cartridge was not compared with the file.");
+    return true;
+  }
+  const ReadBack result = readBackFlash(fe, run.rom, run.writeLength);
+  if (result == ReadBack::Failed) return false;
+  printWindow("Flashing done.");
+  if (result == ReadBack::Equal) printWindow("The cartridge now equals the file.");
+  if (result == ReadBack::ChipEqual)
+    printWindow("The chip written now equals its part of the file.");
+  if (result == ReadBack::NothingWritten)
+    printWindow("Nothing was written, so nothing was read back.");
+  return true;
 }
 
 // The ROM's bytes to write, all in memory before anything is erased: a file
@@ -128,7 +147,7 @@ bool flashFile(Frontend& fe, std::FILE* file, const char* path) {
   }
   if (!eraseForFlash(fe, writeLength)) return false;
   FlashRun run(fe, rom.data(), writeLength, turbo);
-  return writePhase(fe, run, mode, path, start);
+  return writePhase(fe, run, mode, path, start) && readBackPhase(fe, run);
 }
 
 }  // namespace

@@ -100,6 +100,18 @@ std::unique_ptr<FlashChip> buildChip(const Preset& preset, const ChipSetup& setu
   return chip;
 }
 
+bool setSilentFailures(Cartridge& cart, const PresetOptions& options, std::string* error) {
+  if (options.failPrograms <= 0) return true;
+  FlashChip* chip =
+      options.failFrom <= 0x3FFFFF ? cart.chip(static_cast<int>(options.failFrom >> 21)) : nullptr;
+  if (!chip) {
+    if (error) *error = "no chip holds the address where programs are to fail";
+    return false;
+  }
+  chip->setSilentFailures({options.failPrograms, options.failFrom & 0x1FFFFF});
+  return true;
+}
+
 }  // namespace
 
 const std::vector<std::string>& presetNames() {
@@ -126,6 +138,7 @@ std::unique_ptr<Cartridge> makePreset(const std::string& name, const PresetOptio
     return nullptr;
   if (!cart->setProtection(options.protect, true, error) || !cart->setProtection(options.unprotect, false, error))
     return nullptr;
+  if (!setSilentFailures(*cart, options, error)) return nullptr;
   return cart;
 }
 

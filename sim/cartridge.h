@@ -74,6 +74,10 @@ struct PresetOptions {
   std::string protect;    // "chip:block,..." overrides applied after the preset
   std::string unprotect;
   FlashTiming timing;
+  // The first `failPrograms` programs from cartridge address `failFrom` on,
+  // in the chip that holds it, are reported done but store nothing.
+  long failPrograms = 0;
+  unsigned int failFrom = 0;
 };
 
 // Null, with the reason in *error, for an unknown name, an unreadable or too

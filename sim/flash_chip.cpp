@@ -79,9 +79,10 @@ void FlashChip::load(const unsigned char* data, std::size_t len) {
 // ---- reads ----------------------------------------------------------------
 
 unsigned char FlashChip::read(unsigned int offset) {
+  if (ghost_ && (offset & mask_) != busyAddr_) ghost_ = false;
   switch (mode_) {
     case FlashMode::Read:
-    case FlashMode::Bypass: return mem_[offset & mask_];
+    case FlashMode::Bypass: return ghost_ ? busyData_ : mem_[offset & mask_];
     case FlashMode::Autoselect: return autoselectByte(offset);
     default: return statusByte(offset);
   }
@@ -120,6 +121,7 @@ unsigned char FlashChip::statusByte(unsigned int offset) {
 // ---- writes ---------------------------------------------------------------
 
 void FlashChip::write(unsigned int offset, unsigned char value) {
+  ghost_ = false;
   if (mode_ == FlashMode::Programming || mode_ == FlashMode::Erasing) {
     // Every bus cycle takes time (a whole USB exchange through the linker),
     // so the embedded operation moves on; a cycle that meets it still busy
@@ -255,9 +257,18 @@ void FlashChip::startProgram(unsigned int offset, unsigned char value) {
     return;
   } else {
     busyStores_ = true;
+    busySilent_ = failsSilently(busyAddr_);
     busyLeft_ = config_.timing.programReads;
   }
   if (busyLeft_ <= 0) finishBusy();
+}
+
+bool FlashChip::failsSilently(unsigned int offset) {
+  SilentFailures& f = config_.silentFailures;
+  if (f.count <= 0 || offset < f.from) return false;
+  --f.count;
+  ++counters_.silentFailures;
+  return true;
 }
 
 void FlashChip::startErase(const std::vector<int>& blocks, int reads, bool chipErase) {
@@ -283,6 +294,7 @@ void FlashChip::powerLoss() {
   }
   erasing_.clear();
   busyLeft_ = 0;
+  ghost_ = false;
   step_ = Step::Idle;
   mode_ = baseMode_ = FlashMode::Read;
 }
@@ -299,7 +311,8 @@ void FlashChip::eraseBytes(unsigned long bytes) {
 }
 
 void FlashChip::finishBusy() {
-  if (mode_ == FlashMode::Programming && busyStores_) {
+  if (mode_ == FlashMode::Programming && busyStores_ && busySilent_) ghost_ = true;
+  if (mode_ == FlashMode::Programming && busyStores_ && !busySilent_) {
     mem_[busyAddr_] &= busyData_;
     ++counters_.programs;
   }

@@ -43,6 +43,16 @@ struct FlashTiming {
   int refusedReads = 2;  // program or erase that meets only protected blocks
 };
 
+// Programs that the chip reports done yet leaves the byte as it was (a weak
+// cell that passes the embedded verify but does not hold its charge): the
+// first `count` programs at chip offsets from `from` on. Reads of the byte
+// show the data asked for until any other bus cycle reaches the chip, so a
+// programmer's data polling passes; only reading back later finds them.
+struct SilentFailures {
+  long count = 0;
+  unsigned int from = 0;
+};
+
 struct FlashConfig {
   int sizeMbit = 16;  // 4, 8 or 16
   unsigned char manufacturer = 0x98;
@@ -50,6 +60,7 @@ struct FlashConfig {
   unsigned char furtherCode = 0x81;  // the autoselect byte at offset 3
   bool acceptsBypass = true;
   FlashTiming timing;
+  SilentFailures silentFailures;
 };
 
 // What reads currently return, and what the chip is doing.
@@ -67,6 +78,7 @@ const char* flashModeName(FlashMode mode);
 struct FlashCounters {
   long programs = 0;        // bytes programmed as asked
   long failedPrograms = 0;  // programs that asked a 0 to become 1
+  long silentFailures = 0;  // programs reported done that stored nothing (SilentFailures)
   long refused = 0;         // programs and erases that met only protected blocks
   long chipErases = 0;
   long blockErases = 0;     // block erase commands carried out
@@ -101,6 +113,7 @@ class FlashChip {
   bool isProtected(int block) const;
   void setManufacturer(unsigned char code) { config_.manufacturer = code; }
   void setFurtherCode(unsigned char code) { config_.furtherCode = code; }
+  void setSilentFailures(const SilentFailures& failures) { config_.silentFailures = failures; }
 
   // Inspection for tests and the launcher: raw cells, no bus cycles.
   const std::vector<unsigned char>& contents() const { return mem_; }
@@ -131,6 +144,7 @@ class FlashChip {
   void commandCycle3(unsigned int offset, unsigned char value);
   void eraseCycle6(unsigned int offset, unsigned char value);
   void startProgram(unsigned int offset, unsigned char value);
+  bool failsSilently(unsigned int offset);
   void startErase(const std::vector<int>& blocks, int reads, bool chipErase);
   void finishBusy();
   void eraseBytes(unsigned long bytes);  // from the first block of erasing_ on
@@ -157,6 +171,8 @@ class FlashChip {
   unsigned int busyAddr_ = 0;
   unsigned char busyData_ = 0;
   bool busyStores_ = false;  // false: a refused program, nothing to store
+  bool busySilent_ = false;  // a silent failure: shows busyData_ for a while, stores nothing
+  bool ghost_ = false;       // reads of busyAddr_ show busyData_ (a silent failure)
   std::vector<int> erasing_;
   bool chipErase_ = false;
   FlashCounters counters_;

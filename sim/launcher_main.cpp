@@ -45,6 +45,8 @@ int launch(const sim::LauncherOptions& o) {
   preset.romFile = o.romPath;
   preset.protect = o.protect;
   preset.unprotect = o.unprotect;
+  preset.failPrograms = o.failPrograms;
+  preset.failFrom = static_cast<unsigned int>(o.failFrom);
   std::string error;
   std::unique_ptr<sim::Cartridge> cart = sim::makePreset(o.cart, preset, &error);
   if (!cart) return complain(kUsage, error);

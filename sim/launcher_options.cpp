@@ -28,6 +28,20 @@ bool parseFirmware(const std::string& text, LauncherOptions* options) {
   return true;
 }
 
+// "N" or "N@ADDR": N programs fail silently from cartridge address ADDR
+// (hexadecimal with 0x, decimal otherwise; default 0) on.
+bool parseFailPrograms(const std::string& text, LauncherOptions* options) {
+  const std::size_t at = text.find('@');
+  if (!parseNumber(text.substr(0, at), 1L << 30, &options->failPrograms)) return false;
+  if (at == std::string::npos) return true;
+  const std::string addr = text.substr(at + 1);
+  if (addr.empty() || addr[0] < '0' || addr[0] > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  options->failFrom = std::strtoul(addr.c_str(), &end, 0);
+  return errno == 0 && *end == '\0' && options->failFrom <= 0x3FFFFF;
+}
+
 // Options whose value is kept as text; a list given more than once is joined.
 struct TextOption {
   const char* name;
@@ -44,7 +58,9 @@ const TextOption kTextOptions[] = {
 };
 
 bool takesValue(const std::string& name) {
-  if (name == "--firmware" || name == "--unplug-after" || name == "--packet-delay") return true;
+  if (name == "--firmware" || name == "--unplug-after" || name == "--packet-delay" ||
+      name == "--fail-programs")
+    return true;
   for (const TextOption& t : kTextOptions) {
     if (name == t.name) return true;
   }
@@ -56,6 +72,7 @@ bool applyValue(const std::string& name, const std::string& value, LauncherOptio
   if (name == "--firmware") return parseFirmware(value, o);
   if (name == "--unplug-after") return parseNumber(value, 1L << 40, &o->unplugAfter);
   if (name == "--packet-delay") return parseNumber(value, 1000000, &o->packetDelayUs);
+  if (name == "--fail-programs") return parseFailPrograms(value, o);
   if (value.empty()) return false;
   for (const TextOption& t : kTextOptions) {
     if (name != t.name) continue;
@@ -135,6 +152,9 @@ std::string launcherUsage(const std::vector<std::string>& presets) {
          "  --protect LIST          protect blocks, LIST = chip:block,chip:block,...\n"
          "  --unprotect LIST        unprotect blocks (applied after --protect)\n"
          "  --dump FILE             write the cartridge's contents to FILE at exit\n"
+         "  --fail-programs N[@ADDR]  the first N byte programs from cartridge address\n"
+         "                          ADDR on (default 0; 0x for hexadecimal) report\n"
+         "                          success but leave the byte as it was\n"
          "  --help                  this text\n"
          "\n" +
          names +

@@ -29,7 +29,9 @@ flash_lines() {  # the log of a flash run after the linker lines; $1: the Turbo 
   sum_lines new.ngp
   cart_info_lines 0x85 "$generated"
   [ -z "$1" ] || printf '%s\n' "" "$1" ""
-  printf '%s\n' "Flashing 'new.ngp'" "Wrote 524288 bytes in N seconds" "Flashing done."
+  printf '%s\n' "Flashing 'new.ngp'" "Wrote 524288 bytes in N seconds" \
+    "Reading back 524288 bytes to compare with the file." "Flashing done." \
+    "The cartridge now equals the file."
 }
 
 # Default settings: Turbo Mode on for this cartridge, 512 bytes per request.
@@ -41,6 +43,25 @@ write_commands flash.trace >flash.commands
 [ "$(wc -l <flash.commands)" -eq 1024 ] || fail "flash: $(wc -l <flash.commands) write requests, expected 1024"
 ! grep -Evq '^OUT 64 07( [0-9A-F]{2}){5} 08 00 01( 00){55}$' flash.commands ||
   fail "flash: a request not of 8 packets with the Turbo flag set"
+
+# Two programs at 0x12345 that the chip reports done but does not keep: the
+# read-back names the first lost byte and the run fails. With --no-verify the
+# same loss goes unnoticed, as it would without the read-back.
+lost=$(bytes new.ngp $((0x12345)) 1 | od -An -tu1 | tr -d ' ')
+[ "$lost" -ne 255 ] || printf '\x00' | dd of=new.ngp bs=1 seek=$((0x12345)) conv=notrunc status=none
+lost=$(bytes new.ngp $((0x12345)) 1 | od -An -tu1 | tr -d ' ')
+cli silent 1 $cart --fail-programs 2@0x12345 --dump silent.dump -- flash new.ngp
+{
+  linker_lines
+  flash_lines "Turbo Mode ON for Solvane cartridge!" | head -n -2
+  printf '%s\n' "$(printf 'Read back differs at address 0x012345: file 0x%02X, cartridge 0xFF.' "$lost")" \
+    "Flashing failed: the cartridge does not hold the file."
+} | expect_stdout silent
+cli silent_unread 0 $cart --fail-programs 2@0x12345 --dump unread.dump -- --no-verify flash new.ngp
+expect_line silent_unread "Flashing done."
+expect_line silent_unread "Not read back: the cartridge was not compared with the file."
+[ "$(bytes unread.dump $((0x12345)) 1 | od -An -tu1 | tr -d ' ')" -eq 255 ] ||
+  fail "silent_unread: the byte the chip did not keep is not erased"
 
 # The settings from the command line: no notice, 1024 bytes per request,
 # the Turbo flag clear.

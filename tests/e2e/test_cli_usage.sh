@@ -40,7 +40,7 @@ status=$?
 [ ! -s help.err ] || fail "help: stderr: $(cat help.err)"
 for word in info protect "backup FILE" "verify FILE" "flash FILE" "save-backup FILE" \
   "save-restore FILE" "peek ADDR" "poke ADDR VALUE" "--turbo off|on|auto" "--write-n N" \
-  "--skip-chip 0|1" "identify FILE" --force "--dat FILE" "--passes N" --help --version; do
+  "--skip-chip 0|1" "identify FILE" --force "--dat FILE" "--passes N" --no-verify --help --version; do
   grep -qF -- "$word" help.out || fail "help does not mention '$word'"
 done
 

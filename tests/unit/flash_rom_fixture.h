@@ -20,6 +20,7 @@
 #include "cart/settings.h"
 #include "link/connection.h"
 #include "link/packets.h"
+#include "ops/flash_readback.h"
 #include "ops/flash_rom.h"
 #include "sim/cartridge.h"
 #include "sim/fake_libusb.h"
@@ -109,6 +110,7 @@ class FlashRomTest : public ::testing::Test {
   void SetUp() override {
     resetSettings();
     resetCartState();
+    G_flashReadBack = true;
     sim::fakeusb::reset();
     char tmpl[] = "/tmp/vt_flash_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -181,6 +183,14 @@ class FlashRomTest : public ::testing::Test {
     for (const auto& l : log_.lines())
       if (l.rfind(prefix, 0) == 0) return true;
     return false;
+  }
+  std::vector<std::string> lastLines(size_t n) const {
+    const auto& all = log_.lines();
+    return {all.end() - static_cast<long>(std::min(n, all.size())), all.end()};
+  }
+  // How a run ends that wrote every byte and read it all back equal.
+  std::vector<std::string> doneLines() const {
+    return {"Flashing done.", "The cartridge now equals the file."};
   }
   std::string logText() const {
     std::string all;

@@ -10,7 +10,9 @@
 
 #include "cli/args.h"
 #include "cli/interrupt.h"
+#include "cart/cart_state.h"
 #include "cli/progress_bar.h"
+#include "cli/progress_size.h"
 #include "cli/terminal_frontend.h"
 
 namespace {
@@ -54,6 +56,7 @@ TEST(CliArgs, CommandsTakeTheirOperands) {
     EXPECT_EQ(args.numbers, c.numbers);
     EXPECT_FALSE(args.turbo || args.writeN || args.skipChip);
     EXPECT_FALSE(args.force);
+    EXPECT_FALSE(args.noVerify);
     EXPECT_TRUE(args.dumpLists.empty());
   }
 }
@@ -61,13 +64,15 @@ TEST(CliArgs, CommandsTakeTheirOperands) {
 TEST(CliArgs, ForceAndListsOfKnownDumps) {
   CliArgs args;
   std::string error;
-  ASSERT_EQ(parseCliArgs({"--dat", "a.dat", "flash", "--force", "x.ngp", "--dat=b.dat"}, &args,
-                         &error),
+  ASSERT_EQ(parseCliArgs({"--dat", "a.dat", "flash", "--force", "x.ngp", "--dat=b.dat",
+                          "--no-verify"},
+                         &args, &error),
             CliParse::Run)
       << error;
   EXPECT_EQ(args.command, CliCommand::Flash);
   EXPECT_EQ(args.file, "x.ngp");
   EXPECT_TRUE(args.force);
+  EXPECT_TRUE(args.noVerify);
   EXPECT_EQ(args.dumpLists, (std::vector<std::string>{"a.dat", "b.dat"}));
 }
 
@@ -168,6 +173,8 @@ TEST(CliArgs, UsageErrorsSayWhy) {
       {{"--passes", "two", "backup", "a"}, "bad value for --passes: 'two'"},
       {{"backup", "a", "--passes"}, "--passes needs a value"},
       {{"--passes", "2", "verify", "a"}, "--passes applies to backup only"},
+      {{"--no-verify", "verify", "a"}, "--no-verify applies to flash only"},
+      {{"--no-verify=1", "flash", "a"}, "unknown option '--no-verify=1'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -224,6 +231,25 @@ TEST(TerminalFrontend, CtrlCCancelsAndASecondOneDoesNotKill) {
         std::_Exit(fe.progressShown() ? 5 : 0);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// Each progress window's bar counts towards the bytes its phase moves; a
+// title it does not know counts nothing rather than something wrong.
+TEST(ProgressSize, EveryPhaseInBytesHasItsSize) {
+  resetCartState();
+  G_chipSize[0] = 4;  // 512 KiB
+  const std::string file = "/proc/self/exe";  // larger than the cartridge
+  const struct {
+    const char* title;
+    const char* file;
+    unsigned long bytes;
+  } cases[] = {
+      {"Backing up a ROM", "", 0x80000},      {"Verifying read", "", 0x80000},
+      {"Verifying a ROM", "/dev/null", 0},    {"Writing Cartridge", file.c_str(), 0x80000},
+      {"Reading back", file.c_str(), 0x80000}, {"Erasing Cartridge", file.c_str(), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(progressBytes(c.title, c.file), c.bytes) << c.title;
+  resetCartState();
 }
 
 TEST(ProgressLine, ShowsShareRateAndTimeLeft) {

@@ -371,6 +371,31 @@ TEST(FlashChip, ZeroBusyTimeCompletesAtOnce) {
   EXPECT_EQ(chip.read(0x10), 0xFF);
 }
 
+// Programs below the address, and those after the count, store as usual;
+// the ones in between look done to data polling, and leave the byte as it
+// was once another cycle has reached the chip.
+TEST(FlashChip, SilentFailuresLookDoneButStoreNothing) {
+  FlashConfig config;
+  config.sizeMbit = 4;
+  config.silentFailures = {2, 0x100};
+  FlashChip chip(config);
+  const unsigned int addrs[] = {0x0FF, 0x100, 0x200, 0x101, 0x102};
+  const bool stored[] = {true, false, false, true, true};
+  for (std::size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(addrs[i]);
+    run(chip, seq({cmd(0xA0), {W(addrs[i], 0x42)}}));
+    const int reads = pollUntilIdle(chip, addrs[i]);
+    EXPECT_GE(reads, 1);  // busy as long as a real program, and then done
+    EXPECT_EQ(chip.mode(), FlashMode::Read);
+    EXPECT_EQ(chip.read(addrs[i]), 0x42);
+    EXPECT_EQ(chip.read(addrs[i]), 0x42);
+    chip.read(addrs[i] + 1);
+    EXPECT_EQ(chip.read(addrs[i]), stored[i] ? 0x42 : 0xFF);
+  }
+  EXPECT_EQ(chip.counters().silentFailures, 2);
+  EXPECT_EQ(chip.counters().programs, 3);
+}
+
 TEST(FlashChip, LoadFillsTheRestWithFF) {
   FlashConfig config;
   config.sizeMbit = 4;

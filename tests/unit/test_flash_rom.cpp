@@ -24,9 +24,10 @@ TEST_P(FlashRoundTrip, FlashedImageComesBackThroughBackupAndVerify) {
   ASSERT_TRUE(flash(romPath)) << logText();
   EXPECT_TRUE(log_.containsRun({"Flashing 'round.ngp'"}));
   EXPECT_TRUE(loggedPrefix("Wrote " + std::to_string(image.size()) + " bytes in "));
-  EXPECT_EQ(log_.lines().back(), "Flashing done.");
+  EXPECT_EQ(lastLines(2), doneLines());
   EXPECT_EQ(cart_->dump(), image);
-  EXPECT_EQ(fe_.progressTitles(), (std::vector<std::string>{"Erasing Cartridge", "Writing Cartridge"}));
+  EXPECT_EQ(fe_.progressTitles(), (std::vector<std::string>{"Erasing Cartridge", "Writing Cartridge",
+                                                            "Reading back"}));
   EXPECT_FALSE(fe_.progressOpenNow());
 
   const std::string backupPath = dir_ + "/back.ngp";
@@ -102,7 +103,7 @@ TEST_P(FlashModes, RoundTrip) {
   const Bytes image = makeImage(c.romSize, c.writeN * 3 + c.turboSetting);
 
   ASSERT_TRUE(flashImage(image)) << logText();
-  EXPECT_EQ(log_.lines().back(), "Flashing done.");
+  EXPECT_EQ(lastLines(2), doneLines());
   EXPECT_EQ(cart_->dump(), expectedFlash(image, cart_->romSize()));
   EXPECT_EQ(cart_->chip(0)->mode(), sim::FlashMode::Read);
 

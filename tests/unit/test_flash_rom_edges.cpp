@@ -136,7 +136,7 @@ TEST_P(FlashSkip, SkippedChipIsNeitherErasedNorWritten) {
   const Bytes image = makeImage(c.romSize, 77);
 
   ASSERT_TRUE(flashImage(image)) << logText();
-  EXPECT_EQ(log_.lines().back(), "Flashing done.");
+  EXPECT_EQ(lastLines(2)[0], "Flashing done.");  // then what was read back
   // Every byte of the file is read, those of the skipped chip included.
   EXPECT_TRUE(loggedPrefix("Wrote " + std::to_string(c.romSize) + " bytes in "));
 
@@ -272,7 +272,7 @@ TEST_P(FlashErasePoll, StatusesDecide) {
   const std::string failure = "Not able to erase chip " + std::to_string(c.chip) + "!";
   if (c.passes) {
     EXPECT_FALSE(logged(failure));
-    EXPECT_EQ(log_.lines().back(), "Flashing done.");
+    EXPECT_EQ(lastLines(2)[0], "Flashing done.");  // then what was read back
   } else {
     EXPECT_EQ(log_.lines().back(), failure);
     EXPECT_EQ(requests_.flashWrites(), 0u);
@@ -343,11 +343,14 @@ TEST_P(FlashTail, ShortLastRequestIsPaddedAndDone) {
 
   ASSERT_TRUE(flashImage(image)) << logText();
   EXPECT_TRUE(loggedPrefix("Wrote " + std::to_string(c.romSize) + " bytes in "));
-  EXPECT_EQ(log_.lines().back(), "Flashing done.");
+  EXPECT_EQ(lastLines(2), doneLines());
   // Nothing past the file was programmed.
   EXPECT_EQ(cart_->dump(), expectedFlash(image, cart_->romSize()));
-  ASSERT_FALSE(requests_.requests.empty());
-  EXPECT_EQ(requests_.requests.back().bytes, c.lastRequestBytes);
+  const auto writes = requestsSince("Writing Cartridge");
+  const auto lastWrite = std::find_if(writes.rbegin(), writes.rend(),
+                                      [](const LinkerRequest& r) { return r.bytes > 0; });
+  ASSERT_NE(lastWrite, writes.rend());
+  EXPECT_EQ(lastWrite->bytes, c.lastRequestBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, FlashTail,

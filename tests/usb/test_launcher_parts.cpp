@@ -61,6 +61,10 @@ TEST(LauncherOptions, RefusesBadUsageNamingTheCulprit) {
       {{"--unplug-after", "-1", "--", "p"}, "--unplug-after"},
       {{"--unplug-after", "x", "--", "p"}, "--unplug-after"},
       {{"--packet-delay", "1000001", "--", "p"}, "--packet-delay"},
+      {{"--fail-programs", "x", "--", "p"}, "--fail-programs"},
+      {{"--fail-programs", "3@", "--", "p"}, "--fail-programs"},
+      {{"--fail-programs", "3@0x400000", "--", "p"}, "--fail-programs"},
+      {{"--fail-programs", "3@12z", "--", "p"}, "--fail-programs"},
       {{"--trace=", "--", "p"}, "--trace"},
       {{"--dump"}, "--dump"},
       {{"--no-linker"}, "command"},
@@ -75,6 +79,23 @@ TEST(LauncherOptions, RefusesBadUsageNamingTheCulprit) {
   }
 }
 
+TEST(LauncherOptions, FailProgramsTakesACountAndAnOptionalAddress) {
+  const struct {
+    const char* value;
+    long count;
+    unsigned long from;
+  } cases[] = {{"5", 5, 0}, {"2@0x3FFFFF", 2, 0x3FFFFF}, {"1@4096", 1, 4096}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    sim::LauncherOptions o;
+    std::string error;
+    ASSERT_TRUE(sim::parseLauncherOptions({"--fail-programs", c.value, "--", "p"}, &o, &error))
+        << error;
+    EXPECT_EQ(o.failPrograms, c.count);
+    EXPECT_EQ(o.failFrom, c.from);
+  }
+}
+
 TEST(LauncherOptions, HelpNeedsNoCommandAndListsEveryOptionAndPreset) {
   sim::LauncherOptions o;
   std::string error;
@@ -83,7 +104,8 @@ TEST(LauncherOptions, HelpNeedsNoCommandAndListsEveryOptionAndPreset) {
   const std::string usage = sim::launcherUsage({"alpha", "beta"});
   for (const char* word :
        {"--firmware", "--no-linker", "--unplug-after", "--packet-delay", "--trace", "--cart",
-        "--rom", "--protect", "--unprotect", "--dump", "--help", "alpha", "beta"}) {
+        "--rom", "--protect", "--unprotect", "--dump", "--fail-programs", "--help", "alpha",
+        "beta"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }

@@ -1,0 +1,33 @@
+#include "ops/cart_read.h"
+
+#include "link/log.h"
+#include "link/transfers.h"
+#include "ops/progress_fraction.h"
+#include "ops/rom_file.h"
+
+namespace {
+
+unsigned char readBuf[ROM_READ_BYTES];
+
+}  // namespace
+
+bool readCart(Frontend& fe, unsigned int from, unsigned int to, const TakeRequest& take) {
+  if (!fe.progressShown()) return false;
+  unsigned int offset = from;
+  unsigned char chip = 0;
+  float fraction = 0.0f;
+  for (;;) {
+    if (offset > CHIP_OFFSET_MASK) chip = 1;
+    fe.progressSet(fraction);
+    fe.handleEvents();
+    if (!read_64xN_bytes(readBuf, offset & CHIP_OFFSET_MASK, chip, ROM_READ_PACKETS)) {
+      printWindow("Wut?! usb recv error..");
+      return false;
+    }
+    if (!take(offset, readBuf)) return false;
+    fraction = progressFraction(offset - from, to - from);
+    offset += ROM_READ_BYTES;
+    if (offset >= to) return true;
+    if (!fe.progressShown()) return false;
+  }
+}

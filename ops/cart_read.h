@@ -1,0 +1,17 @@
+#pragma once
+// Reading a stretch of the cartridge in the largest read requests, under the
+// progress window: what Backup ROM copies and Flash ROM reads back.
+#include <functional>
+
+#include "ops/frontend.h"
+
+// What a read does with each request's ROM_READ_BYTES bytes, read from ROM
+// offset `offset`; false stops the read.
+using TakeRequest = std::function<bool(unsigned int offset, const unsigned char* bytes)>;
+
+// Reads ROM offsets `from` to `to` request by request, handing each to
+// `take`; `from` is a multiple of ROM_READ_BYTES, and the last request may
+// reach past `to` (never past the flash when `to` is within it). True when
+// every request was read and taken; false after a transfer failure (logged),
+// a refusal of `take`, or when the user cancelled before the end.
+bool readCart(Frontend& fe, unsigned int from, unsigned int to, const TakeRequest& take);
