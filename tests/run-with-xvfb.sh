@@ -1,4 +1,11 @@
 #!/usr/bin/env bash
-# Runs a test binary under a private X display.
+# Runs a test binary on a private X display, started as the GUI end-to-end
+# scripts start theirs: the server picks a free number itself (xvfb-run -a
+# guesses one from lock files, which two runs at once can both pick, and
+# leaves the server resetting whenever its last client goes).
 set -euo pipefail
-exec timeout 600 xvfb-run -a "$@"
+source "$(dirname "$0")/e2e/gui_session.sh"
+XS_WHO=run-with-xvfb
+trap 'xs_cleanup $?' EXIT
+xs_start_display
+timeout 600 "$@"

@@ -18,11 +18,17 @@ xs_die() {
 # Now in milliseconds, for deadlines.
 xs_now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# A display of our own; -displayfd picks a free number with no race.
+# A display of our own; -displayfd picks a free number with no race (the
+# server takes the first number whose abstract socket it can bind).
+# -noreset: by default the server resets when its last client disconnects,
+# and the reset drops every connection still in its handshake. The window
+# polls here connect and disconnect every few milliseconds while the program
+# starts, so without it the program now and then fails with "Can't open
+# display" (more often the busier the machine).
 xs_start_display() {
   local fdfile
   fdfile=$(mktemp)
-  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$fdfile" >/dev/null 2>&1 &
+  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp -noreset 9>"$fdfile" >/dev/null 2>&1 &
   XS_XVFB_PID=$!
   local deadline=$(($(xs_now_ms) + 10000))
   while [ ! -s "$fdfile" ]; do
