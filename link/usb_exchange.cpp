@@ -70,7 +70,8 @@ int submitReply(unsigned char* dest, int length) {
 bool awaitReply(Clock::duration limit) {
   const Clock::time_point deadline = Clock::now() + limit;
   while (!g_replyEnded) {
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
     timeval tv{};
     tv.tv_sec = static_cast<time_t>(left.count() / 1000000);

@@ -37,7 +37,8 @@ struct State {
     bool cancelled;
   };
   std::vector<Submitted> inFlight;
-  long outs = 0;  // OUT transfers made
+  std::vector<Submitted> ending;  // kept, so that ending transfers allocates nothing
+  long outs = 0;                  // OUT transfers made
 };
 
 State& state() {
@@ -300,8 +301,9 @@ int libusb_cancel_transfer(libusb_transfer* transfer) {
 // Ends every transfer in flight, in the order they were submitted.
 int libusb_handle_events_timeout_completed(libusb_context*, struct timeval*, int* completed) {
   if (completed && *completed) return 0;
-  std::vector<sim::fakeusb::State::Submitted> ending;
-  ending.swap(state().inFlight);
+  auto& ending = state().ending;
+  ending.assign(state().inFlight.begin(), state().inFlight.end());
+  state().inFlight.clear();
   for (const auto& s : ending) sim::fakeusb::end(s);
   return 0;
 }
