@@ -19,7 +19,9 @@
 //   stream ms   packets at the streaming limit: 19 packets per 1 ms frame.
 //   frames ms   the bus modelled frame by frame: each synchronous transfer
 //               starts in a new 1 ms frame and carries at most 19 packets in
-//               each; "x stream" is its ratio to the streaming limit.
+//               each; an IN transfer submitted before its request's OUT
+//               transfer goes on in the OUT's last frame. "x stream" is its
+//               ratio to the streaming limit.
 //   rounds      the GUI's event rounds (toolkit checks) during the run.
 //   cpu ms      the process's CPU time for the operation.
 //   linker ms   CPU time of the same transfers replayed into the libusb
@@ -71,6 +73,7 @@ struct Bus {
   long transfers = 0;
   long packets = 0;
   long frames = 0;
+  long lastFrameFill = 0;  // packets in the latest frame
 };
 Bus g_bus;
 
@@ -87,11 +90,27 @@ struct Recording {
 };
 Recording g_recording;
 
+// Frames a transfer of `packets` adds: a new one to start in unless it goes
+// on in the latest frame, whose room it fills first.
+void addFrames(long packets, bool continues) {
+  long left = packets;
+  if (continues) {
+    const long room = PACKETS_PER_FRAME - g_bus.lastFrameFill;
+    const long taken = std::min(room, left);
+    g_bus.lastFrameFill += taken;
+    left -= taken;
+    if (left == 0) return;
+  }
+  const long frames = std::max(1L, (left + PACKETS_PER_FRAME - 1) / PACKETS_PER_FRAME);
+  g_bus.frames += frames;
+  g_bus.lastFrameFill = left - (frames - 1) * PACKETS_PER_FRAME;
+}
+
 void countTransfer(const sim::fakeusb::Transfer& t) {
   const long packets = (t.bytes + PACKET_BYTES - 1) / PACKET_BYTES;
   ++g_bus.transfers;
   g_bus.packets += packets;
-  g_bus.frames += std::max(1L, (packets + PACKETS_PER_FRAME - 1) / PACKETS_PER_FRAME);
+  addFrames(packets, t.submittedBeforeOut);
   if (!g_recording.on) return;
   g_recording.transfers.push_back({t.endpoint, t.length, g_recording.sent.size()});
   if (!(t.endpoint & LIBUSB_ENDPOINT_IN))

@@ -75,13 +75,8 @@ void print_libusb_error(int code) {
 int checkLinker(unsigned char* major, unsigned char* minor) {
   printWindow("Checking for the linker and the cart..\n");
   build_getversion_command(G_buf);
-  int r = sendPacket(G_buf);
-  if (r < 0) {
-    reportTransferError(r);
-    return -1;
-  }
   int received = 0;
-  r = receivePacket(G_buf, &received);
+  const int r = exchangePacket(G_buf, &received);
   if (r < 0) {
     reportTransferError(r);
     return -1;
@@ -111,13 +106,8 @@ bool openLinker(void (*afterVersionLine)()) {
 
 void build_brindle_led(unsigned char value) {
   build_blink_led_command(G_buf, value);
-  int r = sendPacket(G_buf);
-  if (r < 0) {
-    reportTransferError(r);
-    return;
-  }
   int received = 0;
-  r = receivePacket(G_buf, &received);
+  const int r = exchangePacket(G_buf, &received);
   if (r < 0) {
     reportTransferError(r);
     return;
@@ -139,6 +129,7 @@ void closeLinker() {
     libusb_close(devh);
     devh = nullptr;
   }
+  releaseLinkTransfers();
   if (g_ctx) {
     libusb_exit(g_ctx);
     g_ctx = nullptr;

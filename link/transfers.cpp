@@ -28,13 +28,8 @@ enum class Outcome { Ok, UsbError, Short };
 
 // Sends the command built in G_buf and receives one reply packet into it.
 Outcome exchange() {
-  int r = sendPacket(G_buf);
-  if (r < 0) {
-    reportTransferError(r);
-    return Outcome::UsbError;
-  }
   int received = 0;
-  r = receivePacket(G_buf, &received);
+  const int r = exchangePacket(G_buf, &received);
   if (r < 0) {
     reportTransferError(r);
     return Outcome::UsbError;
@@ -59,26 +54,17 @@ bool resultExchange(const char* name, unsigned int offset) {
   return true;
 }
 
-// Sends the command in G_buf and its data packets as one transfer. G_buf
-// then holds the last packet sent, as if they had gone one by one.
-bool sendFlashRequest(const unsigned char* data, unsigned char n, bool* allSent) {
+// Sends the command in G_buf and its data packets as one transfer and
+// receives the one reply packet into G_buf, which holds the last packet sent
+// before that, as if they had gone one by one.
+Exchanged flashRequestExchange(const unsigned char* data, unsigned char n) {
   std::memcpy(g_request, G_buf, PACKET_SIZE);
   for (int i = 0; i < n; ++i) {
     build_flash_write64xN_data_packet(g_request + PACKET_SIZE * (i + 1), data + PACKET_SIZE * i);
   }
   const int length = PACKET_SIZE * (n + 1);
-  int sent = 0;
-  const int r = sendTransfer(g_request, length, &sent);
   std::memcpy(G_buf, g_request + length - PACKET_SIZE, PACKET_SIZE);
-  if (r < 0) {
-    reportTransferError(r);
-    return false;
-  }
-  if (sent != length) {
-    printWindow("r=%d", sent % PACKET_SIZE);  // what the first short packet carried
-    *allSent = false;
-  }
-  return true;
+  return exchangeTransfers(g_request, length, G_buf, PACKET_SIZE);
 }
 
 bool readByte(unsigned int offset, unsigned char chip, unsigned char* data) {
@@ -112,22 +98,20 @@ unsigned char* read64Bytes(unsigned int offset, unsigned char chip) {
 bool read64xNBytes(unsigned char* dest, unsigned int offset, unsigned char chip,
                    unsigned char n) {
   build_read64xN_command(G_buf, offset, chip, n);
-  int r = sendPacket(G_buf);
-  if (r < 0) {
-    reportTransferError(r);
-    return false;
-  }
-  if (n == 0) return true;
   // All packets in one transfer, straight into the caller's memory; a short
   // or missing packet ends it early.
   const int expected = PACKET_SIZE * n;
-  int received = 0;
-  r = receiveTransfer(dest, expected, &received);
-  if (r < 0) {
-    reportTransferError(r);
+  Exchanged x;
+  if (n == 0) {
+    x.sendResult = sendTransfer(G_buf, PACKET_SIZE);
+  } else {
+    x = exchangeTransfers(G_buf, PACKET_SIZE, dest, expected);
+  }
+  if (x.result() < 0) {
+    reportTransferError(x.result());
     return false;
   }
-  if (received < expected) {
+  if (x.received < expected) {
     printWindow("libusb_bulk_transfer fail (addr=0x%X)", offset);
     return false;
   }
@@ -147,15 +131,18 @@ bool flashWriteNBytes(unsigned int offset, const unsigned char* data, unsigned c
 bool flashWrite64xNBytes(unsigned int offset, const unsigned char* data, unsigned char chip,
                          unsigned char n, unsigned char turbo) {
   build_flash_write64xN_command(G_buf, offset, chip, n, turbo);
-  bool allSent = true;
-  if (!sendFlashRequest(data, n, &allSent)) return false;
-  int received = 0;
-  const int r = receivePacket(G_buf, &received);
-  if (r < 0) {
-    reportTransferError(r);
+  const Exchanged x = flashRequestExchange(data, n);
+  if (x.sendResult < 0) {
+    reportTransferError(x.sendResult);
     return false;
   }
-  if (received != PACKET_SIZE) {
+  const bool allSent = x.sent == PACKET_SIZE * (n + 1);
+  if (!allSent) printWindow("r=%d", x.sent % PACKET_SIZE);  // what the first short packet carried
+  if (x.receiveResult < 0) {
+    reportTransferError(x.receiveResult);
+    return false;
+  }
+  if (x.received != PACKET_SIZE) {
     printWindow("flash_write_64xN_bytes: libusb_bulk_transfer ENDPOINT_BULK_IN fail (addr=0x%X)",
                 offset);
     return false;

@@ -1,9 +1,14 @@
 #include "link/usb_exchange.h"
 
+#include <chrono>
+#include <cstring>
+
 #include "link/connection.h"
 #include "link/log.h"
 
 namespace {
+using Clock = std::chrono::steady_clock;
+
 // Leftover replies are read with a short time-out, into a buffer that holds
 // the largest request's reply, a bounded number of times: a linker that
 // keeps talking cannot hold the program up.
@@ -11,9 +16,21 @@ constexpr unsigned int kDrainTimeoutMs = 50;
 constexpr int kDrainTransfers = 8;
 unsigned char g_drainBuf[MAX_REQUEST_PACKETS * PACKET_SIZE];
 
+// The library ends the reply transfer itself after its time-out; these only
+// bound the wait should it not, and the wait for a cancelled transfer.
+constexpr auto kReplyWaitLimit = std::chrono::milliseconds(TRANSFER_TIMEOUT_MS + 1000);
+constexpr auto kCancelWaitLimit = std::chrono::milliseconds(1000);
+
 bool g_stale = false;
 bool g_gone = false;
 bool g_goneReported = false;
+
+// The reply transfer, made once per connection, and whether the library has
+// given it back (set by its callback).
+libusb_transfer* g_reply = nullptr;
+int g_replyEnded = 1;
+
+unsigned char g_replyPacket[PACKET_SIZE];
 
 int transfer(unsigned char endpoint, unsigned char* bytes, int length, int* moved,
              unsigned int timeout) {
@@ -32,6 +49,68 @@ void drain() {
     if (got == 0) return;
   }
 }
+
+void LIBUSB_CALL replyEnded(libusb_transfer* t) { *static_cast<int*>(t->user_data) = 1; }
+
+int submitReply(unsigned char* dest, int length) {
+  if (g_gone) return LIBUSB_ERROR_NO_DEVICE;
+  if (!g_reply) g_reply = libusb_alloc_transfer(0);
+  if (!g_reply) return LIBUSB_ERROR_NO_MEM;
+  libusb_fill_bulk_transfer(g_reply, devh, ENDPOINT_BULK_IN, dest, length, replyEnded,
+                            &g_replyEnded, TRANSFER_TIMEOUT_MS);
+  g_replyEnded = 0;
+  const int r = libusb_submit_transfer(g_reply);
+  if (r < 0) g_replyEnded = 1;
+  if (r == LIBUSB_ERROR_NO_DEVICE) g_gone = true;
+  return r;
+}
+
+// Runs the library's events until the reply transfer is given back or the
+// limit passes; true when it was given back.
+bool awaitReply(Clock::duration limit) {
+  const Clock::time_point deadline = Clock::now() + limit;
+  while (!g_replyEnded) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(left.count() / 1000000);
+    tv.tv_usec = static_cast<suseconds_t>(left.count() % 1000000);
+    libusb_handle_events_timeout_completed(g_ctx, &tv, &g_replyEnded);
+  }
+  return true;
+}
+
+// A transfer the library does not give back even when cancelled may still be
+// written into: the link is given up, so nothing reuses it or its buffer.
+void cancelReply() {
+  if (g_replyEnded) return;
+  libusb_cancel_transfer(g_reply);
+  if (!awaitReply(kCancelWaitLimit)) g_gone = true;
+}
+
+// The codes the synchronous libusb_bulk_transfer gives for each ending.
+int replyResult(const libusb_transfer& t) {
+  switch (t.status) {
+    case LIBUSB_TRANSFER_COMPLETED: return 0;
+    case LIBUSB_TRANSFER_TIMED_OUT: return LIBUSB_ERROR_TIMEOUT;
+    case LIBUSB_TRANSFER_STALL: return LIBUSB_ERROR_PIPE;
+    case LIBUSB_TRANSFER_OVERFLOW: return LIBUSB_ERROR_OVERFLOW;
+    case LIBUSB_TRANSFER_NO_DEVICE: return LIBUSB_ERROR_NO_DEVICE;
+    default: return LIBUSB_ERROR_IO;
+  }
+}
+
+int finishReply(int* received) {
+  if (!awaitReply(kReplyWaitLimit)) {
+    cancelReply();
+    return LIBUSB_ERROR_TIMEOUT;
+  }
+  *received = g_reply->actual_length;
+  const int r = replyResult(*g_reply);
+  if (r == LIBUSB_ERROR_NO_DEVICE) g_gone = true;
+  return r;
+}
 }  // namespace
 
 int sendTransfer(const unsigned char* bytes, int length, int* sent) {
@@ -43,10 +122,30 @@ int sendTransfer(const unsigned char* bytes, int length, int* sent) {
   return r;
 }
 
-int receiveTransfer(unsigned char* dest, int length, int* received) {
-  const int r = transfer(ENDPOINT_BULK_IN, dest, length, received, TRANSFER_TIMEOUT_MS);
-  if (r < 0 || *received < length) g_stale = true;
-  return r;
+Exchanged exchangeTransfers(const unsigned char* request, int requestLength, unsigned char* reply,
+                            int replyLength) {
+  if (g_stale) drain();
+  Exchanged x;
+  // Without its reply transfer the request would only leave a stale reply.
+  x.sendResult = submitReply(reply, replyLength);
+  if (x.sendResult == 0) {
+    x.sendResult = transfer(ENDPOINT_BULK_OUT, const_cast<unsigned char*>(request), requestLength,
+                            &x.sent, TRANSFER_TIMEOUT_MS);
+    if (x.sendResult < 0) {
+      cancelReply();
+    } else {
+      x.receiveResult = finishReply(&x.received);
+    }
+  }
+  if (x.result() < 0 || x.received < replyLength) g_stale = true;
+  return x;
+}
+
+int exchangePacket(unsigned char* packet, int* received) {
+  const Exchanged x = exchangeTransfers(packet, PACKET_SIZE, g_replyPacket, PACKET_SIZE);
+  std::memcpy(packet, g_replyPacket, x.received);
+  *received = x.received;
+  return x.result();
 }
 
 void markExchangeFailed() { g_stale = true; }
@@ -66,4 +165,10 @@ void resetLinkState() {
   g_stale = false;
   g_gone = false;
   g_goneReported = false;
+}
+
+void releaseLinkTransfers() {
+  if (!g_replyEnded) return;  // still the library's: kept rather than freed under it
+  libusb_free_transfer(g_reply);
+  g_reply = nullptr;
 }

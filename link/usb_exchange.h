@@ -14,18 +14,28 @@
 // The most packets one request moves: counts are single bytes.
 constexpr int MAX_REQUEST_PACKETS = 255;
 
-// Sends `length` bytes; the byte count sent goes to *sent when given.
+// Sends `length` bytes of a request that has no reply; the byte count sent
+// goes to *sent when given.
 int sendTransfer(const unsigned char* bytes, int length, int* sent = nullptr);
-// Receives up to `length` bytes: ends early on a short packet; *received gets
-// the byte count (also on a time-out or error).
-int receiveTransfer(unsigned char* dest, int length, int* received);
 
-inline int sendPacket(const unsigned char* packet, int* sent = nullptr) {
-  return sendTransfer(packet, PACKET_SIZE, sent);
-}
-inline int receivePacket(unsigned char* packet, int* received) {
-  return receiveTransfer(packet, PACKET_SIZE, received);
-}
+// What one request and its reply came to.
+struct Exchanged {
+  int sendResult = 0;     // the request's transfer: 0 or a libusb error
+  int sent = 0;           // request bytes sent
+  int receiveResult = 0;  // the reply's transfer, when the request went out
+  int received = 0;       // reply bytes received, also on a time-out or error
+  int result() const { return sendResult < 0 ? sendResult : receiveResult; }
+};
+// Sends a request and receives its reply, which ends early on a short packet.
+// The reply's transfer is submitted before the request goes out, so the host
+// controller can poll for it in the request's own frames; the linker sees the
+// same packets as from two transfers one after the other.
+Exchanged exchangeTransfers(const unsigned char* request, int requestLength, unsigned char* reply,
+                            int replyLength);
+
+// A one-packet exchange: the command in `packet` goes out, the reply comes
+// back into it (a short reply overwrites only the bytes it carried).
+int exchangePacket(unsigned char* packet, int* received);
 
 // Logged once, after the library's lines, when the linker is found gone.
 constexpr const char* LINKER_GONE_LINE =
@@ -39,3 +49,5 @@ void markExchangeFailed();
 void reportTransferError(int code);
 // A freshly opened connection: nothing stale, the linker present.
 void resetLinkState();
+// The connection is closing: gives the reply transfer back to the library.
+void releaseLinkTransfers();

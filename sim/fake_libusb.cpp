@@ -2,6 +2,9 @@
 
 #include <libusb.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 // The library's opaque types, given a body here: one context, one device (the
 // linker, listed while attached) and one device handle exist, the handle
@@ -28,6 +31,14 @@ struct State {
   libusb_device* deviceList[2] = {nullptr, nullptr};
   libusb_device_handle handle{};
   void (*observer)(const Transfer&) = nullptr;
+  struct Submitted {
+    libusb_transfer* transfer;
+    long outsBefore;  // OUT transfers made when it was submitted
+    bool cancelled;
+  };
+  std::vector<Submitted> inFlight;
+  std::vector<Submitted> ending;  // kept, so that ending transfers allocates nothing
+  long outs = 0;                  // OUT transfers made
 };
 
 State& state() {
@@ -45,8 +56,9 @@ bool usable(libusb_device_handle* h) {
 // Tells the observer about one bulk transfer when it ends.
 class Observed {
  public:
-  Observed(unsigned char endpoint, const unsigned char* data, int length, const int* transferred)
-      : transfer_{endpoint, data, length, 0}, transferred_(transferred) {}
+  Observed(unsigned char endpoint, const unsigned char* data, int length, const int* transferred,
+           bool submittedBeforeOut = false)
+      : transfer_{endpoint, data, length, 0, submittedBeforeOut}, transferred_(transferred) {}
   ~Observed() {
     if (!state().observer) return;
     transfer_.bytes = transferred_ ? *transferred_ : 0;
@@ -63,6 +75,7 @@ class Observed {
 bool gone() { return state().linker == nullptr || state().linker->unplugged(); }
 
 int bulkOut(unsigned char* data, int length, int* transferred) {
+  ++state().outs;
   if (!state().linker->hostOut(data, length)) return LIBUSB_ERROR_NO_DEVICE;
   *transferred = length;
   return 0;
@@ -79,12 +92,57 @@ int bulkIn(unsigned char* data, int length, int* transferred) {
   }
   return LIBUSB_ERROR_NO_DEVICE;
 }
+
+// One bulk transfer, synchronous or submitted, on the linker.
+int bulk(libusb_device_handle* h, unsigned char endpoint, unsigned char* data, int length,
+         int* transferred) {
+  *transferred = 0;
+  if (!usable(h)) return LIBUSB_ERROR_INVALID_PARAM;
+  if (gone()) return LIBUSB_ERROR_NO_DEVICE;
+  if (endpoint == kLinkerEndpointOut) return bulkOut(data, length, transferred);
+  if (endpoint == kLinkerEndpointIn) return bulkIn(data, length, transferred);
+  ++state().calls.misuse;
+  return LIBUSB_ERROR_NOT_FOUND;
+}
+
+libusb_transfer_status statusOf(int result) {
+  switch (result) {
+    case 0: return LIBUSB_TRANSFER_COMPLETED;
+    case LIBUSB_ERROR_TIMEOUT: return LIBUSB_TRANSFER_TIMED_OUT;
+    case LIBUSB_ERROR_PIPE: return LIBUSB_TRANSFER_STALL;
+    case LIBUSB_ERROR_OVERFLOW: return LIBUSB_TRANSFER_OVERFLOW;
+    case LIBUSB_ERROR_NO_DEVICE: return LIBUSB_TRANSFER_NO_DEVICE;
+    default: return LIBUSB_TRANSFER_ERROR;
+  }
+}
+
+// A submitted transfer meets the linker now (unless cancelled) and its
+// callback runs.
+void end(const State::Submitted& s) {
+  libusb_transfer* t = s.transfer;
+  t->actual_length = 0;
+  if (s.cancelled) {
+    t->status = LIBUSB_TRANSFER_CANCELLED;
+  } else {
+    const bool early = (t->endpoint & LIBUSB_ENDPOINT_IN) && state().outs > s.outsBefore;
+    const Observed observed(t->endpoint, t->buffer, t->length, &t->actual_length, early);
+    t->status = statusOf(bulk(t->dev_handle, t->endpoint, t->buffer, t->length, &t->actual_length));
+  }
+  if (t->callback) t->callback(t);
+}
+
+std::vector<State::Submitted>::iterator findInFlight(const libusb_transfer* t) {
+  std::vector<State::Submitted>& f = state().inFlight;
+  return std::find_if(f.begin(), f.end(),
+                      [t](const State::Submitted& s) { return s.transfer == t; });
+}
 }  // namespace
 
 void attach(Linker* linker) { state().linker = linker; }
 void setFailures(const Failures& failures) { state().failures = failures; }
 const Calls& calls() { return state().calls; }
 void observeTransfers(void (*observer)(const Transfer&)) { state().observer = observer; }
+int transfersInFlight() { return static_cast<int>(state().inFlight.size()); }
 
 void reset() {
   State& s = state();
@@ -93,6 +151,8 @@ void reset() {
   s.calls = Calls{};
   s.handle = libusb_device_handle{};
   s.observer = nullptr;
+  s.inFlight.clear();
+  s.outs = 0;
 }
 
 }  // namespace sim::fakeusb
@@ -193,14 +253,59 @@ int libusb_bulk_transfer(libusb_device_handle* h, unsigned char endpoint, unsign
   ++state().calls.bulk;
   state().calls.lastTimeout = timeout;
   int ignored = 0;
-  int* transferred = actual_length ? actual_length : &ignored;
-  *transferred = 0;
-  if (!sim::fakeusb::usable(h)) return LIBUSB_ERROR_INVALID_PARAM;
+  return sim::fakeusb::bulk(h, endpoint, data, length, actual_length ? actual_length : &ignored);
+}
+
+libusb_transfer* libusb_alloc_transfer(int iso_packets) {
+  if (iso_packets < 0) return nullptr;
+  ++state().calls.allocated;
+  const size_t size = sizeof(libusb_transfer) +
+                      sizeof(libusb_iso_packet_descriptor) * static_cast<size_t>(iso_packets);
+  return static_cast<libusb_transfer*>(std::calloc(1, size));
+}
+
+// Freeing a transfer in flight is the program's fault: counted, and the
+// transfer forgotten so nothing touches it later.
+void libusb_free_transfer(libusb_transfer* transfer) {
+  if (!transfer) return;
+  ++state().calls.freed;
+  const auto it = sim::fakeusb::findInFlight(transfer);
+  if (it != state().inFlight.end()) {
+    ++state().calls.misuse;
+    state().inFlight.erase(it);
+  }
+  std::free(transfer);
+}
+
+int libusb_submit_transfer(libusb_transfer* transfer) {
+  ++state().calls.bulk;
+  state().calls.lastTimeout = transfer->timeout;
+  if (!sim::fakeusb::usable(transfer->dev_handle)) return LIBUSB_ERROR_INVALID_PARAM;
+  if (transfer->type != LIBUSB_TRANSFER_TYPE_BULK ||
+      sim::fakeusb::findInFlight(transfer) != state().inFlight.end()) {
+    ++state().calls.misuse;
+    return LIBUSB_ERROR_BUSY;
+  }
   if (sim::fakeusb::gone()) return LIBUSB_ERROR_NO_DEVICE;
-  if (endpoint == sim::kLinkerEndpointOut) return sim::fakeusb::bulkOut(data, length, transferred);
-  if (endpoint == sim::kLinkerEndpointIn) return sim::fakeusb::bulkIn(data, length, transferred);
-  ++state().calls.misuse;
-  return LIBUSB_ERROR_NOT_FOUND;
+  state().inFlight.push_back({transfer, state().outs, false});
+  return 0;
+}
+
+int libusb_cancel_transfer(libusb_transfer* transfer) {
+  const auto it = sim::fakeusb::findInFlight(transfer);
+  if (it == state().inFlight.end() || it->cancelled) return LIBUSB_ERROR_NOT_FOUND;
+  it->cancelled = true;
+  return 0;
+}
+
+// Ends every transfer in flight, in the order they were submitted.
+int libusb_handle_events_timeout_completed(libusb_context*, struct timeval*, int* completed) {
+  if (completed && *completed) return 0;
+  auto& ending = state().ending;
+  ending.assign(state().inFlight.begin(), state().inFlight.end());
+  state().inFlight.clear();
+  for (const auto& s : ending) sim::fakeusb::end(s);
+  return 0;
 }
 
 }  // extern "C"

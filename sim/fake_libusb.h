@@ -5,6 +5,13 @@
 // fill is an immediate LIBUSB_ERROR_TIMEOUT (with the bytes it did get), an
 // unplugged linker LIBUSB_ERROR_NO_DEVICE.
 //
+// Submitted (asynchronous) transfers reach the linker only when the program
+// handles events: an IN transfer submitted before a request is sent then
+// finds the request's reply, as the host controller's polls would. It ends as
+// a synchronous one would (LIBUSB_TRANSFER_TIMED_OUT for the time-out), or
+// LIBUSB_TRANSFER_CANCELLED when cancelled first; its callback runs inside
+// libusb_handle_events_timeout_completed, which never waits.
+//
 // To cut the cable at a chosen point, attach a linker set up with
 // Linker::unplugAfter; reset() and a fresh Linker start the next run clean.
 #include "sim/linker.h"
@@ -30,7 +37,9 @@ void setFailures(const Failures& failures);
 struct Calls {
   int init = 0, exit = 0, open = 0, setConfiguration = 0, claim = 0, release = 0, reset = 0,
       close = 0;
-  int bulk = 0;                  // bulk transfers, either direction
+  int bulk = 0;                  // bulk transfers, either direction, submitted ones included
+  int allocated = 0;             // libusb_alloc_transfer calls
+  int freed = 0;                 // libusb_free_transfer calls on a transfer
   int misuse = 0;                // calls on a null or closed handle, or an unknown endpoint
   unsigned int lastTimeout = 0;  // time-out of the latest bulk transfer, in ms
 };
@@ -43,11 +52,19 @@ struct Transfer {
   const unsigned char* data;  // the caller's buffer
   int length;                 // asked for
   int bytes;                  // moved (sent or received)
+  // An IN transfer submitted before the OUT transfer that went just ahead of
+  // it: the host could poll for it in that transfer's frames.
+  bool submittedBeforeOut;
 };
-// Called after every bulk transfer; null (the default): nobody watches.
+// Called after every bulk transfer, when it ends; null (the default): nobody
+// watches.
 void observeTransfers(void (*observer)(const Transfer&));
 
-// Forget the linker, the failures, the call counts and the observer.
+// Submitted transfers not yet ended.
+int transfersInFlight();
+
+// Forget the linker, the failures, the call counts, the observer and any
+// transfers in flight (never ended).
 void reset();
 
 }  // namespace sim::fakeusb

@@ -168,7 +168,10 @@ int UsbfsDevice::submitBulk(const Urb& urb) {
   usbdevfs_urb* u = urbOf(urb.urb);
   if (u->endpoint == kLinkerEndpointIn) {
     pending_.push_back(urb);
-    pump();
+    // An IN URB submitted ahead of its request is not yet a poll that finds
+    // nothing: the firmware is asked once the request is in, or when the
+    // client reaps. Replies already queued are handed over at once.
+    if (linkerHasReplies()) pump();
     return 0;
   }
   bool accepted;
@@ -236,6 +239,11 @@ void UsbfsDevice::pump() {
     pending_.pop_front();
     finish(urb, status == Linker::In::Overflow ? -EOVERFLOW : 0, urb.filled);
   }
+}
+
+bool UsbfsDevice::linkerHasReplies() {
+  std::lock_guard<std::mutex> lock(linkerMutex_);
+  return linker_.pendingReplies() > 0;
 }
 
 void UsbfsDevice::checkUnplugged() {

@@ -2,7 +2,8 @@
 // The usbfs side of the virtual linker: answers the ioctls a libusb client
 // sends on the device node, hands OUT URBs to the emulated firmware and keeps
 // IN URBs queued until the firmware has filled them or ended them with a short
-// packet, as a bulk endpoint does; a URB may span any number of packets. Runs
+// packet, as a bulk endpoint does; a URB may span any number of packets, and
+// an IN URB may wait before its request is sent, or be discarded. Runs
 // in umockdev's worker thread and never blocks there.
 #include <umockdev.h>
 
@@ -47,6 +48,7 @@ class UsbfsDevice {
   int reap(UMockdevIoctlData* arg);
   int discard(UMockdevIoctlData* arg);
   void pump();
+  bool linkerHasReplies();
   void checkUnplugged();
   void goGone();
   void finish(const Urb& urb, int status, int actualLength);

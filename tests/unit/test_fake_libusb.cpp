@@ -63,6 +63,66 @@ TEST_F(FakeLibusbTest, TheObserverSeesEveryTransferWithWhatItMoved) {
   EXPECT_EQ(seen.size(), 3u) << "reset forgets the observer";
 }
 
+void LIBUSB_CALL markEnded(libusb_transfer* t) { *static_cast<int*>(t->user_data) = 1; }
+
+// A submitted IN transfer meets the linker only when events are handled, so
+// one submitted before the request finds the request's reply; it ends as a
+// synchronous transfer would, or cancelled without polling the linker.
+TEST_F(FakeLibusbTest, ASubmittedInTransferEndsWhenEventsAreHandled) {
+  static std::vector<bool> early;
+  early.clear();
+  sim::fakeusb::observeTransfers(
+      [](const sim::fakeusb::Transfer& t) { early.push_back(t.submittedBeforeOut); });
+  libusb_device_handle* h = openLinker();
+  libusb_transfer* t = libusb_alloc_transfer(0);
+  ASSERT_NE(t, nullptr);
+  unsigned char reply[PACKET_SIZE] = {};
+  int ended = 0;
+  libusb_fill_bulk_transfer(t, h, 0x81, reply, PACKET_SIZE, markEnded, &ended, 2000);
+  auto submitAndEnd = [&](bool withRequest) {
+    ended = 0;
+    EXPECT_EQ(libusb_submit_transfer(t), 0);
+    int n = 0;
+    if (withRequest) {
+      EXPECT_EQ(out(h, &n), 0);
+    }
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(libusb_handle_events_timeout_completed(nullptr, nullptr, &ended), 0);
+    EXPECT_EQ(ended, 1);
+  };
+
+  submitAndEnd(true);
+  EXPECT_EQ(t->status, LIBUSB_TRANSFER_COMPLETED);
+  EXPECT_EQ(t->actual_length, PACKET_SIZE);
+  EXPECT_EQ(reply[2], 13);
+  submitAndEnd(false);  // nothing to read: the stand-in's time-out is at once
+  EXPECT_EQ(t->status, LIBUSB_TRANSFER_TIMED_OUT);
+  EXPECT_EQ(t->actual_length, 0);
+  EXPECT_EQ(early, (std::vector<bool>{false, true, false}));
+
+  ended = 0;
+  ASSERT_EQ(libusb_submit_transfer(t), 0);
+  EXPECT_EQ(libusb_submit_transfer(t), LIBUSB_ERROR_BUSY);
+  EXPECT_EQ(libusb_cancel_transfer(t), 0);
+  EXPECT_EQ(libusb_cancel_transfer(t), LIBUSB_ERROR_NOT_FOUND);
+  int n = 0;
+  out(h, &n);
+  const long packets = linker.packets();
+  libusb_handle_events_timeout_completed(nullptr, nullptr, &ended);
+  EXPECT_EQ(t->status, LIBUSB_TRANSFER_CANCELLED);
+  EXPECT_EQ(linker.packets(), packets);
+  EXPECT_EQ(linker.pendingReplies(), 1);
+  EXPECT_EQ(sim::fakeusb::transfersInFlight(), 0);
+
+  linker.unplugNow();
+  EXPECT_EQ(libusb_submit_transfer(t), LIBUSB_ERROR_NO_DEVICE);
+  libusb_free_transfer(t);
+  const sim::fakeusb::Calls& c = sim::fakeusb::calls();
+  EXPECT_EQ(c.allocated, 1);
+  EXPECT_EQ(c.freed, 1);
+  EXPECT_EQ(c.misuse, 1);  // the second submit
+}
+
 TEST_F(FakeLibusbTest, AWholeSessionReachesTheLinker) {
   libusb_context* ctx = nullptr;
   ASSERT_EQ(libusb_init(&ctx), 0);

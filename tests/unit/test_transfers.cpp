@@ -122,6 +122,26 @@ TEST_F(Transfers, UnplugInsideARequestFailsItAndTheRest) {
   EXPECT_EQ(log.lines().back(), LINKER_GONE_LINE);
 }
 
+// Every exchange, failed ones included, reuses the one reply transfer made
+// for the first; a request that fails takes its waiting reply transfer back,
+// and closing frees it.
+TEST_F(Transfers, TheReplyTransferIsMadeOnceAndFreedAtClose) {
+  std::vector<unsigned char> data(16 * 64, 0x00);
+  std::vector<unsigned char> dest(128 * 64);
+  EXPECT_TRUE(read_64xN_bytes(dest.data(), 0, 0, 128));
+  linker.addFault({sim::FaultKind::Silence, OP_WRITE, 0, 1, 0, 0});
+  EXPECT_FALSE(write_byte(0x10, 1, 0));
+  EXPECT_TRUE(write_byte(0x10, 1, 0));
+  linker.unplugAfter(5);
+  EXPECT_FALSE(flash_write_64xN_bytes(0, data.data(), 0, 16, 0));
+  EXPECT_EQ(sim::fakeusb::transfersInFlight(), 0);
+  closeLinker();
+  const sim::fakeusb::Calls& c = sim::fakeusb::calls();
+  EXPECT_EQ(c.allocated, 1);
+  EXPECT_EQ(c.freed, 1);
+  EXPECT_EQ(c.misuse, 0);
+}
+
 // A failure that leaves replies queued in the linker, then a run that must
 // go on as if it had not happened.
 struct StaleCase {

@@ -144,6 +144,54 @@ TEST_F(VirtualDevice, UnpluggedLinkerFailsEveryTransfer) {
   EXPECT_EQ(libusb_bulk_transfer(handle_, 0x81, packet, 64, &moved, 2000), LIBUSB_ERROR_NO_DEVICE);
 }
 
+void LIBUSB_CALL markEnded(libusb_transfer* t) { *static_cast<int*>(t->user_data) = 1; }
+
+// The program submits a request's reply URB before the request itself: it
+// waits without counting as a poll and then takes the reply. A discarded URB
+// ends cancelled and takes nothing the firmware queued.
+TEST_F(VirtualDevice, InUrbSubmittedBeforeItsRequestTakesTheReply) {
+  start(true);
+  ASSERT_NE(open(), nullptr);
+  libusb_transfer* t = libusb_alloc_transfer(0);
+  ASSERT_NE(t, nullptr);
+  unsigned char reply[64] = {};
+  int ended = 0;
+  libusb_fill_bulk_transfer(t, handle_, 0x81, reply, 64, markEnded, &ended, 2000);
+  auto awaitEnd = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+      timeval tv{0, 100000};
+      libusb_handle_events_timeout_completed(ctx_, &tv, &ended);
+    }
+    return ended == 1;
+  };
+  unsigned char request[64] = {};  // get-version
+  int moved = 0;
+
+  ASSERT_EQ(libusb_submit_transfer(t), 0);
+  ASSERT_EQ(libusb_bulk_transfer(handle_, 0x02, request, 64, &moved, 2000), 0);
+  ASSERT_TRUE(awaitEnd());
+  EXPECT_EQ(t->status, LIBUSB_TRANSFER_COMPLETED);
+  EXPECT_EQ(t->actual_length, 64);
+  EXPECT_EQ(reply[2], 13);
+  {
+    auto lock = usb_->lockLinker();
+    EXPECT_EQ(linker_.packets(), 2);  // the request and its reply
+  }
+
+  ended = 0;
+  ASSERT_EQ(libusb_submit_transfer(t), 0);
+  ASSERT_EQ(libusb_cancel_transfer(t), 0);
+  ASSERT_TRUE(awaitEnd());
+  EXPECT_EQ(t->status, LIBUSB_TRANSFER_CANCELLED);
+  EXPECT_EQ(usb_->counts().discard, 1);
+  ASSERT_EQ(libusb_bulk_transfer(handle_, 0x02, request, 64, &moved, 2000), 0);
+  ASSERT_EQ(libusb_bulk_transfer(handle_, 0x81, reply, 64, &moved, 2000), 0);
+  EXPECT_EQ(moved, 64);
+  EXPECT_EQ(usb_->urbsInFlight(), 0);
+  libusb_free_transfer(t);
+}
+
 // A program killed while it waits for a reply leaves its IN URB behind; the
 // next program on the bus must still get its own replies.
 TEST_F(VirtualDevice, UrbsOfAClientThatLeftDoNotTakeTheNextClientsReply) {
