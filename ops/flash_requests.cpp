@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "link/chip_address.h"
 #include "link/transfers.h"
 
 namespace {

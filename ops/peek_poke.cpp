@@ -2,13 +2,13 @@
 
 #include <cctype>
 
+#include "link/chip_address.h"
 #include "link/log.h"
 #include "link/transfers.h"
 
 namespace {
 
 constexpr unsigned int LAST_ADDRESS = 0x3FFFFF;
-constexpr unsigned int CHIP_SPAN = 0x200000;
 constexpr unsigned int NO_VALUE = 0xFFFFFFFFu;
 
 // Asks for an address; false (after the log line) when it is not one.

@@ -6,6 +6,7 @@
 #include "cart/blockmap.h"
 #include "cart/cart_state.h"
 #include "ops/cart_detection.h"
+#include "link/chip_address.h"
 #include "link/log.h"
 #include "link/transfers.h"
 #include "ops/cart_kind.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr unsigned int PACKET = 64;
-constexpr unsigned long CHIP_OFFSET_MASK = 0x1FFFFF;
 
 bool isSaved(unsigned char chip, unsigned char block) {
   return G_prot[chip * BLOCKS_PER_CHIP + block] == 0;

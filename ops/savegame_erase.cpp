@@ -6,6 +6,7 @@
 #include "cart/blockmap.h"
 #include "cart/clock.h"
 #include "cart/flash_commands.h"
+#include "link/chip_address.h"
 #include "link/log.h"
 #include "link/transfers.h"
 #include "ops/rom_file.h"
@@ -80,7 +81,7 @@ bool eraseKeeping(const SaveBlock& block, const FlashBlock& fb, EraseRun& run, b
 
 FlashBlock flashBlockAt(unsigned long cartAddr) {
   FlashBlock fb;
-  fb.chip = cartAddr >= CHIP1_BASE ? 1 : 0;
+  fb.chip = cartAddr >= CHIP_SPAN ? 1 : 0;
   const unsigned char mapBlock = addrToBlockNum(cartAddr);
   const unsigned char top = static_cast<unsigned char>(getBootBlockStart() + 3);
   fb.number = mapBlock > top ? top : mapBlock;

@@ -7,6 +7,7 @@
 
 #include "cart/blockmap.h"
 #include "cart/cart_state.h"
+#include "link/chip_address.h"
 #include "link/log.h"
 #include "link/transfers.h"
 #include "ops/cart_detection.h"

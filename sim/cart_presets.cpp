@@ -1,6 +1,7 @@
 // The named cartridges (listed in cartridge.h) and their generated contents.
 #include <cstdio>
 
+#include "link/chip_address.h"
 #include "sim/cartridge.h"
 
 namespace sim {
@@ -108,7 +109,7 @@ bool setSilentFailures(Cartridge& cart, const PresetOptions& options, std::strin
     if (error) *error = "no chip holds the address where programs are to fail";
     return false;
   }
-  chip->setSilentFailures({options.failPrograms, options.failFrom & 0x1FFFFF});
+  chip->setSilentFailures({options.failPrograms, options.failFrom & CHIP_OFFSET_MASK});
   return true;
 }
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "link/chip_address.h"
 #include "link/packets.h"
 
 namespace sim {
 namespace {
-constexpr unsigned int kOffsetMask = 0x1FFFFF;  // 21 address lines per chip
 
 unsigned int offsetOf(unsigned char a2, unsigned char a1, unsigned char a0) {
   return (static_cast<unsigned int>(a2) << 16) | (static_cast<unsigned int>(a1) << 8) | a0;
@@ -167,14 +167,14 @@ void Linker::dispatch(const unsigned char* packet) {
 void Linker::readByte(const unsigned char* packet) {
   unsigned char a2, a1, a0, chip;
   get_read_message(packet, &a2, &a1, &a0, &chip);
-  unsigned char data = bus_.read(chip, offsetOf(a2, a1, a0) & kOffsetMask);
+  unsigned char data = bus_.read(chip, offsetOf(a2, a1, a0) & CHIP_OFFSET_MASK);
   build_read_reply(queueReply().bytes, a2, a1, a0, data, 0);
 }
 
 void Linker::writeByte(const unsigned char* packet) {
   unsigned char a2, a1, a0, data, chip;
   get_write_message(packet, &a2, &a1, &a0, &data, &chip);
-  bus_.write(chip, offsetOf(a2, a1, a0) & kOffsetMask, data);
+  bus_.write(chip, offsetOf(a2, a1, a0) & CHIP_OFFSET_MASK, data);
   replyResult(true);
 }
 
@@ -184,7 +184,7 @@ void Linker::read64xN(const unsigned char* packet) {
   unsigned int offset = offsetOf(a2, a1, a0);
   for (int i = 0; i < n; ++i) {
     Packet& data = queueReply();
-    for (int b = 0; b < kPacket; ++b) data.bytes[b] = bus_.read(chip, offset++ & kOffsetMask);
+    for (int b = 0; b < kPacket; ++b) data.bytes[b] = bus_.read(chip, offset++ & CHIP_OFFSET_MASK);
   }
 }
 

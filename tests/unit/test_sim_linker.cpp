@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "link/chip_address.h"
 #include "link/packets.h"
 #include "sim/cartridge.h"
 #include "sim/flash_programmer.h"
@@ -195,7 +196,8 @@ TEST_F(LinkerTest, Read64xNSendsTheChipUpwardAcrossItsEnd) {
   ASSERT_EQ(got.size(), 3u);
   for (int p = 0; p < 3; ++p) {
     Bytes want(PACKET_SIZE);
-    for (int i = 0; i < PACKET_SIZE; ++i) want[i] = bus.memory(1)[(start + p * 64 + i) & 0x1FFFFF];
+    for (int i = 0; i < PACKET_SIZE; ++i)
+      want[i] = bus.memory(1)[(start + p * PACKET_SIZE + i) & CHIP_OFFSET_MASK];
     EXPECT_EQ(got[p], want) << "packet " << p;
   }
   ASSERT_EQ(bus.cycles().size(), 3u * 64);
@@ -261,8 +263,9 @@ TEST_F(LinkerTest, FlashWrite32And64xNPlaceEveryByte) {
                 })),
                 {{{OP_RESULT_SUCCESS}}});
   // Runs past the chip's last byte continue at its first.
-  for (int i = 0; i < 32; ++i) EXPECT_EQ(bus.memory(0)[(0x1FFFF0 + i) & 0x1FFFFF], data[i]) << i;
-  for (const Cycle& c : bus.cycles()) EXPECT_LE(c.offset, 0x1FFFFFu);
+  for (int i = 0; i < 32; ++i)
+    EXPECT_EQ(bus.memory(0)[(0x1FFFF0 + i) & CHIP_OFFSET_MASK], data[i]) << i;
+  for (const Cycle& c : bus.cycles()) EXPECT_LE(c.offset, CHIP_OFFSET_MASK);
 
   Bytes p0 = dataPacket(OP_WRITE), p1 = dataPacket(OP_READ);  // look like commands
   bus.clearCycles();
