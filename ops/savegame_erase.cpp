@@ -8,6 +8,7 @@
 #include "cart/flash_commands.h"
 #include "link/chip_address.h"
 #include "link/log.h"
+#include "link/packets.h"
 #include "link/transfers.h"
 #include "ops/rom_file.h"
 
@@ -95,7 +96,7 @@ bool readFlashBlock(const FlashBlock& fb, std::vector<unsigned char>* bytes) {
   for (unsigned long at = 0; at < fb.size; at += ROM_READ_BYTES) {
     const unsigned long left = fb.size - at;
     const unsigned char packets =
-        static_cast<unsigned char>(left < ROM_READ_BYTES ? left / 64 : ROM_READ_PACKETS);
+        static_cast<unsigned char>(left < ROM_READ_BYTES ? left / PACKET_SIZE : ROM_READ_PACKETS);
     const unsigned int offset = static_cast<unsigned int>((fb.start + at) & CHIP_OFFSET_MASK);
     if (!read_64xN_bytes(bytes->data() + at, offset, fb.chip, packets)) {
       printWindow("restoreSaveGameToCart: reading chip %d offset 0x%06X before its erase failed",
