@@ -5,3 +5,4 @@
 
 constexpr unsigned int CHIP_SPAN = 0x200000;  // cartridge addresses per chip
 constexpr unsigned int CHIP_OFFSET_MASK = CHIP_SPAN - 1;
+constexpr unsigned int LAST_CART_ADDRESS = 2 * CHIP_SPAN - 1;  // two chips at the most

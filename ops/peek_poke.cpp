@@ -8,13 +8,12 @@
 
 namespace {
 
-constexpr unsigned int LAST_ADDRESS = 0x3FFFFF;
 constexpr unsigned int NO_VALUE = 0xFFFFFFFFu;
 
 // Asks for an address; false (after the log line) when it is not one.
 bool askAddress(Frontend& fe, unsigned int* address) {
   *address = fe.askNumber("Enter address");
-  if (*address > LAST_ADDRESS) {
+  if (*address > LAST_CART_ADDRESS) {
     printWindow("Invalid address %#x", *address);
     return false;
   }
