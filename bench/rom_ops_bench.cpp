@@ -52,6 +52,7 @@
 #include "app/toolkit_lock.h"
 #include "cart/settings.h"
 #include "link/connection.h"
+#include "link/packets.h"
 #include "ops/backup_rom.h"
 #include "ops/flash_rom.h"
 #include "ops/verify_rom.h"
@@ -63,8 +64,7 @@ namespace {
 
 constexpr unsigned int CART_BYTES = 4u << 20;
 constexpr double CART_MIB = CART_BYTES / double(1u << 20);
-constexpr unsigned int PACKET_BYTES = 64;
-constexpr unsigned int DATA_PACKETS = CART_BYTES / PACKET_BYTES;
+constexpr unsigned int DATA_PACKETS = CART_BYTES / PACKET_SIZE;
 constexpr long PACKETS_PER_FRAME = 19;  // full speed, 1 ms frames
 constexpr int RUNS = 3;
 
@@ -107,7 +107,7 @@ void addFrames(long packets, bool continues) {
 }
 
 void countTransfer(const sim::fakeusb::Transfer& t) {
-  const long packets = (t.bytes + PACKET_BYTES - 1) / PACKET_BYTES;
+  const long packets = (t.bytes + PACKET_SIZE - 1) / PACKET_SIZE;
   ++g_bus.transfers;
   g_bus.packets += packets;
   addFrames(packets, t.submittedBeforeOut);
@@ -299,7 +299,7 @@ int main() {
   const std::string backup = dir + "/backup.ngp";
   const unsigned long readAt128 = DATA_PACKETS + commandsFor(128);
   auto writeAt = [readAt128](unsigned int n) {
-    return DATA_PACKETS + 2 * commandsFor(n / PACKET_BYTES) + readAt128;  // with the read-back
+    return DATA_PACKETS + 2 * commandsFor(n / PACKET_SIZE) + readAt128;  // with the read-back
   };
 
   Rig rig;

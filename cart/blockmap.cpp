@@ -1,6 +1,7 @@
 #include "cart/blockmap.h"
 
 #include "cart/cart_state.h"
+#include "link/chip_address.h"
 
 namespace {
 constexpr unsigned long long MAIN_BLOCK = 0x10000;
@@ -28,7 +29,7 @@ unsigned long long blockNumToAddr(unsigned char chip, unsigned char blockNum) {
     unsigned char d = static_cast<unsigned char>(blockNum - boot);
     offset = boot * MAIN_BLOCK + BOOT_OFFSET[d < 3 ? d : 3];
   }
-  return chip ? offset + CHIP1_BASE : offset;
+  return chip ? offset + CHIP_SPAN : offset;
 }
 
 unsigned long long blockSize(unsigned char blockNum) {
@@ -39,7 +40,7 @@ unsigned long long blockSize(unsigned char blockNum) {
 }
 
 unsigned char addrToBlockNum(unsigned long addr) {
-  const unsigned char chip = addr > 0x1FFFFF ? 1 : 0;
+  const unsigned char chip = addr > CHIP_OFFSET_MASK ? 1 : 0;
   for (unsigned char i = 0; i < LAST_BLOCK; ++i) {
     if (blockNumToAddr(chip, i) <= addr && addr < blockNumToAddr(chip, i + 1)) return i;
   }

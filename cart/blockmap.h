@@ -5,8 +5,6 @@
 // Block numbers above a small chip's last block alias its top 16 KiB block
 // (same address) but report a 64 KiB size.
 
-constexpr unsigned long CHIP1_BASE = 0x200000;
-
 // First block of the boot-block area: 7, 15 or 31 for 4, 8 or 16 Mbit, else 0.
 unsigned char getBootBlockStart();
 // Cartridge address of the first byte of a block; any nonzero chip is chip 1.

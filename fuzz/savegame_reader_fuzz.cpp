@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "link/chip_address.h"
 #include "link/log.h"
 #include "ops/savegame_file.h"
 
@@ -25,8 +26,8 @@ void checkAccepted(const SaveGame& save) {
   for (std::size_t i = 0; i < save.blocks.size(); ++i) {
     const SaveBlock& b = save.blocks[i];
     require(b.data >= begin && b.len <= static_cast<std::size_t>(end - b.data));
-    require(b.chipOffset + b.len <= 0x200000 && b.cartAddr <= 0x3FFFFF);
-    require(b.chip == (b.cartAddr >= 0x200000 ? 1 : 0));
+    require(b.chipOffset + b.len <= CHIP_SPAN && b.cartAddr < 2 * CHIP_SPAN);
+    require(b.chip == (b.cartAddr >= CHIP_SPAN ? 1 : 0));
     unsigned long cart = 0;
     require(consoleToCartAddr(b.ngpcAddr, &cart) && cart == b.cartAddr);
     for (std::size_t j = 0; j < i; ++j) {

@@ -1,5 +1,6 @@
 #include "ops/cart_read.h"
 
+#include "link/chip_address.h"
 #include "link/log.h"
 #include "link/transfers.h"
 #include "ops/progress_fraction.h"

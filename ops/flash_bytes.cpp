@@ -1,6 +1,7 @@
 #include "ops/flash_bytes.h"
 
 #include "cart/flash_commands.h"
+#include "link/chip_address.h"
 #include "link/log.h"
 #include "link/transfers.h"
 

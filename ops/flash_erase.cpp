@@ -3,6 +3,7 @@
 #include "cart/clock.h"
 #include "cart/erase.h"
 #include "cart/settings.h"
+#include "link/chip_address.h"
 #include "link/log.h"
 #include "link/transfers.h"
 #include "ops/flash_run.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cart/settings.h"
+#include "link/chip_address.h"
 #include "link/log.h"
 #include "ops/cart_read.h"
 #include "ops/flash_run.h"

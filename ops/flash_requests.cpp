@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <vector>
 
+#include "link/chip_address.h"
+#include "link/packets.h"
 #include "link/transfers.h"
 
 namespace {
 
-constexpr unsigned int PACKET = 64;
 constexpr unsigned char ERASED = 0xFF;  // programs nothing on an erased cell
 
 // The smallest length a request of this kind can carry `n` bytes in.
 unsigned int requestLength(RequestKind kind, unsigned int n) {
   switch (kind) {
     case RequestKind::Packets64xN:
-      return (n + PACKET - 1) / PACKET * PACKET;
+      return (n + PACKET_SIZE - 1) / PACKET_SIZE * PACKET_SIZE;
     case RequestKind::Bytes32:
       return 32;
     case RequestKind::BytesN:
@@ -27,8 +28,8 @@ bool send(const FlashRun& run, RequestKind kind, const unsigned char* data, unsi
   const unsigned int at = run.chipOffset();
   switch (kind) {
     case RequestKind::Packets64xN:
-      return flash_write_64xN_bytes(at, data, run.chip, static_cast<unsigned char>(len / PACKET),
-                                    run.turbo);
+      return flash_write_64xN_bytes(at, data, run.chip,
+                                    static_cast<unsigned char>(len / PACKET_SIZE), run.turbo);
     case RequestKind::Bytes32:
       return flash_write_32_bytes(at, data, run.chip, run.turbo);
     case RequestKind::BytesN:

@@ -23,19 +23,8 @@
 
 namespace {
 
-// The number of bytes to write: all of the ROM, or as much as the flash holds.
-unsigned int reconcileSizes(unsigned int romSize, unsigned int flashSize) {
-  if (flashSize < romSize) {
-    printWindow("Warning! ROM size of %d bytes is", static_cast<int>(romSize));
-    printWindow("larger than the flash size of %d bytes.", static_cast<int>(flashSize));
-    return flashSize;
-  }
-  if (flashSize > romSize) {
-    printWindow("ROM size of %d bytes is", static_cast<int>(romSize));
-    printWindow("smaller than the flash size of %d bytes.", static_cast<int>(flashSize));
-  }
-  return romSize;
-}
+constexpr RomSizeLines SIZE_LINES = {"larger than the flash size of %d bytes.",
+                                      "smaller than the flash size of %d bytes."};
 
 // Nothing to write must not cost the cartridge its contents.
 bool refuseNothingToWrite(unsigned int flashSize) {
@@ -130,7 +119,7 @@ bool flashFile(Frontend& fe, std::FILE* file, const char* path) {
   if (!detectCartForOperation(&totalMbit, true, false, true)) return false;
   const std::time_t start = std::time(nullptr);
   const unsigned int flashSize = static_cast<unsigned int>(totalMbit) << MBIT_SHIFT;
-  const unsigned int writeLength = reconcileSizes(romSize, flashSize);
+  const unsigned int writeLength = compareRomSize(romSize, flashSize, SIZE_LINES);
   if (writeLength == 0) return refuseNothingToWrite(flashSize);
   std::vector<unsigned char> rom;
   if (!readRom(file, path, writeLength, &rom)) return false;

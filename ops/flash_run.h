@@ -1,10 +1,7 @@
 #pragma once
 // The state one Flash ROM write phase shares between its write modes.
+#include "link/chip_address.h"
 #include "ops/frontend.h"
-#include "ops/rom_file.h"
-
-// ROM offsets below this one belong to chip 0.
-constexpr unsigned int CHIP_SPAN = CHIP_OFFSET_MASK + 1;
 
 struct FlashRun {
   FlashRun(Frontend& frontend, const unsigned char* romBytes, unsigned int length,

@@ -1,16 +1,16 @@
 #include "ops/flash_write_mode.h"
 
+#include "link/packets.h"
 #include "ops/flash_bytes.h"
 #include "ops/flash_requests.h"
 
 namespace {
-constexpr unsigned int PACKET = 64;
 constexpr unsigned int MAX_PACKETS = 255;  // the request's count is one byte
 }  // namespace
 
 WriteMode chooseWriteMode(unsigned int writeN, unsigned char turbo) {
   if (turbo == 1 && writeN == 1) return WriteMode::TurboByte;
-  if (writeN >= PACKET && writeN % PACKET == 0 && writeN / PACKET <= MAX_PACKETS)
+  if (writeN >= PACKET_SIZE && writeN % PACKET_SIZE == 0 && writeN / PACKET_SIZE <= MAX_PACKETS)
     return WriteMode::Packets64xN;
   if (writeN == 32) return WriteMode::Bytes32;
   if (writeN >= 2 && writeN <= 31) return WriteMode::BytesN;

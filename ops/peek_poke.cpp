@@ -2,19 +2,18 @@
 
 #include <cctype>
 
+#include "link/chip_address.h"
 #include "link/log.h"
 #include "link/transfers.h"
 
 namespace {
 
-constexpr unsigned int LAST_ADDRESS = 0x3FFFFF;
-constexpr unsigned int CHIP_SPAN = 0x200000;
 constexpr unsigned int NO_VALUE = 0xFFFFFFFFu;
 
 // Asks for an address; false (after the log line) when it is not one.
 bool askAddress(Frontend& fe, unsigned int* address) {
   *address = fe.askNumber("Enter address");
-  if (*address > LAST_ADDRESS) {
+  if (*address > LAST_CART_ADDRESS) {
     printWindow("Invalid address %#x", *address);
     return false;
   }

@@ -1,8 +1,19 @@
 #pragma once
 // ROM image files: the cartridge's bytes from address 0, chip 0 then chip 1.
+#include "link/packets.h"
 
 constexpr const char* ROM_FILE_PATTERN = "*.{ngp,rom,bin}";
-constexpr unsigned int CHIP_OFFSET_MASK = 0x1FFFFF;  // address within one chip
 constexpr unsigned int MBIT_SHIFT = 17;              // Mbit to bytes
 constexpr unsigned char ROM_READ_PACKETS = 128;      // largest read request: 8192 bytes
-constexpr unsigned int ROM_READ_BYTES = ROM_READ_PACKETS * 64;
+constexpr unsigned int ROM_READ_BYTES = ROM_READ_PACKETS * PACKET_SIZE;
+
+// The second line of the size comparison, each operation in its own words;
+// a format taking the flash size in bytes.
+struct RomSizeLines {
+  const char* larger;
+  const char* smaller;
+};
+// Logs how a ROM file's size compares with the cartridge's flash size (nothing
+// when they are equal) and returns the smaller of the two.
+unsigned int compareRomSize(unsigned int romSize, unsigned int flashSize,
+                            const RomSizeLines& lines);

@@ -6,7 +6,9 @@
 #include "cart/blockmap.h"
 #include "cart/cart_state.h"
 #include "ops/cart_detection.h"
+#include "link/chip_address.h"
 #include "link/log.h"
+#include "link/packets.h"
 #include "link/transfers.h"
 #include "ops/cart_kind.h"
 #include "ops/output_file.h"
@@ -15,8 +17,6 @@
 
 namespace {
 
-constexpr unsigned int PACKET = 64;
-constexpr unsigned long CHIP_OFFSET_MASK = 0x1FFFFF;
 
 bool isSaved(unsigned char chip, unsigned char block) {
   return G_prot[chip * BLOCKS_PER_CHIP + block] == 0;
@@ -60,9 +60,9 @@ bool writeBlock(Frontend& fe, std::FILE* file, unsigned char chip, unsigned char
     shortWrite(chip, n, sizeof raw);
     return false;
   }
-  unsigned char packet[PACKET];
+  unsigned char packet[PACKET_SIZE];
   std::size_t sum = 0;
-  for (unsigned long a = start; a < start + bh.len; a += PACKET) {
+  for (unsigned long a = start; a < start + bh.len; a += PACKET_SIZE) {
     if (stopped(fe)) return false;
     // A failed read would leave stale bytes in the packet: never file them.
     if (!read_64xN_bytes(packet, a & CHIP_OFFSET_MASK, chip, 1)) {
@@ -70,7 +70,7 @@ bool writeBlock(Frontend& fe, std::FILE* file, unsigned char chip, unsigned char
       return false;
     }
     const unsigned long due = start + bh.len - a;
-    sum += std::fwrite(packet, 1, due < PACKET ? due : PACKET, file);
+    sum += std::fwrite(packet, 1, due < PACKET_SIZE ? due : PACKET_SIZE, file);
   }
   if (sum != bh.len) {
     shortWrite(chip, sum, bh.len);

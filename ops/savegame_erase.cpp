@@ -6,7 +6,9 @@
 #include "cart/blockmap.h"
 #include "cart/clock.h"
 #include "cart/flash_commands.h"
+#include "link/chip_address.h"
 #include "link/log.h"
+#include "link/packets.h"
 #include "link/transfers.h"
 #include "ops/rom_file.h"
 
@@ -80,7 +82,7 @@ bool eraseKeeping(const SaveBlock& block, const FlashBlock& fb, EraseRun& run, b
 
 FlashBlock flashBlockAt(unsigned long cartAddr) {
   FlashBlock fb;
-  fb.chip = cartAddr >= CHIP1_BASE ? 1 : 0;
+  fb.chip = cartAddr >= CHIP_SPAN ? 1 : 0;
   const unsigned char mapBlock = addrToBlockNum(cartAddr);
   const unsigned char top = static_cast<unsigned char>(getBootBlockStart() + 3);
   fb.number = mapBlock > top ? top : mapBlock;
@@ -94,7 +96,7 @@ bool readFlashBlock(const FlashBlock& fb, std::vector<unsigned char>* bytes) {
   for (unsigned long at = 0; at < fb.size; at += ROM_READ_BYTES) {
     const unsigned long left = fb.size - at;
     const unsigned char packets =
-        static_cast<unsigned char>(left < ROM_READ_BYTES ? left / 64 : ROM_READ_PACKETS);
+        static_cast<unsigned char>(left < ROM_READ_BYTES ? left / PACKET_SIZE : ROM_READ_PACKETS);
     const unsigned int offset = static_cast<unsigned int>((fb.start + at) & CHIP_OFFSET_MASK);
     if (!read_64xN_bytes(bytes->data() + at, offset, fb.chip, packets)) {
       printWindow("restoreSaveGameToCart: reading chip %d offset 0x%06X before its erase failed",

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "link/chip_address.h"
 #include "link/log.h"
 #include "ops/input_file.h"
 
@@ -9,8 +10,6 @@ namespace {
 
 constexpr std::uint64_t CHIP0_WINDOW = 0x200000;
 constexpr std::uint64_t CHIP1_WINDOW = 0x800000;
-constexpr std::uint64_t WINDOW_SIZE = 0x200000;  // one chip's whole address range
-constexpr unsigned long CHIP_SPAN = 0x200000;    // cartridge addresses per chip
 
 void putLE(unsigned char* out, std::uint64_t value, int width) {
   for (int i = 0; i < width; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
@@ -55,7 +54,7 @@ bool takeBlock(SaveGame* save, std::size_t* pos, int number) {
     return false;
   }
   const unsigned long offset = cartAddr % CHIP_SPAN;
-  if (h.len > WINDOW_SIZE - offset) {
+  if (h.len > CHIP_SPAN - offset) {
     printWindow("restoreSaveGameToCart: block at NGPCaddr=0x%08llX: len=0x%llX runs past the end "
                 "of its address window", ull(h.ngpcAddr), ull(h.len));
     return false;
@@ -146,11 +145,11 @@ std::uint64_t cartToConsoleAddr(unsigned long cartAddr) {
 }
 
 bool consoleToCartAddr(std::uint64_t consoleAddr, unsigned long* cartAddr) {
-  if (consoleAddr >= CHIP0_WINDOW && consoleAddr < CHIP0_WINDOW + WINDOW_SIZE) {
+  if (consoleAddr >= CHIP0_WINDOW && consoleAddr < CHIP0_WINDOW + CHIP_SPAN) {
     *cartAddr = static_cast<unsigned long>(consoleAddr - CHIP0_WINDOW);
     return true;
   }
-  if (consoleAddr >= CHIP1_WINDOW && consoleAddr < CHIP1_WINDOW + WINDOW_SIZE) {
+  if (consoleAddr >= CHIP1_WINDOW && consoleAddr < CHIP1_WINDOW + CHIP_SPAN) {
     *cartAddr = static_cast<unsigned long>(consoleAddr - CHIP1_WINDOW + CHIP_SPAN);
     return true;
   }

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "cart/clock.h"
+#include "link/chip_address.h"
 #include "ops/cart_detection.h"
 #include "link/log.h"
 #include "link/transfers.h"
-#include "ops/rom_file.h"
 #include "ops/savegame_cart_check.h"
 #include "ops/savegame_erase.h"
 #include "ops/savegame_file.h"

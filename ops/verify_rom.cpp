@@ -7,6 +7,7 @@
 
 #include "cart/blockmap.h"
 #include "cart/cart_state.h"
+#include "link/chip_address.h"
 #include "link/log.h"
 #include "link/transfers.h"
 #include "ops/cart_detection.h"
@@ -117,20 +118,8 @@ End walkCart(Walk& w) {
   return End::Walked;
 }
 
-// The size lines; returns what the bar counts towards.
-unsigned int compareSizes(unsigned int romSize, unsigned int flashSize) {
-  if (flashSize < romSize) {
-    printWindow("Warning! ROM size of %d bytes is", static_cast<int>(romSize));
-    printWindow(" is larger than the flash size of %d bytes.", static_cast<int>(flashSize));
-    return flashSize;
-  }
-  if (flashSize > romSize) {
-    printWindow("ROM size of %d bytes is", static_cast<int>(romSize));
-    printWindow(" smaller than the flash size of %d bytes.", static_cast<int>(flashSize));
-    return romSize;
-  }
-  return flashSize;
-}
+constexpr RomSizeLines SIZE_LINES = {" is larger than the flash size of %d bytes.",
+                                      " smaller than the flash size of %d bytes."};
 
 // The closing lines after a walk that was not stopped early. Only a walk that
 // compared the whole cartridge (or the whole file) says "Verified"; a
@@ -165,7 +154,8 @@ VerifyResult verifyFile(Frontend& fe, std::FILE* file, const char* name) {
   if (!detectCartForOperation(&totalMbit, true, false)) return VerifyResult::Failed;
   const unsigned int flashSize = static_cast<unsigned int>(totalMbit) << MBIT_SHIFT;
   const std::time_t start = std::time(nullptr);
-  Walk w{fe, file, compareSizes(romSize, flashSize), hasProtectedBlock(), romSize > flashSize};
+  const unsigned int progressTotal = compareRomSize(romSize, flashSize, SIZE_LINES);
+  Walk w{fe, file, progressTotal, hasProtectedBlock(), romSize > flashSize};
   printWindow("Verifying '%s'", name);
   fe.progressOpen("Verifying a ROM");
   fe.progressSet(0.0f);

@@ -4,6 +4,17 @@
 
 namespace sim {
 
+// One cycle on the bus, as recorders note it.
+struct BusCycle {
+  bool write;
+  unsigned char chip;
+  unsigned int offset;
+  unsigned char value;
+  bool operator==(const BusCycle& o) const {
+    return write == o.write && chip == o.chip && offset == o.offset && value == o.value;
+  }
+};
+
 class CartBus {
  public:
   virtual ~CartBus() = default;

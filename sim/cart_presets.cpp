@@ -1,6 +1,7 @@
 // The named cartridges (listed in cartridge.h) and their generated contents.
 #include <cstdio>
 
+#include "link/chip_address.h"
 #include "sim/cartridge.h"
 
 namespace sim {
@@ -102,13 +103,14 @@ std::unique_ptr<FlashChip> buildChip(const Preset& preset, const ChipSetup& setu
 
 bool setSilentFailures(Cartridge& cart, const PresetOptions& options, std::string* error) {
   if (options.failPrograms <= 0) return true;
-  FlashChip* chip =
-      options.failFrom <= 0x3FFFFF ? cart.chip(static_cast<int>(options.failFrom >> 21)) : nullptr;
+  FlashChip* chip = options.failFrom <= LAST_CART_ADDRESS
+                        ? cart.chip(static_cast<int>(options.failFrom / CHIP_SPAN))
+                        : nullptr;
   if (!chip) {
     if (error) *error = "no chip holds the address where programs are to fail";
     return false;
   }
-  chip->setSilentFailures({options.failPrograms, options.failFrom & 0x1FFFFF});
+  chip->setSilentFailures({options.failPrograms, options.failFrom & CHIP_OFFSET_MASK});
   return true;
 }
 

@@ -1,8 +1,9 @@
 #include "sim/flash_programmer.h"
 
+#include "link/chip_address.h"
+
 namespace sim {
 namespace {
-constexpr unsigned int kOffsetMask = 0x1FFFFF;  // 21 address lines per chip
 constexpr unsigned int kUnlock1 = 0x5555, kUnlock2 = 0x2AAA;
 constexpr unsigned char kDq5 = 0x20;  // set by the chip when programming timed out
 }  // namespace
@@ -19,7 +20,7 @@ void FlashProgrammer::start(unsigned char chip, unsigned int offset, bool turbo)
 
 bool FlashProgrammer::program(const unsigned char* data, int n) {
   for (int i = 0; i < n && !failed_; ++i) {
-    if (!programByte(next_ & kOffsetMask, data[i])) failed_ = true;
+    if (!programByte(next_ & CHIP_OFFSET_MASK, data[i])) failed_ = true;
     ++next_;
   }
   return !failed_;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "link/chip_address.h"
+
 namespace sim {
 namespace {
 
@@ -39,7 +41,7 @@ bool parseFailPrograms(const std::string& text, LauncherOptions* options) {
   errno = 0;
   char* end = nullptr;
   options->failFrom = std::strtoul(addr.c_str(), &end, 0);
-  return errno == 0 && *end == '\0' && options->failFrom <= 0x3FFFFF;
+  return errno == 0 && *end == '\0' && options->failFrom <= LAST_CART_ADDRESS;
 }
 
 // Options whose value is kept as text; a list given more than once is joined.

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "link/chip_address.h"
 #include "link/packets.h"
 
 namespace sim {
 namespace {
-constexpr unsigned int kOffsetMask = 0x1FFFFF;  // 21 address lines per chip
 
 unsigned int offsetOf(unsigned char a2, unsigned char a1, unsigned char a0) {
   return (static_cast<unsigned int>(a2) << 16) | (static_cast<unsigned int>(a1) << 8) | a0;
@@ -69,7 +69,7 @@ bool Linker::hostOut(const unsigned char* data, int len) {
   int offset = 0;
   do {
     if (!countPacket()) return false;
-    const int size = std::min(len - offset, kPacket);
+    const int size = std::min(len - offset, PACKET_SIZE);
     takePacket(data + offset, size);
     offset += size;
     afterPacket();
@@ -82,7 +82,7 @@ void Linker::takePacket(const unsigned char* data, int len) {
   if (len <= 0) return;
   // A short packet reads as if the missing bytes were erased (0xFF): for a
   // data packet that means "leave the flash alone".
-  unsigned char packet[kPacket];
+  unsigned char packet[PACKET_SIZE];
   std::memset(packet, 0xFF, sizeof packet);
   std::memcpy(packet, data, len);
   if (collecting_) {
@@ -109,7 +109,7 @@ Linker::In Linker::hostIn(unsigned char* data, int capacity, int* len) {
     replies_.pop_front();  // before the trace, which may pull the cable
     if (trace_) trace_(false, data + *len, size);
     *len += size;
-    const bool shortPacket = size < kPacket;
+    const bool shortPacket = size < PACKET_SIZE;
     afterPacket();
     if (shortPacket || *len == capacity) return In::Done;
     if (gone_) return In::Gone;
@@ -167,14 +167,14 @@ void Linker::dispatch(const unsigned char* packet) {
 void Linker::readByte(const unsigned char* packet) {
   unsigned char a2, a1, a0, chip;
   get_read_message(packet, &a2, &a1, &a0, &chip);
-  unsigned char data = bus_.read(chip, offsetOf(a2, a1, a0) & kOffsetMask);
+  unsigned char data = bus_.read(chip, offsetOf(a2, a1, a0) & CHIP_OFFSET_MASK);
   build_read_reply(queueReply().bytes, a2, a1, a0, data, 0);
 }
 
 void Linker::writeByte(const unsigned char* packet) {
   unsigned char a2, a1, a0, data, chip;
   get_write_message(packet, &a2, &a1, &a0, &data, &chip);
-  bus_.write(chip, offsetOf(a2, a1, a0) & kOffsetMask, data);
+  bus_.write(chip, offsetOf(a2, a1, a0) & CHIP_OFFSET_MASK, data);
   replyResult(true);
 }
 
@@ -184,7 +184,8 @@ void Linker::read64xN(const unsigned char* packet) {
   unsigned int offset = offsetOf(a2, a1, a0);
   for (int i = 0; i < n; ++i) {
     Packet& data = queueReply();
-    for (int b = 0; b < kPacket; ++b) data.bytes[b] = bus_.read(chip, offset++ & kOffsetMask);
+    for (int b = 0; b < PACKET_SIZE; ++b)
+      data.bytes[b] = bus_.read(chip, offset++ & CHIP_OFFSET_MASK);
   }
 }
 
@@ -224,7 +225,7 @@ void Linker::flashWrite64xN(const unsigned char* packet) {
 void Linker::flashData(const unsigned char* packet) {
   // After a failure the rest of the request's packets are taken in but not
   // programmed, so none of them is mistaken for a command.
-  if (programmer_.program(packet, kPacket)) ++completed_;
+  if (programmer_.program(packet, PACKET_SIZE)) ++completed_;
   if (++received_ == expected_) finishFlashWrite64xN();
 }
 
@@ -258,7 +259,7 @@ Linker::Packet& Linker::queueReply() {
   replies_.emplace_back();
   Packet& reply = replies_.back();
   std::memset(reply.bytes, 0, sizeof reply.bytes);
-  reply.len = kPacket;
+  reply.len = PACKET_SIZE;
   return reply;
 }
 
@@ -289,7 +290,7 @@ void Linker::applyFault(std::size_t firstReply) {
       replies_.resize(firstReply);
       break;
     case FaultKind::ShortReply:
-      if (target < replies_.size()) replies_[target].len = std::clamp(fault.arg, 0, kPacket);
+      if (target < replies_.size()) replies_[target].len = std::clamp(fault.arg, 0, PACKET_SIZE);
       break;
     case FaultKind::WrongOpcode:
       if (target < replies_.size()) {

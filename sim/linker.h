@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "link/packets.h"
 #include "link/usb_identity.h"
 #include "sim/cart_bus.h"
 #include "sim/flash_programmer.h"
@@ -87,9 +88,8 @@ class Linker {
   int pendingReplies() const { return static_cast<int>(replies_.size()); }
 
  private:
-  static constexpr int kPacket = 64;
   struct Packet {
-    unsigned char bytes[kPacket];
+    unsigned char bytes[PACKET_SIZE];
     int len;
   };
   struct Strike {

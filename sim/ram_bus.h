@@ -13,16 +13,6 @@ class RamBus : public CartBus {
   static constexpr int kChips = 2;
   static constexpr unsigned int kDefaultSize = 2 * 1024 * 1024;
 
-  struct Cycle {
-    bool write;
-    unsigned char chip;
-    unsigned int offset;
-    unsigned char value;
-    bool operator==(const Cycle& o) const {
-      return write == o.write && chip == o.chip && offset == o.offset && value == o.value;
-    }
-  };
-
   // Each chip holds `chipSize` bytes of 0xFF; offsets wrap at that size.
   explicit RamBus(unsigned int chipSize = kDefaultSize);
 
@@ -36,7 +26,7 @@ class RamBus : public CartBus {
   std::vector<unsigned char>& memory(unsigned char chip) { return memory_[chip]; }
 
   void record(bool on) { recording_ = on; }
-  const std::vector<Cycle>& cycles() const { return cycles_; }
+  const std::vector<BusCycle>& cycles() const { return cycles_; }
   void clearCycles() { cycles_.clear(); }
 
  private:
@@ -48,7 +38,7 @@ class RamBus : public CartBus {
   bool present_[kChips] = {true, true};
   unsigned char lastDriven_ = 0xFF;
   bool recording_ = false;
-  std::vector<Cycle> cycles_;
+  std::vector<BusCycle> cycles_;
 };
 
 }  // namespace sim

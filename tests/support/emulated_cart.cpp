@@ -8,7 +8,7 @@
 #include "link/connection.h"
 #include "sim/fake_libusb.h"
 
-std::ostream& operator<<(std::ostream& os, const BusCycle& c) {
+std::ostream& sim::operator<<(std::ostream& os, const BusCycle& c) {
   return os << (c.write ? "write" : "read") << " chip " << int(c.chip) << " 0x" << std::hex
             << std::uppercase << c.offset << ": 0x" << std::setw(2) << std::setfill('0')
             << int(c.value) << std::dec << std::setfill(' ');

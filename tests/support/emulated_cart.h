@@ -13,16 +13,10 @@
 #include "sim/linker.h"
 #include "support/log_capture.h"
 
-struct BusCycle {
-  bool write;
-  unsigned char chip;
-  unsigned int offset;
-  unsigned char value;
-  bool operator==(const BusCycle& o) const {
-    return write == o.write && chip == o.chip && offset == o.offset && value == o.value;
-  }
-};
-std::ostream& operator<<(std::ostream& os, const BusCycle& c);
+namespace sim {
+std::ostream& operator<<(std::ostream& os, const BusCycle& c);  // for test failure messages
+}  // namespace sim
+using sim::BusCycle;
 
 inline BusCycle busWrite(unsigned char chip, unsigned int offset, unsigned char value) {
   return {true, chip, offset, value};

@@ -18,6 +18,7 @@
 #include "cart/cart_state.h"
 #include "cart/clock.h"
 #include "cart/settings.h"
+#include "link/chip_address.h"
 #include "link/connection.h"
 #include "link/packets.h"
 #include "ops/flash_readback.h"
@@ -31,7 +32,6 @@
 using Bytes = std::vector<unsigned char>;
 
 constexpr unsigned int MBIT = 131072;
-constexpr unsigned int CHIP1 = 0x200000;  // ROM offset where chip 1 begins
 
 inline Bytes makeImage(size_t size, unsigned int seed) {
   std::mt19937 gen(seed);

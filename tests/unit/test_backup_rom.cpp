@@ -6,6 +6,7 @@
 
 #include "ops/backup_rom.h"
 #include "ops/verify_rom.h"
+#include "link/chip_address.h"
 #include "link/packets.h"
 #include "rom_ops_fixture.h"
 #include "support/file_size_limit.h"
@@ -69,8 +70,8 @@ TEST_P(BackupRomPresetTest, BacksUpTheLoadedImageThatThenVerifies) {
   EXPECT_EQ(fe.fractions()[0], 0.0f);
   for (unsigned int i = 0; i < reads.size(); ++i) {
     const unsigned int address = i * kRequest;
-    EXPECT_EQ(reads[i].chip, address >= 0x200000 ? 1 : 0) << i;
-    EXPECT_EQ(reads[i].offset, address & 0x1FFFFF) << i;
+    EXPECT_EQ(reads[i].chip, address >= CHIP_SPAN ? 1 : 0) << i;
+    EXPECT_EQ(reads[i].offset, address & CHIP_OFFSET_MASK) << i;
     EXPECT_EQ(reads[i].bytes, kRequest) << i;
     const float shown = i == 0 ? 0.0f : static_cast<float>((i - 1) * kRequest) / c.bytes;
     EXPECT_FLOAT_EQ(fe.fractions()[i + 1], shown) << i;

@@ -2,6 +2,7 @@
 
 #include "cart/blockmap.h"
 #include "cart/cart_state.h"
+#include "link/chip_address.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST_F(BlockMap, BlocksTileEachChipAndRoundTrip) {
   for (const auto& layout : layouts) {
     G_chipSize[0] = layout.mbit;
     for (unsigned char chip = 0; chip < 2; ++chip) {
-      const unsigned long base = chip ? CHIP1_BASE : 0;
+      const unsigned long base = chip ? CHIP_SPAN : 0;
       unsigned long expectedStart = base;
       for (unsigned char n = 0; n < layout.realBlocks; ++n) {
         SCOPED_TRACE(testing::Message() << int(layout.mbit) << " Mbit, chip " << int(chip)

@@ -7,7 +7,7 @@ namespace {
 
 TEST_F(FlashRomTest, ReadsBackWhatItWroteAfterTheWritePhase) {
   plug("flash-2x16m");
-  const Bytes image = makeImage(CHIP1 + 0x3000, 5);
+  const Bytes image = makeImage(CHIP_SPAN + 0x3000, 5);
   ASSERT_TRUE(flashImage(image)) << logText();
   EXPECT_EQ(fe_.progressTitles(),
             (std::vector<std::string>{"Erasing Cartridge", "Writing Cartridge", "Reading back"}));
@@ -18,10 +18,10 @@ TEST_F(FlashRomTest, ReadsBackWhatItWroteAfterTheWritePhase) {
   unsigned int read = 0;
   for (const auto& r : requestsSince("Reading back")) {
     ASSERT_EQ(r.opcode, OP_READ64XN);
-    EXPECT_EQ(r.chip * CHIP1 + r.offset, read);
+    EXPECT_EQ(r.chip * CHIP_SPAN + r.offset, read);
     read += 8192;
   }
-  EXPECT_EQ(read, CHIP1 + 0x4000);
+  EXPECT_EQ(read, CHIP_SPAN + 0x4000);
   EXPECT_FALSE(fe_.progressOpenNow());
 }
 
@@ -49,7 +49,7 @@ TEST_P(FlashReadBackCatches, ASilentlyFailedProgram) {
   image[c.failFrom] = 0x5A;  // a byte an erased cell (0xFF) cannot pass for
 
   EXPECT_FALSE(flashImage(image));
-  EXPECT_EQ(cart_->chip(c.failFrom / CHIP1)->counters().silentFailures, 3);
+  EXPECT_EQ(cart_->chip(c.failFrom / CHIP_SPAN)->counters().silentFailures, 3);
   char line[96];
   std::snprintf(line, sizeof line,
                 "Read back differs at address 0x%06X: file 0x5A, cartridge 0xFF.", c.failFrom);
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The host polls each byte itself, and sees it written.
                       SilentCase{"bytesPolled", 1, TURBO_OFF, 0x2000, 0x4000},
                       SilentCase{"turboBytes", 1, TURBO_ON, 0x100, 0x4000},
-                      SilentCase{"chip1", 512, TURBO_AUTO, CHIP1 + 0x1001, CHIP1 + 0x2000}),
+                      SilentCase{"chip1", 512, TURBO_AUTO, CHIP_SPAN + 0x1001, CHIP_SPAN + 0x2000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FlashRomTest, CancelDuringReadBackSaysTheCartridgeIsUnchecked) {
@@ -124,7 +124,7 @@ TEST_P(FlashReadBackSkips, OnlyTheChipWritten) {
   EXPECT_EQ(lastLines(2), (std::vector<std::string>{"Flashing done.", c.last}));
   unsigned int at = c.readFrom;
   for (const auto& r : requestsSince("Reading back")) {
-    EXPECT_EQ(r.chip * CHIP1 + r.offset, at);
+    EXPECT_EQ(r.chip * CHIP_SPAN + r.offset, at);
     at += 8192;
   }
   EXPECT_EQ(at, c.readTo);
@@ -132,9 +132,9 @@ TEST_P(FlashReadBackSkips, OnlyTheChipWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Skips, FlashReadBackSkips,
-    ::testing::Values(SkipCase{1, CHIP1 + 0x4000, 0, CHIP1,
+    ::testing::Values(SkipCase{1, CHIP_SPAN + 0x4000, 0, CHIP_SPAN,
                                "The chip written now equals its part of the file."},
-                      SkipCase{0, CHIP1 + 0x4000, CHIP1, CHIP1 + 0x4000,
+                      SkipCase{0, CHIP_SPAN + 0x4000, CHIP_SPAN, CHIP_SPAN + 0x4000,
                                "The chip written now equals its part of the file."},
                       SkipCase{0, 0x8000, 0, 0, "Nothing was written, so nothing was read back."}),
     [](const auto& info) {

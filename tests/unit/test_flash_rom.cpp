@@ -131,9 +131,9 @@ const ModeCase kModes[] = {
     {"byte_turbo_off", 1, TURBO_OFF, "flash-4m", 0x9000, OP_WRITE, 0},
     {"byte_turbo_on", 1, TURBO_ON, "flash-4m", 0x9000, OP_WRITE, 1},
     {"n16_auto", 16, TURBO_AUTO, "flash-16m", 0x100000, OP_FLASH_WRITE_N, 1},
-    {"n31_off", 31, TURBO_OFF, "flash-2x16m", CHIP1 + 0x1001, OP_FLASH_WRITE_N, 0},
+    {"n31_off", 31, TURBO_OFF, "flash-2x16m", CHIP_SPAN + 0x1001, OP_FLASH_WRITE_N, 0},
     {"n2_on", 2, TURBO_ON, "flash-4m", 0x80000, OP_FLASH_WRITE_N, 1},
-    {"n32_off", 32, TURBO_OFF, "flash-2x16m", CHIP1 + 0x1001, OP_FLASH_WRITE_32, 0},
+    {"n32_off", 32, TURBO_OFF, "flash-2x16m", CHIP_SPAN + 0x1001, OP_FLASH_WRITE_32, 0},
     {"n32_auto", 32, TURBO_AUTO, "flash-8m", 0x100000, OP_FLASH_WRITE_32, 1},
     {"n64_on", 64, TURBO_ON, "flash-8m", 0x100000, OP_FLASH_WRITE64XN, 1},
     {"n192_auto", 192, TURBO_AUTO, "flash-2x16m", 4 * 0x100000, OP_FLASH_WRITE64XN, 1},
@@ -148,13 +148,13 @@ INSTANTIATE_TEST_SUITE_P(Modes, FlashModes, ::testing::ValuesIn(kModes),
 TEST_F(FlashRomTest, RequestsFollowTheOffsetsAndChipsOfTheFile) {
   plug("flash-2x16m");
   write_N = 16;
-  ASSERT_TRUE(flashImage(makeImage(CHIP1 + 64, 3)));
+  ASSERT_TRUE(flashImage(makeImage(CHIP_SPAN + 64, 3)));
   const auto sent = requests_.only(OP_FLASH_WRITE_N);
-  ASSERT_EQ(sent.size(), (CHIP1 + 64) / 16);
+  ASSERT_EQ(sent.size(), (CHIP_SPAN + 64) / 16);
   for (size_t i = 0; i < sent.size(); ++i) {
     const unsigned int rom = static_cast<unsigned int>(i * 16);
-    ASSERT_EQ(sent[i].offset, rom & 0x1FFFFF) << i;
-    ASSERT_EQ(sent[i].chip, rom >= CHIP1 ? 1 : 0) << i;
+    ASSERT_EQ(sent[i].offset, rom & CHIP_OFFSET_MASK) << i;
+    ASSERT_EQ(sent[i].chip, rom >= CHIP_SPAN ? 1 : 0) << i;
     ASSERT_EQ(sent[i].bytes, 16u) << i;
   }
 }
@@ -165,11 +165,11 @@ TEST_F(FlashRomTest, RequestsFollowTheOffsetsAndChipsOfTheFile) {
 TEST_F(FlashRomTest, RequestsNeverCrossTheEndOfChip0) {
   plug("flash-2x16m");
   write_N = 31;
-  const Bytes image = makeImage(2 * CHIP1, 11);
+  const Bytes image = makeImage(2 * CHIP_SPAN, 11);
   ASSERT_TRUE(flashImage(image)) << logText();
   EXPECT_EQ(cart_->dump(), image);
   for (const auto& r : requests_.only(OP_FLASH_WRITE_N))
-    ASSERT_LE(r.offset + r.bytes, CHIP1) << "chip " << int(r.chip);
+    ASSERT_LE(r.offset + r.bytes, CHIP_SPAN) << "chip " << int(r.chip);
   const auto sent = requests_.only(OP_FLASH_WRITE_N);
   const auto firstOnChip1 =
       std::find_if(sent.begin(), sent.end(), [](const auto& r) { return r.chip == 1; });

@@ -52,12 +52,12 @@ TEST_P(FlashSizes, WriteLengthAndErasedChips) {
   }
   Bytes expectedCart = expectedFlash(image, cart_->romSize());
   if (!c.erase1 && cart_->chip(1))  // chip 1 left as it was
-    std::copy(before.begin() + CHIP1, before.end(), expectedCart.begin() + CHIP1);
+    std::copy(before.begin() + CHIP_SPAN, before.end(), expectedCart.begin() + CHIP_SPAN);
   EXPECT_EQ(cart_->dump(), expectedCart);
 }
 
 const SizeCase kSizes[] = {
-    {"equal_two_chips", "flash-2x16m", 2 * CHIP1, {}, true, true, 2 * CHIP1},
+    {"equal_two_chips", "flash-2x16m", 2 * CHIP_SPAN, {}, true, true, 2 * CHIP_SPAN},
     {"smaller",
      "flash-2x16m",
      0x100000,
@@ -67,25 +67,25 @@ const SizeCase kSizes[] = {
      0x100000},
     {"exactly_chip0",
      "flash-2x16m",
-     CHIP1,
+     CHIP_SPAN,
      {"ROM size of 2097152 bytes is", "smaller than the flash size of 4194304 bytes."},
      true,
      false,
-     CHIP1},
+     CHIP_SPAN},
     {"one_byte_into_chip1",
      "flash-2x16m",
-     CHIP1 + 1,
+     CHIP_SPAN + 1,
      {"ROM size of 2097153 bytes is", "smaller than the flash size of 4194304 bytes."},
      true,
      true,
-     CHIP1 + 1},
+     CHIP_SPAN + 1},
     {"larger",
      "flash-16m",
-     2 * CHIP1,
+     2 * CHIP_SPAN,
      {"Warning! ROM size of 4194304 bytes is", "larger than the flash size of 2097152 bytes."},
      true,
      false,
-     CHIP1},
+     CHIP_SPAN},
     {"larger_small_chip",
      "flash-4m",
      0x80000 + 0x2345,
@@ -108,9 +108,9 @@ TEST_F(FlashRomTest, EraseSelectorFollowsTheWriteLength) {
       if (r.opcode == OP_WRITE && r.offset == 0x5555 && r.data == 0x10) chips.push_back(r.chip);
     return chips;
   };
-  ASSERT_TRUE(flashImage(makeImage(CHIP1, 1)));
+  ASSERT_TRUE(flashImage(makeImage(CHIP_SPAN, 1)));
   EXPECT_EQ(eraseConfirms(), std::vector<int>{0});
-  ASSERT_TRUE(flashImage(makeImage(CHIP1 + 1, 2)));
+  ASSERT_TRUE(flashImage(makeImage(CHIP_SPAN + 1, 2)));
   EXPECT_EQ(eraseConfirms(), (std::vector<int>{0, 1}));
 }
 
@@ -143,14 +143,14 @@ TEST_P(FlashSkip, SkippedChipIsNeitherErasedNorWritten) {
   const int skipped = c.skip;
   const int written = 1 - c.skip;
   EXPECT_FALSE(erased(*cart_, skipped));
-  EXPECT_EQ(chipContents(skipped), slice(before, skipped * CHIP1, (skipped + 1) * CHIP1));
+  EXPECT_EQ(chipContents(skipped), slice(before, skipped * CHIP_SPAN, (skipped + 1) * CHIP_SPAN));
   for (const auto& r : requestsSince("Erasing Cartridge")) ASSERT_NE(r.chip, skipped);
 
-  const bool reachesChip1 = c.romSize > CHIP1;
+  const bool reachesChip1 = c.romSize > CHIP_SPAN;
   if (written == 0 || reachesChip1) {
-    Bytes part = written == 0 ? slice(image, 0, std::min(c.romSize, CHIP1))
-                              : slice(image, CHIP1, c.romSize);
-    part.resize(CHIP1, 0xFF);
+    Bytes part = written == 0 ? slice(image, 0, std::min(c.romSize, CHIP_SPAN))
+                              : slice(image, CHIP_SPAN, c.romSize);
+    part.resize(CHIP_SPAN, 0xFF);
     EXPECT_TRUE(erased(*cart_, written));
     EXPECT_EQ(chipContents(written), part);
     EXPECT_EQ(cart_->chip(written)->mode(), sim::FlashMode::Read);
@@ -162,13 +162,13 @@ TEST_P(FlashSkip, SkippedChipIsNeitherErasedNorWritten) {
 }
 
 const SkipCase kSkips[] = {
-    {"chip0_two_chip_rom", 0, 2 * CHIP1, 512, TURBO_AUTO},
-    {"chip1_two_chip_rom", 1, 2 * CHIP1, 512, TURBO_AUTO},
+    {"chip0_two_chip_rom", 0, 2 * CHIP_SPAN, 512, TURBO_AUTO},
+    {"chip1_two_chip_rom", 1, 2 * CHIP_SPAN, 512, TURBO_AUTO},
     {"chip0_small_rom", 0, 0x40000, 512, TURBO_AUTO},
     {"chip1_small_rom", 1, 0x40000, 512, TURBO_AUTO},
-    {"chip0_n31", 0, CHIP1 + 0x777, 31, TURBO_OFF},
-    {"chip0_turbo_bytes", 0, CHIP1 + 0x400, 1, TURBO_ON},
-    {"chip1_turbo_bytes", 1, CHIP1 + 0x400, 1, TURBO_ON},
+    {"chip0_n31", 0, CHIP_SPAN + 0x777, 31, TURBO_OFF},
+    {"chip0_turbo_bytes", 0, CHIP_SPAN + 0x400, 1, TURBO_ON},
+    {"chip1_turbo_bytes", 1, CHIP_SPAN + 0x400, 1, TURBO_ON},
 };
 
 INSTANTIATE_TEST_SUITE_P(Skip, FlashSkip, ::testing::ValuesIn(kSkips),
@@ -179,9 +179,9 @@ INSTANTIATE_TEST_SUITE_P(Skip, FlashSkip, ::testing::ValuesIn(kSkips),
 TEST_F(FlashRomTest, TurboBytesSwitchChipsThroughBypassResetAndBypass) {
   plug("flash-2x16m", turboByteTiming());
   write_N = 1;
-  const Bytes image = makeImage(CHIP1 + 16, 5);
+  const Bytes image = makeImage(CHIP_SPAN + 16, 5);
   ASSERT_TRUE(flashImage(image)) << logText();
-  EXPECT_EQ(cart_->dump(), expectedFlash(image, 2 * CHIP1));
+  EXPECT_EQ(cart_->dump(), expectedFlash(image, 2 * CHIP_SPAN));
 
   std::vector<std::string> commands;  // the cycles other than bypass programs
   const auto writes = requestsSince("Writing Cartridge");
@@ -247,7 +247,7 @@ TEST_P(FlashErasePoll, StatusesDecide) {
     bus = std::make_unique<StatusScriptBus>(cart, c.chip, c.statuses);
     return bus.get();
   });
-  const Bytes image = makeImage(2 * CHIP1, 3);
+  const Bytes image = makeImage(2 * CHIP_SPAN, 3);
 
   EXPECT_EQ(flashImage(image), c.passes) << logText();
   EXPECT_EQ(bus->served(), c.statuses.size());

@@ -55,7 +55,7 @@ TEST_P(FlashCancel, StopsAfterTheRequestInFlight) {
     ASSERT_GE(writes.size(), 2u);
     const auto& a = writes[writes.size() - 2];
     const auto& b = writes.back();
-    const unsigned char chip = c.romSize > CHIP1 && c.requests > CHIP1 ? 1 : 0;
+    const unsigned char chip = c.romSize > CHIP_SPAN && c.requests > CHIP_SPAN ? 1 : 0;
     EXPECT_EQ(std::vector<int>({a.chip, int(a.offset), a.data, b.chip, int(b.offset), b.data}),
               std::vector<int>({chip, 0, 0x90, chip, 0, 0x00}));
   }
@@ -68,7 +68,7 @@ const CancelCase kCancel[] = {
     {"n7", 7, TURBO_OFF, 0x1000, 9, 9},
     {"byte", 1, TURBO_OFF, 0x1000, 5, 5},
     {"turbo_byte", 1, TURBO_ON, 0x1000, 5, 5},
-    {"turbo_byte_on_chip1", 1, TURBO_ON, CHIP1 + 0x100, CHIP1 + 10, CHIP1 + 10},
+    {"turbo_byte_on_chip1", 1, TURBO_ON, CHIP_SPAN + 0x100, CHIP_SPAN + 10, CHIP_SPAN + 10},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cancel, FlashCancel, ::testing::ValuesIn(kCancel),
@@ -193,7 +193,7 @@ TEST_P(FlashDetectionFault, NothingIsErased) {
   plug("flash-2x16m");
   const Bytes before = cart_->dump();
   linker_->addFault(GetParam());
-  EXPECT_FALSE(flashImage(makeImage(2 * CHIP1, 4)));
+  EXPECT_FALSE(flashImage(makeImage(2 * CHIP_SPAN, 4)));
   EXPECT_EQ(log_.lines().back(), "Cart detection failed: the linker did not answer every request.");
   EXPECT_TRUE(fe_.progressTitles().empty());
   EXPECT_EQ(cart_->chip(0)->counters().chipErases + cart_->chip(1)->counters().chipErases, 0);

@@ -12,7 +12,7 @@
 
 namespace {
 
-using Cycle = sim::RamBus::Cycle;
+using sim::BusCycle;
 
 class ByteOps : public LinkFixture {
  protected:
@@ -49,7 +49,7 @@ TEST_F(ByteOps, ReadByteReadsTheChipOffsetAndShowsTheByte) {
     fe.answerNumber(c.address);
     EXPECT_TRUE(readByteOp(fe));
     EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
-    EXPECT_EQ(bus.cycles(), (std::vector<Cycle>{{false, c.chip, c.offset, c.stored}}));
+    EXPECT_EQ(bus.cycles(), (std::vector<BusCycle>{{false, c.chip, c.offset, c.stored}}));
   }
   EXPECT_EQ(fe.prompts(), std::vector<std::string>(std::size(cases), "Enter address"));
 }
@@ -104,7 +104,7 @@ TEST_F(ByteOps, WriteByteSendsTheLowByteToTheChipOffset) {
     fe.answerNumber(c.value);
     EXPECT_TRUE(writeByteOp(fe));
     EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
-    EXPECT_EQ(bus.cycles(), (std::vector<Cycle>{{true, c.chip, c.offset, c.sent}}));
+    EXPECT_EQ(bus.cycles(), (std::vector<BusCycle>{{true, c.chip, c.offset, c.sent}}));
   }
 }
 

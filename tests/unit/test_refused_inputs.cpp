@@ -148,7 +148,7 @@ TEST_F(RefusedInput, FlashOnProtectedBlocksErasesNothing) {
   const GameCartCase cases[] = {
       {"official 4 Mbit", "official-4m", "", -1, 4 * MBIT,
        "Flashing refused: the cartridge's blocks are protected (chip 0, block 0)."},
-      {"official 2x16 Mbit, chip 0 skipped", "official-2x16m", "", 0, 2 * CHIP1,
+      {"official 2x16 Mbit, chip 0 skipped", "official-2x16m", "", 0, 2 * CHIP_SPAN,
        "Flashing refused: the cartridge's blocks are protected (chip 1, block 0)."},
       {"flash cartridge with block 3 protected", "flash-4m", "0:3", -1, 4 * MBIT,
        "Flashing refused: the cartridge's blocks are protected (chip 0, block 3)."},

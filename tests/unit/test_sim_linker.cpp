@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "link/chip_address.h"
 #include "link/packets.h"
 #include "sim/cartridge.h"
 #include "sim/flash_programmer.h"
@@ -15,12 +16,12 @@
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-using Cycle = sim::RamBus::Cycle;
+using sim::BusCycle;
 
-Cycle W(unsigned char chip, unsigned int offset, unsigned char value) {
+BusCycle W(unsigned char chip, unsigned int offset, unsigned char value) {
   return {true, chip, offset, value};
 }
-Cycle R(unsigned char chip, unsigned int offset, unsigned char value) {
+BusCycle R(unsigned char chip, unsigned int offset, unsigned char value) {
   return {false, chip, offset, value};
 }
 
@@ -36,10 +37,10 @@ Bytes dataPacket(unsigned char first) {
   return p;
 }
 
-std::vector<Cycle> writesOnly(const std::vector<Cycle>& cycles) {
-  std::vector<Cycle> w;
+std::vector<BusCycle> writesOnly(const std::vector<BusCycle>& cycles) {
+  std::vector<BusCycle> w;
   std::copy_if(cycles.begin(), cycles.end(), std::back_inserter(w),
-               [](const Cycle& c) { return c.write; });
+               [](const BusCycle& c) { return c.write; });
   return w;
 }
 
@@ -164,7 +165,7 @@ TEST_F(LinkerTest, ReportsTheConfiguredFirmware) {
 
 TEST_F(LinkerTest, WriteIsOneBusCycleAndLedValueIsKept) {
   exchange(build([](unsigned char* b) { build_write_command(b, 0x1ABCDE, 0x90, 1); }));
-  EXPECT_EQ(bus.cycles(), std::vector<Cycle>{W(1, 0x1ABCDE, 0x90)});
+  EXPECT_EQ(bus.cycles(), std::vector<BusCycle>{W(1, 0x1ABCDE, 0x90)});
   EXPECT_EQ(bus.memory(1)[0x1ABCDE], 0x90);
 
   exchange(build([](unsigned char* b) { build_blink_led_command(b, 2); }));
@@ -180,7 +181,7 @@ TEST_F(LinkerTest, OffsetsWrapAtTheChipsAddressLines) {
   command[1] = 0xE0;
   command[3] = 0x10;
   expectReplies(exchange(command), {{{OP_READ_REPLY, 0xE0, 0x00, 0x10, 0x77}}});
-  EXPECT_EQ(bus.cycles(), std::vector<Cycle>{R(0, 0x000010, 0x77)});
+  EXPECT_EQ(bus.cycles(), std::vector<BusCycle>{R(0, 0x000010, 0x77)});
 }
 
 TEST_F(LinkerTest, Read64xNSendsTheChipUpwardAcrossItsEnd) {
@@ -195,7 +196,8 @@ TEST_F(LinkerTest, Read64xNSendsTheChipUpwardAcrossItsEnd) {
   ASSERT_EQ(got.size(), 3u);
   for (int p = 0; p < 3; ++p) {
     Bytes want(PACKET_SIZE);
-    for (int i = 0; i < PACKET_SIZE; ++i) want[i] = bus.memory(1)[(start + p * 64 + i) & 0x1FFFFF];
+    for (int i = 0; i < PACKET_SIZE; ++i)
+      want[i] = bus.memory(1)[(start + p * PACKET_SIZE + i) & CHIP_OFFSET_MASK];
     EXPECT_EQ(got[p], want) << "packet " << p;
   }
   ASSERT_EQ(bus.cycles().size(), 3u * 64);
@@ -222,7 +224,7 @@ TEST_F(LinkerTest, ProgramsWithTheChipsOwnCycles) {
   struct Case {
     std::string name;
     Bytes command;
-    std::vector<Cycle> cycles;
+    std::vector<BusCycle> cycles;
   };
   const std::vector<Case> cases = {
       {"byte program",
@@ -261,8 +263,9 @@ TEST_F(LinkerTest, FlashWrite32And64xNPlaceEveryByte) {
                 })),
                 {{{OP_RESULT_SUCCESS}}});
   // Runs past the chip's last byte continue at its first.
-  for (int i = 0; i < 32; ++i) EXPECT_EQ(bus.memory(0)[(0x1FFFF0 + i) & 0x1FFFFF], data[i]) << i;
-  for (const Cycle& c : bus.cycles()) EXPECT_LE(c.offset, 0x1FFFFFu);
+  for (int i = 0; i < 32; ++i)
+    EXPECT_EQ(bus.memory(0)[(0x1FFFF0 + i) & CHIP_OFFSET_MASK], data[i]) << i;
+  for (const BusCycle& c : bus.cycles()) EXPECT_LE(c.offset, CHIP_OFFSET_MASK);
 
   Bytes p0 = dataPacket(OP_WRITE), p1 = dataPacket(OP_READ);  // look like commands
   bus.clearCycles();
@@ -285,10 +288,10 @@ TEST_F(LinkerTest, FlashWrite32And64xNPlaceEveryByte) {
   auto writes = writesOnly(bus.cycles());
   EXPECT_EQ(std::count(writes.begin(), writes.end(), W(1, 0x5555, 0x20)), 1);
   ASSERT_GE(writes.size(), 5u);
-  EXPECT_EQ(std::vector<Cycle>(writes.begin(), writes.begin() + 3),
-            (std::vector<Cycle>{W(1, 0x5555, 0xAA), W(1, 0x2AAA, 0x55), W(1, 0x5555, 0x20)}));
-  EXPECT_EQ(std::vector<Cycle>(writes.end() - 2, writes.end()),
-            (std::vector<Cycle>{W(1, 0, 0x90), W(1, 0, 0x00)}));
+  EXPECT_EQ(std::vector<BusCycle>(writes.begin(), writes.begin() + 3),
+            (std::vector<BusCycle>{W(1, 0x5555, 0xAA), W(1, 0x2AAA, 0x55), W(1, 0x5555, 0x20)}));
+  EXPECT_EQ(std::vector<BusCycle>(writes.end() - 2, writes.end()),
+            (std::vector<BusCycle>{W(1, 0, 0x90), W(1, 0, 0x00)}));
 }
 
 TEST_F(LinkerTest, FlashWrite64xNWithNoPacketsAnswersAtOnce) {
@@ -340,13 +343,13 @@ TEST_F(LinkerTest, PollsTheByteUntilDoneOrTimedOut) {
       // A failed byte: reset, no further byte touched, bypass left.
       EXPECT_EQ(bus.memory(0)[0x101], 0xFF);
       EXPECT_EQ(bus.memory(0)[0x102], 0xFF);
-      std::vector<Cycle> tail = {W(0, 0x100, 0x80), W(0, 0, 0xF0)};
+      std::vector<BusCycle> tail = {W(0, 0x100, 0x80), W(0, 0, 0xF0)};
       if (turbo) {
         tail.push_back(W(0, 0, 0x90));
         tail.push_back(W(0, 0, 0x00));
       }
       ASSERT_GE(writes.size(), tail.size());
-      EXPECT_EQ(std::vector<Cycle>(writes.end() - tail.size(), writes.end()), tail);
+      EXPECT_EQ(std::vector<BusCycle>(writes.end() - tail.size(), writes.end()), tail);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -293,6 +294,21 @@ long count(const std::vector<std::string>& lines, const std::string& line) {
   return std::count(lines.begin(), lines.end(), line);
 }
 
+// Timing lines count whole seconds, which two runs may straddle differently.
+std::string secondsBlanked(const std::string& line) {
+  const std::size_t end = line.rfind(" seconds");
+  if (end == std::string::npos) return line;
+  std::size_t start = end;
+  while (start > 0 && std::isdigit(static_cast<unsigned char>(line[start - 1]))) --start;
+  return line.substr(0, start) + "#" + line.substr(end);
+}
+
+bool dryRunHas(const std::vector<std::string>& dry, const std::string& line) {
+  return std::any_of(dry.begin(), dry.end(), [&](const std::string& d) {
+    return secondsBlanked(d) == secondsBlanked(line);
+  });
+}
+
 bool anyLineHas(const std::vector<std::string>& lines, const std::string& part) {
   for (const auto& l : lines)
     if (l.find(part) != std::string::npos) return true;
@@ -322,7 +338,7 @@ TEST_F(UnplugSweep, EveryOperationFailsCleanlyWhereverTheCableIsPulled) {
       EXPECT_FALSE(out.succeeded) << log;
       for (const auto& line : out.lines) {
         EXPECT_FALSE(claimsSuccess(c.op, line)) << line;
-        EXPECT_TRUE(namesFailure(line) || count(dry.lines, line) > 0) << line;
+        EXPECT_TRUE(namesFailure(line) || dryRunHas(dry.lines, line)) << line;
       }
       EXPECT_EQ(count(out.lines, LINKER_GONE_LINE), 1) << log;
       EXPECT_LE(count(out.lines, "Error: LIBUSB_ERROR_NO_DEVICE"), 1) << log;

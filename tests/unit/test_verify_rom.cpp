@@ -4,6 +4,7 @@
 #include "cart/blockmap.h"
 #include "cli/commands.h"
 #include "cli/session.h"
+#include "link/chip_address.h"
 #include "link/packets.h"
 #include "ops/verify_rom.h"
 #include "rom_ops_fixture.h"
@@ -85,7 +86,7 @@ TEST_F(VerifyRomTest, RequestsFollowTheBlocksOfBothChips) {
   unsigned int compared = 0;
   for (std::size_t i = 0; i < reads.size(); ++i) {
     EXPECT_EQ(reads[i].chip, compared >= k16Mbit ? 1 : 0) << i;
-    EXPECT_EQ(reads[i].offset, compared & 0x1FFFFF) << i;
+    EXPECT_EQ(reads[i].offset, compared & CHIP_OFFSET_MASK) << i;
     EXPECT_FLOAT_EQ(fe.fractions()[i + 1], static_cast<float>(compared) / (2 * k16Mbit)) << i;
     compared += reads[i].bytes;
   }
@@ -189,7 +190,7 @@ TEST_F(VerifyRomTest, ProtectedBlockDifferenceFails) {
     EXPECT_FALSE(verifyRom(user));
     EXPECT_EQ(lines(), expected);
     ASSERT_FALSE(reads.empty());
-    EXPECT_EQ(reads.back().offset, c.requestStart & 0x1FFFFF);
+    EXPECT_EQ(reads.back().offset, c.requestStart & CHIP_OFFSET_MASK);
   }
 }
 
