@@ -16,9 +16,9 @@
 #include "cli/stdout_log.h"
 #include "cli/terminal_frontend.h"
 #include "link/connection.h"
-#include "ops/flash_readback.h"
-#include "ops/known_dumps.h"
+#include "ops/flash_rom.h"
 #include "ops/image_report.h"
+#include "ops/known_dumps.h"
 
 namespace {
 

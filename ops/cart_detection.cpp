@@ -1,10 +1,50 @@
 #include "ops/cart_detection.h"
 
+#include "cart/blockmap.h"
+#include "cart/cart_state.h"
 #include "cart/detect.h"
+#include "cart/settings.h"
+#include "link/log.h"
+#include "ops/rom_file.h"
 
 bool detectCartForOperation(unsigned char* totalMbit, bool readProtection, bool verbose,
                             bool reportSize) {
   *totalMbit = 0;
   return checkCart(totalMbit, nullptr, nullptr, nullptr, readProtection, verbose, reportSize) !=
          CART_DETECTION_FAILED;
+}
+
+unsigned char blocksOfChip(unsigned char chip) {
+  const unsigned long long chipBytes = static_cast<unsigned long long>(G_chipSize[chip])
+                                       << MBIT_SHIFT;
+  unsigned long long covered = 0;
+  unsigned char blocks = 0;
+  while (blocks < BLOCKS_PER_CHIP && covered < chipBytes) covered += blockSize(blocks++);
+  return blocks;
+}
+
+bool isSolvaneCart() { return G_factoryProt[0] == 0x85 || G_factoryProt[0] == 0x83; }
+
+bool mayBeBungFlashCart() {
+  return G_factoryProt[0] == 0x81 && G_manufID[0] == 0x98 && G_manufID[1] == 0x92 &&
+         G_deviceID[0] == 0x2F;
+}
+
+unsigned char decideTurboMode() {
+  if (G_unlockBypassMode == TURBO_AUTO) {
+    const bool solvane = isSolvaneCart();
+    printWindow("");
+    printWindow(solvane ? "Turbo Mode ON for Solvane cartridge!"
+                        : "Turbo Mode OFF for non-Solvane cartridge!");
+    printWindow("");
+    return solvane ? 1 : 0;
+  }
+  if (G_unlockBypassMode == TURBO_ON) {
+    printWindow("");
+    printWindow("Turbo Mode forced ON!");
+    printWindow("Verification is recommended!");
+    printWindow("");
+    return 1;
+  }
+  return 0;
 }

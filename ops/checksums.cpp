@@ -49,16 +49,22 @@ ImageSums imageSums(const unsigned char* data, std::size_t size) {
   return h.finish();
 }
 
-bool fileSums(const std::string& path, ImageSums* out) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
+bool fileSums(std::FILE* file, ImageSums* out) {
+  std::rewind(file);
   Hasher h;
   unsigned char piece[65536];
   std::size_t got;
   while ((got = std::fread(piece, 1, sizeof piece, file)) > 0) h.add(piece, got);
-  const bool ok = !std::ferror(file);
+  if (std::ferror(file)) return false;
+  *out = h.finish();
+  return true;
+}
+
+bool fileSums(const std::string& path, ImageSums* out) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  const bool ok = fileSums(file, out);
   std::fclose(file);
-  if (ok) *out = h.finish();
   return ok;
 }
 

@@ -1,5 +1,6 @@
 #include "ops/flash_rom.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -7,19 +8,122 @@
 
 #include "cart/blockmap.h"
 #include "cart/cart_state.h"
+#include "cart/clock.h"
+#include "cart/erase.h"
 #include "cart/settings.h"
+#include "link/chip_address.h"
 #include "link/log.h"
+#include "link/transfers.h"
 #include "ops/cart_detection.h"
-#include "ops/chip_blocks.h"
-#include "ops/flash_erase.h"
-#include "ops/flash_readback.h"
-#include "ops/flash_run.h"
-#include "ops/flash_write_mode.h"
-#include "ops/input_file.h"
+#include "ops/cart_read.h"
+#include "ops/flash_write_modes.h"
 #include "ops/image_report.h"
+#include "ops/input_file.h"
 #include "ops/path_names.h"
 #include "ops/rom_file.h"
-#include "ops/turbo_decision.h"
+
+bool G_flashReadBack = true;
+
+namespace {
+
+// The erase phase: the chips the write will reach (less the one Write
+// Processing skips), awaited under the progress window "Erasing Cartridge",
+// which is closed again on every path.
+
+constexpr unsigned char ERASE_DONE_BIT = 0x80;
+
+// While the erase runs, bit 7 reads 0 and successive reads differ (the toggle
+// bit); a status that repeats means the chip is not erasing. The bar sweeps
+// down from full, once per poll, since the erase gives no measure of progress.
+bool awaitErase(Frontend& fe, unsigned char chip) {
+  const double deadline = monotonicSeconds() + CHIP_ERASE_TIMEOUT_SECONDS;
+  unsigned char previous = 0;
+  float fraction = 1.0f;
+  for (;;) {
+    const unsigned char status = read_byte(0, chip);
+    fraction = static_cast<float>(static_cast<double>(fraction) - 0.001);
+    if (!(fraction > 0)) fraction = 1.0f;
+    if (status == previous) break;
+    fe.progressSet(fraction);
+    fe.handleEvents();
+    if (status & ERASE_DONE_BIT) return true;
+    if (monotonicSeconds() >= deadline) break;
+    previous = status;
+  }
+  printWindow("Not able to erase chip %d!", chip);
+  return false;
+}
+
+bool eraseAndWait(Frontend& fe, bool chip0, bool chip1) {
+  if (chip0 || chip1) erase_cart(chip0 && chip1 ? 2 : chip0 ? 0 : 1, 0);
+  if (chip0 && !awaitErase(fe, 0)) return false;
+  return !chip1 || awaitErase(fe, 1);
+}
+
+// False, after "Not able to erase chip %d!", when a chip did not finish.
+bool eraseForFlash(Frontend& fe, unsigned int writeLength) {
+  fe.progressOpen("Erasing Cartridge");
+  fe.progressSet(0);
+  // Cancel is not looked at here: an erase once started cannot be stopped.
+  const bool erased = eraseAndWait(fe, skipChip != 0, writeLength > CHIP_SPAN && skipChip != 1);
+  fe.progressClose();
+  return erased;
+}
+
+// The read-back phase: the cartridge is read back and compared with the
+// bytes that were written, so that a byte the chip took but did not keep is
+// found before the user trusts the cartridge.
+
+// The ROM offsets this run wrote: a skipped chip was left as it was.
+struct Stretch {
+  unsigned int from;
+  unsigned int to;
+};
+
+Stretch writtenStretch(unsigned int writeLength) {
+  const unsigned int from = skipChip == 0 ? CHIP_SPAN : 0;
+  const unsigned int to = skipChip == 1 ? std::min(writeLength, CHIP_SPAN) : writeLength;
+  return {from, std::max(from, to)};
+}
+
+// False at the first byte that differs, which it names.
+bool compareRequest(const unsigned char* rom, unsigned int to, unsigned int offset,
+                    const unsigned char* bytes) {
+  const unsigned int len = std::min(ROM_READ_BYTES, to - offset);
+  const unsigned char* want = rom + offset;
+  const auto diff = std::mismatch(bytes, bytes + len, want);
+  if (diff.first == bytes + len) return true;
+  printWindow("Read back differs at address 0x%06X: file 0x%02X, cartridge 0x%02X.",
+              offset + static_cast<unsigned int>(diff.first - bytes), *diff.second, *diff.first);
+  return false;
+}
+
+}  // namespace
+
+ReadBack readBackFlash(Frontend& fe, const unsigned char* rom, unsigned int writeLength) {
+  const Stretch s = writtenStretch(writeLength);
+  if (s.from == s.to) return ReadBack::NothingWritten;
+  printWindow("Reading back %u bytes to compare with the file.", s.to - s.from);
+  fe.progressOpen("Reading back");
+  fe.progressSet(0.0f);
+  bool differed = false;
+  const bool read = readCart(fe, s.from, s.to, [&](unsigned int offset, const unsigned char* b) {
+    differed = !compareRequest(rom, s.to, offset, b);
+    return !differed;
+  });
+  const bool cancelled = !differed && !fe.progressShown();
+  fe.progressClose();
+  if (differed) {
+    printWindow("Flashing failed: the cartridge does not hold the file.");
+    return ReadBack::Failed;
+  }
+  if (!read || cancelled) {
+    printWindow(cancelled ? "Read-back cancelled: the cartridge was written but not checked."
+                          : "Read-back failed: the cartridge was written but not checked.");
+    return ReadBack::Failed;
+  }
+  return s.to - s.from == writeLength ? ReadBack::Equal : ReadBack::ChipEqual;
+}
 
 namespace {
 
@@ -156,7 +260,7 @@ bool flashRom(Frontend& fe) {
     return false;
   }
   // What is about to be flashed, before the cartridge is touched.
-  const bool done = reportRomBeforeFlash(path) && flashFile(fe, file, path.c_str());
+  const bool done = reportRomBeforeFlash(file, path) && flashFile(fe, file, path.c_str());
   std::fclose(file);
   return done;
 }

@@ -1,10 +1,12 @@
 #include "ops/image_report.h"
 
-#include <vector>
+#include <algorithm>
 
+#include "cart/blockmap.h"
+#include "cart/cart_state.h"
 #include "link/log.h"
 #include "ops/checksums.h"
-#include "ops/image_file.h"
+#include "ops/input_file.h"
 #include "ops/path_names.h"
 #include "ops/rom_file.h"
 #include "ops/rom_header.h"
@@ -13,28 +15,148 @@ bool G_refuseUnlicensedRom = false;
 
 namespace {
 
+struct GameLayout {
+  unsigned char chipMbit;
+  std::vector<std::vector<unsigned char>> saveBlocks;  // per chip
+};
+
+const GameLayout GAME_LAYOUTS[] = {
+    {4, {{6}}},
+    {8, {{14, 16, 17}}},
+    {16, {{32, 33}}},
+    {16, {{32, 33}, {30, 31}}},
+};
+
+void addBlock(std::vector<ByteRange>* out, unsigned char chip, unsigned char block) {
+  out->push_back({static_cast<unsigned long>(blockNumToAddr(chip, block)),
+                  static_cast<unsigned long>(blockSize(block))});
+}
+
+}  // namespace
+
+std::vector<ByteRange> cartSaveRanges() {
+  std::vector<ByteRange> out;
+  for (unsigned char chip = 0; chip < 2; ++chip) {
+    if (G_chipSize[chip] == 0) continue;
+    for (unsigned char block = 0; block < BLOCKS_PER_CHIP; ++block)
+      if (G_prot[chip * BLOCKS_PER_CHIP + block] == 0) addBlock(&out, chip, block);
+  }
+  return out;
+}
+
+std::vector<ByteRange> gameSaveRanges(std::size_t imageSize) {
+  std::vector<ByteRange> out;
+  for (const GameLayout& layout : GAME_LAYOUTS) {
+    const std::size_t bytes = (static_cast<std::size_t>(layout.chipMbit) << MBIT_SHIFT) *
+                              layout.saveBlocks.size();
+    if (bytes != imageSize) continue;
+    // The block map follows chip 0's size in the cartridge state; lend it the
+    // image's for the moment.
+    const unsigned char detected = G_chipSize[0];
+    G_chipSize[0] = layout.chipMbit;
+    for (unsigned char chip = 0; chip < layout.saveBlocks.size(); ++chip)
+      for (unsigned char block : layout.saveBlocks[chip]) addBlock(&out, chip, block);
+    G_chipSize[0] = detected;
+  }
+  return out;
+}
+
+void blankRanges(std::vector<unsigned char>* image, const std::vector<ByteRange>& ranges) {
+  for (const ByteRange& r : ranges) {
+    if (r.start >= image->size()) continue;
+    const unsigned long end = std::min<unsigned long>(r.start + r.size, image->size());
+    std::fill(image->begin() + r.start, image->begin() + end, 0xFF);
+  }
+}
+
+namespace {
+
+const KnownDump* findDump(const std::vector<KnownDump>& dumps, std::size_t size,
+                          const ImageSums& sums) {
+  for (const KnownDump& d : dumps)
+    if (d.size == size && d.crc32 == sums.crc32 && (d.sha1.empty() || d.sha1 == sums.sha1))
+      return &d;
+  return nullptr;
+}
+
+const KnownDump* findPlayedDump(const std::vector<unsigned char>& image,
+                                const std::vector<ByteRange>& saves,
+                                const std::vector<KnownDump>& dumps) {
+  if (saves.empty()) return nullptr;
+  std::vector<unsigned char> fresh = image;
+  blankRanges(&fresh, saves);
+  return findDump(dumps, fresh.size(), imageSums(fresh));
+}
+
+// The known dumps of the image's own game, by the game ID in its header.
+std::vector<const KnownDump*> dumpsOfGame(const std::vector<unsigned char>& image,
+                                          const std::vector<KnownDump>& dumps) {
+  std::vector<const KnownDump*> same;
+  if (image.size() < ROM_HEADER_BYTES) return same;
+  const std::string id = gameIdText(parseRomHeader(image.data()).gameId);
+  for (const KnownDump& d : dumps)
+    if (d.gameId == id) same.push_back(&d);
+  return same;
+}
+
+}  // namespace
+
+DumpVerdict identifyImage(const std::vector<unsigned char>& image,
+                          const std::vector<ByteRange>& saves,
+                          const std::vector<KnownDump>& dumps) {
+  if (dumps.empty()) {
+    printWindow("Known dumps: no list to compare with.");
+    return DumpVerdict::Unknown;
+  }
+  if (const KnownDump* d = findDump(dumps, image.size(), imageSums(image))) {
+    printWindow("Known dumps: matches '%s'.", d->description.c_str());
+    return DumpVerdict::Known;
+  }
+  if (const KnownDump* d = findPlayedDump(image, saves, dumps)) {
+    printWindow("Known dumps: matches '%s' once the save blocks are blanked "
+                "(a played cartridge, its code intact).",
+                d->description.c_str());
+    return DumpVerdict::KnownApartFromSaves;
+  }
+  const std::vector<const KnownDump*> same = dumpsOfGame(image, dumps);
+  if (same.empty()) {
+    printWindow("Known dumps: not in the lists.");
+    return DumpVerdict::Unknown;
+  }
+  for (const KnownDump* d : same)
+    printWindow("Known dumps: does not match %s '%s' (CRC32 %08lx).", d->gameId.c_str(),
+                d->description.c_str(), d->crc32);
+  printWindow("Known dumps: this may be a bad read; clean the contacts and read it again.");
+  return DumpVerdict::Mismatch;
+}
+
+namespace {
+
 bool failedToRead(const std::string& path) {
   printWindow("Failed to read '%s'", displayName(path.c_str()));
   return false;
 }
 
-bool plainFile(const std::string& path) {
-  if (isPlainFile(path)) return true;
-  printWindow("'%s' is not a plain file; not examined.", displayName(path.c_str()));
+bool notExamined(const std::string& path, const char* why) {
+  printWindow("'%s' is %s; not examined.", displayName(path.c_str()), why);
   return false;
 }
 
+bool readWhole(std::FILE* file, const std::string& path, std::vector<unsigned char>* image) {
+  const unsigned int size = inputFileSize(file);
+  if (size > MAX_IMAGE_BYTES) return notExamined(path, "larger than any cartridge image");
+  std::string reason;
+  return readInputFile(file, size, image, &reason) || failedToRead(path);
+}
+
 bool readImage(const std::string& path, std::vector<unsigned char>* image) {
-  if (!plainFile(path)) return false;
-  switch (readImageFile(path, MAX_IMAGE_BYTES, image)) {
-    case ImageRead::Read: return true;
-    case ImageRead::TooLarge:
-      printWindow("'%s' is larger than any cartridge image; not examined.",
-                  displayName(path.c_str()));
-      return false;
-    case ImageRead::Unreadable: break;
-  }
-  return failedToRead(path);
+  std::string reason;
+  bool noRegularFile = false;
+  std::FILE* file = openInputFile(path.c_str(), &reason, &noRegularFile);
+  if (!file) return noRegularFile ? notExamined(path, "not a plain file") : failedToRead(path);
+  const bool read = readWhole(file, path, image);
+  std::fclose(file);
+  return read;
 }
 
 DumpVerdict reportImage(const std::string& path, const std::vector<unsigned char>& image,
@@ -54,22 +176,21 @@ bool reportBackupImage(const std::string& path) {
   return true;
 }
 
-bool reportFileSums(const std::string& path) {
-  if (!plainFile(path)) return false;
+bool reportFileSums(std::FILE* file, const std::string& path) {
   ImageSums sums;
-  if (!fileSums(path, &sums)) return failedToRead(path);
+  if (!fileSums(file, &sums)) return failedToRead(path);
   logImageSums(displayName(path.c_str()), sums);
   return true;
 }
 
-bool reportRomBeforeFlash(const std::string& path) {
-  // A file that cannot be examined counts as one without a licence string.
+bool reportRomBeforeFlash(std::FILE* file, const std::string& path) {
   std::vector<unsigned char> start;
-  if (plainFile(path)) {
-    if (!readFileStart(path, ROM_HEADER_BYTES, &start)) return failedToRead(path);
-    logRomHeader(start.data(), start.size());
-    if (!reportFileSums(path)) return false;
-  }
+  std::string reason;
+  const unsigned int size = inputFileSize(file);
+  const unsigned int headerBytes = size < ROM_HEADER_BYTES ? size : ROM_HEADER_BYTES;
+  if (!readInputFile(file, headerBytes, &start, &reason)) return failedToRead(path);
+  logRomHeader(start.data(), start.size());
+  if (!reportFileSums(file, path)) return false;
   if (hasLicence(start.data(), start.size())) return true;
   printWindow("");
   if (G_refuseUnlicensedRom) {

@@ -1,28 +1,70 @@
 #pragma once
 // What a ROM image says about itself: its header, its checksums and whether
-// it is a known good dump.
+// it is a known good dump, after Backup ROM, Verify ROM and before Flash ROM,
+// and Identify, which judges a file without a cartridge.
+#include <cstddef>
+#include <cstdio>
 #include <string>
+#include <vector>
 
-#include "ops/dump_identity.h"
 #include "ops/frontend.h"
+#include "ops/known_dumps.h"
+
+// Twice the largest cartridge: room for a file a little off, and no reading
+// of a file chosen by mistake (a disc image, a film) into memory.
+constexpr std::size_t MAX_IMAGE_BYTES = 0x800000;
+
+// Where a game keeps its saves: the blocks a game cartridge leaves
+// unprotected. A dump of a played cartridge differs from a fresh one there
+// only.
+struct ByteRange {
+  unsigned long start;
+  unsigned long size;
+};
+
+// The blocks the last detection with the protection read found unprotected.
+std::vector<ByteRange> cartSaveRanges();
+
+// For an image without its cartridge: the save blocks of a game cartridge of
+// the image's size (4, 8, 16 or 2 x 16 Mbit); none for any other size.
+std::vector<ByteRange> gameSaveRanges(std::size_t imageSize);
+
+// Sets every byte of the ranges that lies inside the image to 0xFF, as the
+// blocks of a cartridge never played.
+void blankRanges(std::vector<unsigned char>* image, const std::vector<ByteRange>& ranges);
+
+// Is this dump good? An image against the lists of known dumps.
+enum class DumpVerdict {
+  Known,                // equals a known dump
+  KnownApartFromSaves,  // equals one once its save blocks are blanked: played, code intact
+  Mismatch,             // its game ID has known dumps, and it equals none of them
+  Unknown,              // neither its sums nor its game ID are in the lists
+};
+
+// Logs the verdict ("Known dumps: ..." lines) and returns it. `saves` are the
+// image's save blocks.
+DumpVerdict identifyImage(const std::vector<unsigned char>& image,
+                          const std::vector<ByteRange>& saves,
+                          const std::vector<KnownDump>& dumps);
 
 // After a backup: the file's header, checksums and verdict, the save blocks
-// taken from the cartridge's own protection map (read again here). False
-// when the file cannot be read back.
+// taken from the cartridge's own protection map (read again here). A device
+// or a pipe is not opened again: opening a pipe could wait for ever, and its
+// data is gone. False when the file cannot be read back.
 bool reportBackupImage(const std::string& path);
 
-// The checksums of a file an operation compared, read in pieces (it may be
-// any size). False, after a line, when it cannot be read.
-bool reportFileSums(const std::string& path);
+// The checksums of an open file an operation compared, read in pieces from
+// its start (it may be any size). False, after a line, when it cannot be read.
+bool reportFileSums(std::FILE* file, const std::string& path);
 
 // Whether Flash ROM refuses a file without a licence string (the terminal
 // front end, unless forced) or only warns (the GUI).
 extern bool G_refuseUnlicensedRom;
 
-// Before Flash ROM touches the cartridge: the file's header and checksums,
-// and a warning or a refusal when it has no licence string. False when the
-// flash must not go on.
-bool reportRomBeforeFlash(const std::string& path);
+// Before Flash ROM touches the cartridge: the open file's header and
+// checksums, and a warning or a refusal when it has no licence string. False
+// when the flash must not go on.
+bool reportRomBeforeFlash(std::FILE* file, const std::string& path);
 
 // Identify: a ROM file chosen through the front end, judged without a
 // cartridge (the save blocks of a game cartridge of its size). True when it

@@ -21,9 +21,10 @@ const char* kindOf(mode_t mode) {
 }
 
 // The descriptor of a regular file, or -1 with *reason set.
-int openRegular(const char* path, std::string* reason) {
+int openRegular(const char* path, std::string* reason, bool* noRegularFile) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
+    *noRegularFile = errno == ENOENT || errno == ENOTDIR;
     *reason = systemReason(errno);
     return -1;
   }
@@ -31,6 +32,7 @@ int openRegular(const char* path, std::string* reason) {
   if (fstat(fd, &st) != 0) {
     *reason = systemReason(errno);
   } else if (!S_ISREG(st.st_mode)) {
+    *noRegularFile = true;
     *reason = std::string("Reason: it is ") + kindOf(st.st_mode) + ", not a regular file.";
   } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     *reason = systemReason(errno);
@@ -43,8 +45,9 @@ int openRegular(const char* path, std::string* reason) {
 
 }  // namespace
 
-std::FILE* openInputFile(const char* path, std::string* reason) {
-  const int fd = openRegular(path, reason);
+std::FILE* openInputFile(const char* path, std::string* reason, bool* noRegularFile) {
+  bool unused = false;
+  const int fd = openRegular(path, reason, noRegularFile ? noRegularFile : &unused);
   if (fd < 0) return nullptr;
   std::FILE* file = fdopen(fd, "rb");
   if (!file) {

@@ -8,7 +8,9 @@
 #include <vector>
 
 // The open file, or null with the reason, ready for the log, in *reason.
-std::FILE* openInputFile(const char* path, std::string* reason);
+// *noRegularFile, when asked for, tells a path that names no regular file
+// (nothing, a directory, a pipe, a device) from one that could not be read.
+std::FILE* openInputFile(const char* path, std::string* reason, bool* noRegularFile = nullptr);
 // The size of an open regular file in bytes.
 unsigned int inputFileSize(std::FILE* file);
 // Reads `length` bytes from the file's start. False, with the reason in

@@ -5,12 +5,11 @@
 
 #include "cart/blockmap.h"
 #include "cart/cart_state.h"
-#include "ops/cart_detection.h"
 #include "link/chip_address.h"
 #include "link/log.h"
 #include "link/packets.h"
 #include "link/transfers.h"
-#include "ops/cart_kind.h"
+#include "ops/cart_detection.h"
 #include "ops/output_file.h"
 #include "ops/savegame_file.h"
 #include "ops/savegame_name.h"

@@ -5,14 +5,13 @@
 
 #include "cart/clock.h"
 #include "link/chip_address.h"
-#include "ops/cart_detection.h"
 #include "link/log.h"
 #include "link/transfers.h"
+#include "ops/cart_detection.h"
 #include "ops/savegame_cart_check.h"
 #include "ops/savegame_erase.h"
 #include "ops/savegame_file.h"
 #include "ops/savegame_safety_copy.h"
-#include "ops/turbo_decision.h"
 
 namespace {
 

@@ -11,9 +11,8 @@
 #include "link/log.h"
 #include "link/transfers.h"
 #include "ops/cart_detection.h"
-#include "ops/chip_blocks.h"
-#include "ops/input_file.h"
 #include "ops/image_report.h"
+#include "ops/input_file.h"
 #include "ops/path_names.h"
 #include "ops/progress_fraction.h"
 #include "ops/rom_file.h"
@@ -183,8 +182,8 @@ VerifyResult verifyRomOutcome(Frontend& fe) {
     return VerifyResult::Failed;
   }
   const VerifyResult result = verifyFile(fe, file, name);
+  reportFileSums(file, path);
   std::fclose(file);
-  reportFileSums(path);
   return result;
 }
 

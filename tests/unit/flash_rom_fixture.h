@@ -21,7 +21,6 @@
 #include "link/chip_address.h"
 #include "link/connection.h"
 #include "link/packets.h"
-#include "ops/flash_readback.h"
 #include "ops/flash_rom.h"
 #include "sim/cartridge.h"
 #include "sim/fake_libusb.h"

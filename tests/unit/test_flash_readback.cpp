@@ -1,6 +1,6 @@
 // Flash ROM's read-back: what was written is read again and compared, so a
 // byte the chip reported done but did not keep fails the run.
-#include "ops/flash_readback.h"
+#include "ops/flash_rom.h"
 #include "unit/flash_rom_fixture.h"
 
 namespace {

@@ -10,10 +10,8 @@
 #include "ops/cart_info.h"
 #include "ops/checksums.h"
 #include "ops/flash_rom.h"
-#include "ops/image_file.h"
 #include "ops/image_report.h"
 #include "ops/known_dumps.h"
-#include "ops/save_blocks.h"
 #include "ops/verify_rom.h"
 #include "rom_ops_fixture.h"
 

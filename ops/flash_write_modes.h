@@ -1,5 +1,6 @@
 #pragma once
-// The state one Flash ROM write phase shares between its write modes.
+// Flash ROM's write modes: the kind of request the Write_N setting and the
+// Turbo flag select, and the state one write phase shares between them.
 #include "link/chip_address.h"
 #include "ops/frontend.h"
 
@@ -32,3 +33,12 @@ struct FlashRun {
   void advance(unsigned int n);
   bool finished() const { return offset >= writeLength; }
 };
+
+enum class WriteMode { TurboByte, Packets64xN, Bytes32, BytesN, Byte, Invalid };
+
+WriteMode chooseWriteMode(unsigned int writeN, unsigned char turbo);
+
+// Writes from the run's offset to its write length in the given (valid)
+// mode. True when it got there; false after a failed transfer, a byte that
+// did not program or a Cancel (the caller reports the abort).
+bool runWriteMode(FlashRun& run, WriteMode mode, unsigned int writeN);
