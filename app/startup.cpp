@@ -8,12 +8,20 @@
 #include "app/main_window.h"
 #include "app/progress_window.h"
 #include "app/shutdown.h"
-#include "app/startup_detection.h"
 #include "app/toolkit_lock.h"
+#include "cart/detect.h"
 #include "link/connection.h"
 
 namespace {
 void drawNow() { Fl::check(); }
+
+// Verbose, so that the log shows the inserted cartridge.
+void detectCartAtStartup() {
+  // The codes are printed because the outputs are given; their values are
+  // not needed here, so one scratch byte takes them all.
+  unsigned char scratch = 0;
+  checkCart(&scratch, &scratch, &scratch, &scratch, false, true);
+}
 
 void showCentredOnPointer(Fl_Double_Window* w) {
   w->hotspot(w->w() / 2, w->h() / 2, 0);

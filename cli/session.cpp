@@ -13,7 +13,6 @@
 #include "cli/commands.h"
 #include "cli/interrupt.h"
 #include "cli/progress_bar.h"
-#include "cli/stdout_log.h"
 #include "cli/terminal_frontend.h"
 #include "link/connection.h"
 #include "ops/flash_rom.h"

@@ -1,8 +1,11 @@
 #include "cli/terminal_frontend.h"
 
+#include <cstdio>
+
 #include "cli/interrupt.h"
 #include "cli/progress_bar.h"
 #include "cli/progress_size.h"
+#include "link/log.h"
 
 std::string TerminalFrontend::chooseFile(const char*, const char*, FileMode, const char*) {
   return file_;
@@ -32,4 +35,15 @@ bool TerminalFrontend::stopRequested() { return interruptRequested(); }
 
 void TerminalFrontend::progressClose() {
   if (bar_) bar_->finish();
+}
+
+void logToStdout(ProgressBar* bar) {
+  setLogSink([bar](const std::string& line) {
+    if (bar) bar->hide();
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    // Flushed per line: a reader of a pipe sees each line when it happens.
+    std::fflush(stdout);
+    if (bar) bar->show();
+  });
 }

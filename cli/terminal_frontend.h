@@ -2,7 +2,7 @@
 // The front end of the terminal: the command line answers the operation's
 // questions at the point where the GUI would ask them, the progress bar (when
 // there is a terminal to draw it on) stands in for the progress window, and
-// Ctrl-C for its Cancel button.
+// Ctrl-C for its Cancel button. The log goes to standard output.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -37,3 +37,8 @@ class TerminalFrontend : public Frontend {
   std::size_t nextNumber_ = 0;
   ProgressBar* bar_;
 };
+
+// Log lines on standard output, one per line, as they come. `bar`, when
+// given, is erased before each line and drawn again after it, so that a bar
+// and the log can share one terminal.
+void logToStdout(ProgressBar* bar);

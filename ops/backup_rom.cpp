@@ -7,13 +7,12 @@
 
 #include "cart/cart_state.h"
 #include "link/log.h"
-#include "ops/image_report.h"
 #include "ops/cart_detection.h"
 #include "ops/cart_read.h"
+#include "ops/image_report.h"
 #include "ops/output_file.h"
 #include "ops/path_names.h"
 #include "ops/rom_file.h"
-#include "ops/rom_name.h"
 
 namespace {
 

@@ -1,19 +1,367 @@
 #include "ops/savegame_restore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "cart/blockmap.h"
+#include "cart/cart_state.h"
 #include "cart/clock.h"
+#include "cart/detect.h"
+#include "cart/flash_commands.h"
 #include "link/chip_address.h"
 #include "link/log.h"
+#include "link/packets.h"
 #include "link/transfers.h"
 #include "ops/cart_detection.h"
-#include "ops/savegame_cart_check.h"
-#include "ops/savegame_erase.h"
+#include "ops/output_file.h"
+#include "ops/path_names.h"
+#include "ops/rom_file.h"
 #include "ops/savegame_file.h"
-#include "ops/savegame_safety_copy.h"
 
 namespace {
+
+// Erasing the flash blocks a save-game is written into: each at most once
+// per restore, each awaited with a bound, and whatever the save does not
+// hold of a flash block written back after its erase, so that a restore
+// changes no byte the file does not hold.
+
+// The datasheets give 15 s at most for a block erase; twice that, and a block
+// still not erased will not be.
+constexpr double BLOCK_ERASE_TIMEOUT_SECONDS = 30.0;
+constexpr std::size_t SAVE_REQUEST_BYTES = 32;  // a restore's flash write request
+
+// The flash block that holds a cartridge address, as the chip has it (the
+// block map calls a small chip's top block 34 and gives it 64 KiB).
+struct FlashBlock {
+  unsigned char chip;
+  unsigned char number;  // as detection numbers it in the protection map
+  unsigned long start;   // cartridge address
+  unsigned long size;
+};
+
+// One flag per flash block of the cartridge (chip * 35 + block number): set
+// once the block's erase has been sent during this restore.
+using EraseFlags = bool[2 * BLOCKS_PER_CHIP];
+
+struct EraseRun {
+  const SaveGame& save;
+  unsigned char turbo;  // for the write requests that put kept bytes back
+  EraseFlags erased = {};
+};
+
+constexpr unsigned char ERASED = 0xFF;
+
+FlashBlock flashBlockAt(unsigned long cartAddr) {
+  FlashBlock fb;
+  fb.chip = cartAddr >= CHIP_SPAN ? 1 : 0;
+  const unsigned char mapBlock = addrToBlockNum(cartAddr);
+  const unsigned char top = static_cast<unsigned char>(getBootBlockStart() + 3);
+  fb.number = mapBlock > top ? top : mapBlock;
+  fb.start = static_cast<unsigned long>(blockNumToAddr(fb.chip, fb.number));
+  fb.size = static_cast<unsigned long>(blockSize(fb.number));
+  return fb;
+}
+
+// The bytes of a whole flash block; false after a line naming the failed read.
+bool readFlashBlock(const FlashBlock& fb, std::vector<unsigned char>* bytes) {
+  bytes->resize(fb.size);
+  for (unsigned long at = 0; at < fb.size; at += ROM_READ_BYTES) {
+    const unsigned long left = fb.size - at;
+    const unsigned char packets =
+        static_cast<unsigned char>(left < ROM_READ_BYTES ? left / PACKET_SIZE : ROM_READ_PACKETS);
+    const unsigned int offset = static_cast<unsigned int>((fb.start + at) & CHIP_OFFSET_MASK);
+    if (!read_64xN_bytes(bytes->data() + at, offset, fb.chip, packets)) {
+      printWindow("restoreSaveGameToCart: reading chip %d offset 0x%06X before its erase failed",
+                  fb.chip, offset);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Every flash block a restore of `save` erases, each once, in rising address
+// order (chip 0 before chip 1).
+std::vector<FlashBlock> flashBlocksToErase(const SaveGame& save) {
+  std::vector<FlashBlock> blocks;
+  for (const SaveBlock& b : save.blocks) {
+    const FlashBlock fb = flashBlockAt(b.cartAddr);
+    const auto same = [&fb](const FlashBlock& o) { return o.start == fb.start; };
+    if (std::find_if(blocks.begin(), blocks.end(), same) == blocks.end()) blocks.push_back(fb);
+  }
+  std::sort(blocks.begin(), blocks.end(),
+            [](const FlashBlock& a, const FlashBlock& b) { return a.start < b.start; });
+  return blocks;
+}
+
+// One write request of a restore at a chip offset; false after a line naming it.
+bool writeSaveRequest(unsigned char chip, unsigned int chipOffset,
+                      const unsigned char data[SAVE_REQUEST_BYTES], unsigned char turbo) {
+  if (flash_write_32_bytes(chipOffset, data, chip, turbo)) return true;
+  printWindow("restoreSaveGameToCart: the write request for chip %d offset 0x%06X failed", chip,
+              chipOffset);
+  return false;
+}
+
+// While an erase runs every read returns status, whose toggle bit flips from
+// read to read. The same value twice, not 0xFF, means no erase is running and
+// the byte is not erased: a protected block, no chip, or reads that fail.
+bool awaitErased(const SaveBlock& block) {
+  const double deadline = monotonicSeconds() + BLOCK_ERASE_TIMEOUT_SECONDS;
+  int previous = -1;
+  for (;;) {
+    const unsigned char byte = read_byte(block.chipOffset, block.chip);
+    if (byte == ERASED) return true;
+    if (byte == previous || monotonicSeconds() >= deadline) break;
+    previous = byte;
+  }
+  printWindow("restoreSaveGameToCart: chip %d offset 0x%06X did not read erased", block.chip,
+              block.chipOffset);
+  return false;
+}
+
+// Which bytes of the flash block the save's blocks will write.
+std::vector<bool> heldBySave(const FlashBlock& fb, const SaveGame& save) {
+  std::vector<bool> held(fb.size, false);
+  for (const SaveBlock& b : save.blocks) {
+    const unsigned long from = std::max(b.cartAddr, fb.start);
+    const unsigned long to = std::min(b.cartAddr + b.len, fb.start + fb.size);
+    for (unsigned long a = from; a < to; ++a) held[a - fb.start] = true;
+  }
+  return held;
+}
+
+// Programs back every kept byte that is not erased anyway; bytes the save
+// holds go as 0xFF, which programs nothing, for its blocks to write later.
+bool writeBackKept(const FlashBlock& fb, const std::vector<unsigned char>& old,
+                   const std::vector<bool>& held, unsigned char turbo) {
+  for (unsigned long at = 0; at < fb.size; at += SAVE_REQUEST_BYTES) {
+    unsigned char data[SAVE_REQUEST_BYTES];
+    bool any = false;
+    for (std::size_t i = 0; i < SAVE_REQUEST_BYTES; ++i) {
+      data[i] = held[at + i] ? ERASED : old[at + i];
+      any = any || data[i] != ERASED;
+    }
+    const unsigned int offset = static_cast<unsigned int>((fb.start + at) & CHIP_OFFSET_MASK);
+    if (any && !writeSaveRequest(fb.chip, offset, data, turbo)) return false;
+  }
+  return true;
+}
+
+// Reads what must be kept, erases, and writes it back once the erase is done.
+bool eraseKeeping(const SaveBlock& block, const FlashBlock& fb, EraseRun& run, bool& flag) {
+  const std::vector<bool> held = heldBySave(fb, run.save);
+  const bool keepsBytes = std::find(held.begin(), held.end(), false) != held.end();
+  std::vector<unsigned char> old;
+  if (keepsBytes && !readFlashBlock(fb, &old)) return false;
+  // Set before the command: once it may have reached the chip, the old save is gone.
+  flag = true;
+  if (!flashBlockErase(block.chipOffset, block.chip)) {
+    printWindow("restoreSaveGameToCart: the erase command for chip %d offset 0x%06X failed",
+                block.chip, block.chipOffset);
+    return false;
+  }
+  if (!awaitErased(block)) return false;
+  return !keepsBytes || writeBackKept(fb, old, held, run.turbo);
+}
+
+// Erases the flash block that holds `block` unless the flags say it is done,
+// keeping the bytes of it that no block of the save holds, then waits until
+// the block's first byte reads erased (0xFF). False, after a line saying so,
+// when reading the kept bytes, the erase command or their write failed, or
+// the byte never read 0xFF.
+bool eraseForBlock(const SaveBlock& block, EraseRun& run) {
+  const FlashBlock fb = flashBlockAt(block.cartAddr);
+  bool& flag = run.erased[fb.chip * BLOCKS_PER_CHIP + fb.number];
+  if (!flag) return eraseKeeping(block, fb, run, flag);
+  return awaitErased(block);
+}
+
+// True once an erase has been sent: the cartridge no longer holds its old save.
+bool anyErased(const EraseRun& run) {
+  return std::find(std::begin(run.erased), std::end(run.erased), true) != std::end(run.erased);
+}
+
+// The checks of an accepted save-game against the cartridge that detection
+// just found, made before anything is erased.
+
+unsigned long long ull(std::uint64_t v) { return static_cast<unsigned long long>(v); }
+
+bool blockFits(const SaveBlock& b) {
+  const unsigned long chipBytes = static_cast<unsigned long>(G_chipSize[b.chip]) << MBIT_SHIFT;
+  if (chipBytes == 0) {
+    printWindow("restoreSaveGameToCart: block at NGPCaddr=0x%08llX: the cartridge has no chip %d",
+                ull(b.ngpcAddr), b.chip);
+    return false;
+  }
+  // Both chips are laid out by chip 0's size; another size would erase and
+  // look up protection for blocks that chip 1 does not have.
+  if (G_chipSize[b.chip] != G_chipSize[0]) {
+    printWindow("restoreSaveGameToCart: block at NGPCaddr=0x%08llX: chip %d is not the size of "
+                "chip 0", ull(b.ngpcAddr), b.chip);
+    return false;
+  }
+  if (b.chipOffset >= chipBytes || b.len > chipBytes - b.chipOffset) {
+    printWindow("restoreSaveGameToCart: block at NGPCaddr=0x%08llX runs past the end of chip %d",
+                ull(b.ngpcAddr), b.chip);
+    return false;
+  }
+  const FlashBlock fb = flashBlockAt(b.cartAddr);
+  if (b.cartAddr + b.len > fb.start + fb.size) {
+    printWindow("restoreSaveGameToCart: block at NGPCaddr=0x%08llX runs past the end of flash "
+                "block %d", ull(b.ngpcAddr), fb.number);
+    return false;
+  }
+  if (G_prot[b.chip * BLOCKS_PER_CHIP + fb.number] != 0) {
+    printWindow("restoreSaveGameToCart: block at NGPCaddr=0x%08llX lies in protected flash block "
+                "%d of chip %d", ull(b.ngpcAddr), fb.number, b.chip);
+    return false;
+  }
+  return true;
+}
+
+// False, after the "numBlocks=%d overflow" line, when the file holds more
+// blocks than 35 per chip of the cartridge (a cartridge without a second chip
+// counts as one chip). Otherwise false, after a line naming the block, when a
+// block lies in a chip the cartridge lacks or beyond its end (offsets there
+// wrap onto the chip's start), reaches past the flash block that holds its
+// start (only that one is erased), or lies in a protected flash block (it
+// cannot be erased).
+bool saveGameFitsCart(const SaveGame& save) {
+  const unsigned int chips = G_chipSize[1] != 0 ? 2 : 1;
+  if (!saveGameCountFits(save.header.numBlocks, chips * SAVEGAME_MAX_BLOCKS_PER_CHIP)) return false;
+  for (const SaveBlock& b : save.blocks)
+    if (!blockFits(b)) return false;
+  return true;
+}
+
+// The safety copy, made before anything is erased (see the header).
+
+constexpr const char* SUBFOLDER = "vanterra/save-backups";
+// Names tried for copies made within the same second before giving up.
+constexpr unsigned int MOST_ATTEMPTS = 100;
+
+WallClock g_clock = nullptr;
+
+std::time_t now() { return g_clock ? g_clock() : std::time(nullptr); }
+
+bool keptInName(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+}
+
+std::string failure(const std::string& what, const std::string& path, int error) {
+  return what + " '" + path + "': " + std::strerror(error);
+}
+
+// The folders hold the user's save data alone: each one made here gets 0700.
+bool makeFolders(const std::string& path, std::string* why) {
+  for (std::size_t end = 1; end <= path.size(); ++end) {
+    if (end < path.size() && path[end] != '/') continue;
+    const std::string part = path.substr(0, end);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      *why = failure("can't create the folder", part, errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The file Backup Savegame would write for these whole flash blocks; false
+// after the failed read's line.
+bool encodeCopy(const std::vector<FlashBlock>& blocks, std::vector<unsigned char>* file) {
+  SaveGameHeader header;
+  header.numBlocks = static_cast<std::uint16_t>(blocks.size());
+  for (const FlashBlock& fb : blocks) header.len += SAVEGAME_HEADER_SIZE + fb.size;
+  file->resize(SAVEGAME_HEADER_SIZE);
+  encodeFileHeader(header, file->data());
+  for (const FlashBlock& fb : blocks) {
+    unsigned char raw[SAVEGAME_HEADER_SIZE];
+    encodeBlockHeader({cartToConsoleAddr(fb.start), fb.size}, raw);
+    file->insert(file->end(), raw, raw + sizeof raw);
+    std::vector<unsigned char> bytes;
+    if (!readFlashBlock(fb, &bytes)) return false;
+    file->insert(file->end(), bytes.begin(), bytes.end());
+  }
+  return true;
+}
+
+// 0, or the errno of the write or sync that failed.
+int writeAll(int fd, const std::vector<unsigned char>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return fsync(fd) == 0 ? 0 : errno;
+}
+
+// A new file in `dir`: O_EXCL, so that no earlier copy is ever replaced.
+int createNew(const std::string& dir, std::string* path, std::string* why) {
+  const std::time_t when = now();
+  for (unsigned int attempt = 1; attempt <= MOST_ATTEMPTS; ++attempt) {
+    *path = dir + "/" + safetyCopyName(G_cartRomName, when, attempt);
+    const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) {
+      *why = failure("can't create", *path, errno);
+      return -1;
+    }
+  }
+  *why = "every name for it in '" + dir + "' is taken";
+  return -1;
+}
+
+bool storeCopy(const std::vector<unsigned char>& bytes, std::string* path, std::string* why) {
+  const std::string dir = safetyCopyDir();
+  if (dir.empty()) {
+    *why = "neither XDG_DATA_HOME nor HOME names a folder for it";
+    return false;
+  }
+  if (!makeFolders(dir, why)) return false;
+  const int fd = createNew(dir, path, why);
+  if (fd < 0) return false;
+  int error = writeAll(fd, bytes);
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) {
+    // The copy must outlive a power cut during the erase that follows.
+    syncDirectory(*path);
+    return true;
+  }
+  *why = failure("can't write", *path, error);
+  unlink(path->c_str());
+  return false;
+}
+
+// Reads the flash blocks a restore of `save` erases and writes them into a new
+// file, then logs where it is. False after a line saying why no copy was made.
+// A save that erases nothing needs no copy: true, and nothing is logged.
+bool makeSafetyCopy(const SaveGame& save) {
+  const std::vector<FlashBlock> blocks = flashBlocksToErase(save);
+  if (blocks.empty()) return true;
+  std::vector<unsigned char> bytes;
+  if (!encodeCopy(blocks, &bytes)) return false;
+  // The quiet detection of a restore leaves the name of an earlier cartridge.
+  std::string path;
+  std::string why = "the ROM name could not be read";
+  if (!readRomName() || !storeCopy(bytes, &path, &why)) {
+    printWindow("restoreSaveGameToCart: no safety copy of the save data, so nothing is erased: %s",
+                why.c_str());
+    return false;
+  }
+  printWindow("Safety copy of the save data before erasing: '%s'", path.c_str());
+  return true;
+}
 
 enum class Outcome { Done, Cancelled, Failed };
 
@@ -102,6 +450,33 @@ bool writeToCart(Frontend& fe, const SaveGame& save, unsigned char turbo) {
 }
 
 }  // namespace
+
+std::string safetyCopyDir() {
+  // The XDG rules ignore a relative XDG_DATA_HOME.
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && data[0] == '/') return std::string(data) + "/" + SUBFOLDER;
+  const char* home = std::getenv("HOME");
+  if (home && home[0] != '\0') return std::string(home) + "/.local/share/" + SUBFOLDER;
+  return "";
+}
+
+std::string safetyCopyName(const char (&romName)[ROM_NAME_LENGTH + 1], std::time_t when,
+                           unsigned int attempt) {
+  std::string name = trimmedRomName(romName);
+  for (char& c : name)
+    if (!keptInName(c)) c = '_';
+  if (name.empty()) name = "save";
+  if (name[0] == '.') name[0] = '_';
+  std::tm local{};
+  localtime_r(&when, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", &local);
+  name += stamp;
+  if (attempt > 1) name += "-" + std::to_string(attempt);
+  return name + ".ngf";
+}
+
+void setWallClockForTests(WallClock clock) { g_clock = clock; }
 
 bool restoreSaveGame(Frontend& fe) {
   const std::string path = fe.chooseFile("Select save-game file", SAVEGAME_PATTERN,

@@ -5,8 +5,33 @@
 // hold are read before the erase and written back after it. The whole file is
 // read and checked, against the file format and against the detected
 // cartridge, and the flash blocks to be erased are kept in a safety copy
-// (ops/savegame_safety_copy.h) before anything is erased.
+// before anything is erased.
+//
+// The safety copy: the whole flash blocks the restore is about to erase, read
+// from the cartridge and kept as a save-game file in the user's data folder
+// ($XDG_DATA_HOME, else ~/.local/share, then vanterra/save-backups/), named
+// after the ROM name and the local date and time. A copy never replaces
+// another file; restoring it puts those flash blocks back as they were. A
+// restore whose copy cannot be made erases nothing.
+#include <ctime>
+#include <string>
+
+#include "cart/cart_state.h"
 #include "ops/frontend.h"
 
 // True only when "Writing a save-game done." was logged.
 bool restoreSaveGame(Frontend& fe);
+
+// The folder the safety copies go into, from the environment; empty when
+// neither an absolute XDG_DATA_HOME nor HOME is set.
+std::string safetyCopyDir();
+// A copy's file name: the trimmed ROM name with every character other than
+// letters, digits, '-', '_' and '.' (and a leading '.') made '_' ("save" when
+// nothing is left), "-YYYYMMDD-HHMMSS" in local time, "-N" from the second
+// try on, and ".ngf".
+std::string safetyCopyName(const char (&romName)[ROM_NAME_LENGTH + 1], std::time_t when,
+                           unsigned int attempt);
+
+// Tests fix the time the names carry; null restores the system's clock.
+using WallClock = std::time_t (*)();
+void setWallClockForTests(WallClock clock);

@@ -10,7 +10,7 @@
 #include "cart/settings.h"
 #include "link/connection.h"
 #include "link/packets.h"
-#include "ops/savegame_safety_copy.h"
+#include "ops/savegame_restore.h"
 #include "sim/fake_libusb.h"
 
 double g_testClock = 1000.0;

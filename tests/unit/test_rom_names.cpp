@@ -10,8 +10,7 @@
 #include <string>
 
 #include "ops/path_names.h"
-#include "ops/rom_name.h"
-#include "ops/savegame_safety_copy.h"
+#include "ops/savegame_restore.h"
 
 namespace {
 

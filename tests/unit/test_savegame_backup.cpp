@@ -11,7 +11,6 @@
 
 #include "link/packets.h"
 #include "ops/savegame_backup.h"
-#include "ops/savegame_name.h"
 #include "support/file_size_limit.h"
 #include "unit/savegame_fixture.h"
 
