@@ -20,7 +20,7 @@ std::string GuiFrontend::chooseFile(const char* title, const char* pattern, File
 
 unsigned int GuiFrontend::askNumber(const char* prompt) { return makeInputWindow(prompt); }
 
-void GuiFrontend::progressOpen(const char* title) {
+void GuiFrontend::progressOpen(const char* title, unsigned long) {
   // One window at a time: a phase's window goes before the next one comes.
   destroyProgressWindow();
   makeProgressWindow(title);
@@ -29,8 +29,8 @@ void GuiFrontend::progressOpen(const char* title) {
   roundOwed_ = true;
 }
 
-void GuiFrontend::progressSet(float fraction) {
-  fraction_ = fraction;
+void GuiFrontend::progressSet(unsigned long done, unsigned long total) {
+  fraction_ = progressShare(done, total);
   drawn_ = false;
 }
 

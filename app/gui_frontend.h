@@ -17,9 +17,10 @@ class GuiFrontend : public Frontend {
   std::string chooseFile(const char* title, const char* pattern, FileMode mode,
                          const char* preset) override;
   unsigned int askNumber(const char* prompt) override;
-  void progressOpen(const char* title) override;
-  // Keeps the fraction for the next event round, which draws it.
-  void progressSet(float fraction) override;
+  // The window shows a bar only: the byte total is not needed.
+  void progressOpen(const char* title, unsigned long totalBytes) override;
+  // Keeps the share for the next event round, which draws it.
+  void progressSet(unsigned long done, unsigned long total) override;
   // An event round (the bar drawn, Fl::check()) when one is due: the first
   // of a phase, then one per ROUND_INTERVAL at most.
   void handleEvents() override;

@@ -313,7 +313,7 @@ int main() {
       // Flash first: Verify compares the cartridge with the image it wrote.
       {"Flash ROM (Write_N 512)", writeAt(512), flashWith(512), rom},
       {"Flash ROM (Write_N 1024)", writeAt(1024), flashWith(1024), rom},
-      {"Backup ROM", readAt128, backupRom, backup},
+      {"Backup ROM", readAt128, [](Frontend& fe) { return backupRom(fe); }, backup},
       {"Verify ROM", readAt128, verifyRom, rom},
   };
 

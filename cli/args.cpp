@@ -4,33 +4,31 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "cart/settings.h"
 #include "ops/backup_rom.h"
 #include "ops/number_text.h"
+#include "ops/operations.h"
 
 namespace {
 
-struct CommandSpec {
-  const char* name;
-  CliCommand command;
-  const char* operands;  // as the usage names them
-  int files;
-  int numbers;
-};
+const char* operandsOf(Asks asks) {
+  switch (asks) {
+    case Asks::Nothing: return "";
+    case Asks::FileToRead:
+    case Asks::FileToWrite: return "FILE";
+    case Asks::Address: return "ADDR";
+    case Asks::AddressAndValue: return "ADDR VALUE";
+  }
+  return "";
+}
 
-constexpr CommandSpec COMMANDS[] = {
-    {"info", CliCommand::Info, "", 0, 0},
-    {"protect", CliCommand::Protect, "", 0, 0},
-    {"backup", CliCommand::Backup, "FILE", 1, 0},
-    {"verify", CliCommand::Verify, "FILE", 1, 0},
-    {"flash", CliCommand::Flash, "FILE", 1, 0},
-    {"save-backup", CliCommand::SaveBackup, "FILE", 1, 0},
-    {"save-restore", CliCommand::SaveRestore, "FILE", 1, 0},
-    {"peek", CliCommand::Peek, "ADDR", 0, 1},
-    {"poke", CliCommand::Poke, "ADDR VALUE", 0, 2},
-    {"identify", CliCommand::Identify, "FILE", 1, 0},
-};
+bool asksFile(Asks asks) { return asks == Asks::FileToRead || asks == Asks::FileToWrite; }
+
+int numbersOf(Asks asks) {
+  return asks == Asks::AddressAndValue ? 2 : asks == Asks::Address ? 1 : 0;
+}
 
 // The numbers a command takes, in order, and the largest each may be.
 struct NumberOperand {
@@ -39,12 +37,6 @@ struct NumberOperand {
 };
 
 constexpr NumberOperand NUMBERS[] = {{"ADDR", 0xFFFFFFFFull}, {"VALUE", 0xFFull}};
-
-const CommandSpec* findCommand(const std::string& name) {
-  for (const CommandSpec& entry : COMMANDS)
-    if (name == entry.name) return &entry;
-  return nullptr;
-}
 
 // Plain decimal digits only: no sign, no blanks, nothing after.
 bool parseDecimal(const std::string& text, unsigned long* out) {
@@ -120,37 +112,96 @@ bool takeOperands(const std::vector<std::string>& positional, CliArgs* out, std:
     *error = "no command given";
     return false;
   }
-  const CommandSpec* entry = findCommand(positional[0]);
-  if (!entry) {
+  const Operation* op = findOperation(positional[0]);
+  if (!op) {
     *error = "unknown command '" + positional[0] + "'";
     return false;
   }
-  const std::size_t wanted = static_cast<std::size_t>(entry->files + entry->numbers);
+  const int numbers = numbersOf(op->asks);
+  const std::size_t wanted = static_cast<std::size_t>((asksFile(op->asks) ? 1 : 0) + numbers);
   if (positional.size() - 1 != wanted) {
-    *error = std::string(entry->name) + (wanted ? " takes " + std::string(entry->operands)
-                                               : std::string(" takes no arguments"));
+    *error = std::string(op->name) + (wanted ? " takes " + std::string(operandsOf(op->asks))
+                                             : std::string(" takes no arguments"));
     return false;
   }
-  out->command = entry->command;
-  if (out->passes && out->command != CliCommand::Backup) {
+  out->command = op->id;
+  if (out->passes && out->command != OperationId::Backup) {
     *error = "--passes applies to backup only";
     return false;
   }
-  if (out->noVerify && out->command != CliCommand::Flash) {
+  if (out->noVerify && out->command != OperationId::Flash) {
     *error = "--no-verify applies to flash only";
     return false;
   }
-  if (entry->files) {
+  if (asksFile(op->asks)) {
     out->file = positional[1];
     if (out->file.empty()) {
       *error = "empty file name";
       return false;
     }
   }
-  for (int i = 0; i < entry->numbers; ++i)
+  for (int i = 0; i < numbers; ++i)
     if (!takeNumber(positional[1 + static_cast<std::size_t>(i)], NUMBERS[i], out, error))
       return false;
   return true;
+}
+
+// The usage around its list of commands.
+constexpr const char* USAGE_HEAD =
+    "Usage: vanterra-cli [options] COMMAND [ARGS]\n"
+    "Reads, verifies and programs cartridges through the Brindle linker.\n"
+    "\n"
+    "Commands:\n";
+constexpr const char* USAGE_TAIL =
+    "ADDR and VALUE are hexadecimal when they start with 0x, decimal otherwise;\n"
+    "ADDR must fit in 32 bits and VALUE in 0 to 0xFF. peek and poke need the\n"
+    "cartridge that start-up found.\n"
+    "\n"
+    "Options:\n"
+    "  --turbo off|on|auto  Turbo Mode for flash writes (default auto)\n"
+    "  --write-n N          bytes per flash write request: 1 to 32, or 64 to 1024\n"
+    "                       in steps of 64 (default 512)\n"
+    "  --skip-chip 0|1      flash: leave that chip alone (default: both chips)\n"
+    "  --force              flash a ROM whose header has no licence string (a console\n"
+    "                       will not start it); refused otherwise\n"
+    "  --no-verify          flash: do not read the cartridge back afterwards to\n"
+    "                       compare it with FILE (by default a difference fails)\n"
+    "  --dat FILE           also compare backups and identified files with this list\n"
+    "                       of known dumps (Logiqx XML); may be given more than once\n"
+    "  --passes N           backup: read the cartridge N times, 1 to 9 (default 1),\n"
+    "                       and fail, keeping no file, naming the first address\n"
+    "                       that read differently (clean the contacts then)\n"
+    "  --help               this text\n"
+    "  --version            the program's version\n"
+    "\n"
+    "The log goes to standard output, a progress bar to standard error when it is\n"
+    "a terminal. Ctrl-C or SIGTERM stops the running operation at its next safe\n"
+    "point (between requests or blocks), as the Cancel button does. A backup is\n"
+    "written beside FILE and takes its name only when complete: a failed or\n"
+    "stopped backup leaves no file and an older FILE as it was.\n"
+    "Exit status: 0 success, 1 the operation failed or was cancelled, 2 usage error.\n"
+    "verify exits 0 only when the cartridge equals FILE, 3 when only the unprotected\n"
+    "(save) blocks of a cartridge with protected blocks differ, 1 on any other\n"
+    "difference (on a flash cartridge every difference counts), a FILE larger than\n"
+    "the cartridge, failure or cancel;\n"
+    "identify: 0 only when FILE is a known dump, played or not.\n";
+
+// The usage's list of commands, from the table of operations: the command
+// and its operands in a column of 19, then the summary, whose second line
+// (if any) lines up under its first.
+std::string commandLines() {
+  constexpr std::size_t COLUMN = 19;
+  std::string text;
+  for (const Operation& op : operations()) {
+    std::string command = op.name;
+    if (*operandsOf(op.asks)) command += std::string(" ") + operandsOf(op.asks);
+    std::string summary = op.summary;
+    for (std::size_t nl = summary.find('\n'); nl != std::string::npos;
+         nl = summary.find('\n', nl + 1))
+      summary.insert(nl + 1, 2 + COLUMN, ' ');
+    text += "  " + command + std::string(COLUMN - command.size(), ' ') + summary + "\n";
+  }
+  return text;
 }
 
 }  // namespace
@@ -198,51 +249,15 @@ CliParse parseCliArgs(const std::vector<std::string>& args, CliArgs* out, std::s
 }
 
 const char* cliUsage() {
-  return "Usage: vanterra-cli [options] COMMAND [ARGS]\n"
-         "Reads, verifies and programs cartridges through the Brindle linker.\n"
-         "\n"
-         "Commands:\n"
-         "  info               identification of each chip, total size, ROM name\n"
-         "  protect            protection state of every block\n"
-         "  backup FILE        copy the whole cartridge into FILE\n"
-         "  verify FILE        compare the ROM image FILE with the cartridge\n"
-         "  flash FILE         erase the cartridge, write the ROM image FILE, read it back\n"
-         "  save-backup FILE   copy an official cartridge's save data into FILE (.ngf)\n"
-         "  save-restore FILE  write the save-game FILE back into the cartridge\n"
-         "  peek ADDR          read the byte at cartridge address ADDR\n"
-         "  poke ADDR VALUE    write VALUE at ADDR as one bus cycle (no flash programming)\n"
-         "  identify FILE      header, checksums and known-dump verdict of the ROM image\n"
-         "                     FILE (no linker needed)\n"
-         "ADDR and VALUE are hexadecimal when they start with 0x, decimal otherwise;\n"
-         "ADDR must fit in 32 bits and VALUE in 0 to 0xFF. peek and poke need the\n"
-         "cartridge that start-up found.\n"
-         "\n"
-         "Options:\n"
-         "  --turbo off|on|auto  Turbo Mode for flash writes (default auto)\n"
-         "  --write-n N          bytes per flash write request: 1 to 32, or 64 to 1024\n"
-         "                       in steps of 64 (default 512)\n"
-         "  --skip-chip 0|1      flash: leave that chip alone (default: both chips)\n"
-         "  --force              flash a ROM whose header has no licence string (a console\n"
-         "                       will not start it); refused otherwise\n"
-         "  --no-verify          flash: do not read the cartridge back afterwards to\n"
-         "                       compare it with FILE (by default a difference fails)\n"
-         "  --dat FILE           also compare backups and identified files with this list\n"
-         "                       of known dumps (Logiqx XML); may be given more than once\n"
-         "  --passes N           backup: read the cartridge N times, 1 to 9 (default 1),\n"
-         "                       and fail, keeping no file, naming the first address\n"
-         "                       that read differently (clean the contacts then)\n"
-         "  --help               this text\n"
-         "  --version            the program's version\n"
-         "\n"
-         "The log goes to standard output, a progress bar to standard error when it is\n"
-         "a terminal. Ctrl-C or SIGTERM stops the running operation at its next safe\n"
-         "point (between requests or blocks), as the Cancel button does. A backup is\n"
-         "written beside FILE and takes its name only when complete: a failed or\n"
-         "stopped backup leaves no file and an older FILE as it was.\n"
-         "Exit status: 0 success, 1 the operation failed or was cancelled, 2 usage error.\n"
-         "verify exits 0 only when the cartridge equals FILE, 3 when only the unprotected\n"
-         "(save) blocks of a cartridge with protected blocks differ, 1 on any other\n"
-         "difference (on a flash cartridge every difference counts), a FILE larger than\n"
-         "the cartridge, failure or cancel;\n"
-         "identify: 0 only when FILE is a known dump, played or not.\n";
+  static const std::string usage = USAGE_HEAD + commandLines() + USAGE_TAIL;
+  return usage.c_str();
+}
+
+OperationOptions operationOptions(const CliArgs& args) {
+  OperationOptions options;
+  options.passes = args.passes.value_or(1);
+  options.refuseUnlicensedRom = !args.force;
+  options.readBack = !args.noVerify;
+  options.dumpLists = args.dumpLists;
+  return options;
 }

@@ -5,12 +5,10 @@
 #include <string>
 #include <vector>
 
-enum class CliCommand {
-  Info, Protect, Backup, Verify, Flash, SaveBackup, SaveRestore, Peek, Poke, Identify
-};
+#include "ops/operations.h"
 
 struct CliArgs {
-  CliCommand command = CliCommand::Info;
+  OperationId command = OperationId::Info;
   std::string file;                    // the answer to the operation's file question
   std::vector<unsigned int> numbers;   // the answers to its number questions, in order
   std::optional<unsigned char> turbo;  // each setting only when given
@@ -29,3 +27,7 @@ enum class CliParse { Run, Help, Version, UsageError };
 CliParse parseCliArgs(const std::vector<std::string>& args, CliArgs* out, std::string* error);
 
 const char* cliUsage();
+
+// The options the operation runs with, from --passes, --force, --no-verify
+// and --dat.
+OperationOptions operationOptions(const CliArgs& args);

@@ -1,14 +1,11 @@
 #pragma once
-// One command of the command line: the operation behind the GUI's button.
-#include "cli/args.h"
+// One command of the command line: an operation of the table, run to its
+// exit status.
 #include "ops/frontend.h"
+#include "ops/operations.h"
 
 // The exit status: the operation's own result, and failure when any exchange
 // with the linker failed on the way (some operations log a failed read and
-// carry on).
-// `passes`: how often a backup reads the cartridge.
-int runCommand(CliCommand command, Frontend& fe, unsigned int passes = 1);
-
-// Whether the command's operation detects the cartridge itself (all but the
-// byte peek and poke do).
-bool detectsCart(CliCommand command);
+// carry on). An operation that goes by start-up's detection is refused when
+// start-up found no cartridge.
+int runCommand(OperationId command, Frontend& fe, const OperationOptions& options = {});

@@ -15,19 +15,15 @@
 #include "cli/progress_bar.h"
 #include "cli/terminal_frontend.h"
 #include "link/connection.h"
-#include "ops/flash_rom.h"
-#include "ops/image_report.h"
-#include "ops/known_dumps.h"
+#include "ops/operations.h"
 
 namespace {
 
+// The settings the GUI keeps in its Preferences window.
 void applySettings(const CliArgs& args) {
   if (args.turbo) G_unlockBypassMode = *args.turbo;
   if (args.writeN) write_N = *args.writeN;
   if (args.skipChip) skipChip = *args.skipChip;
-  G_refuseUnlicensedRom = !args.force;
-  G_flashReadBack = !args.noVerify;
-  G_userDumpLists = args.dumpLists;
 }
 
 // Start-up as the GUI's: the connection, and on the expected firmware the
@@ -38,8 +34,8 @@ int runOnLinker(const CliArgs& args, Frontend& fe) {
   int status = EXIT_FAILED;
   if (openLinker()) {
     reportEveryDetection(true);
-    if (!detectsCart(args.command)) showCartInfo();
-    if (!interruptRequested()) status = runCommand(args.command, fe, args.passes.value_or(1));
+    if (operation(args.command).cart == CartUse::StartupDetection) showCartInfo();
+    if (!interruptRequested()) status = runCommand(args.command, fe, operationOptions(args));
   }
   closeLinker();
   return status;
@@ -56,17 +52,13 @@ int runCli(const std::vector<std::string>& argv) {
   CliArgs args;
   std::string error;
   switch (parseCliArgs(argv, &args, &error)) {
-    case CliParse::Help:
-      std::fputs(cliUsage(), stdout);
-      return EXIT_OK;
+    case CliParse::Help: std::fputs(cliUsage(), stdout); return EXIT_OK;
     case CliParse::Version:
       std::printf("vanterra-cli v%d.%d build %d\n%s\n", VERSION_MAJOR, VERSION_MINOR, BUILD,
                   LICENSE_LINE);
       return EXIT_OK;
-    case CliParse::UsageError:
-      return usageError(error);
-    case CliParse::Run:
-      break;
+    case CliParse::UsageError: return usageError(error);
+    case CliParse::Run: break;
   }
   applySettings(args);
   installInterruptHandlers();
@@ -75,6 +67,7 @@ int runCli(const std::vector<std::string>& argv) {
   logToStdout(bar.get());
   TerminalFrontend fe(args.file, args.numbers, bar.get());
   // Identifying a file needs no linker.
-  return args.command == CliCommand::Identify ? runCommand(args.command, fe)
-                                              : runOnLinker(args, fe);
+  return operation(args.command).cart == CartUse::None
+             ? runCommand(args.command, fe, operationOptions(args))
+             : runOnLinker(args, fe);
 }

@@ -4,7 +4,6 @@
 
 #include "cli/interrupt.h"
 #include "cli/progress_bar.h"
-#include "cli/progress_size.h"
 #include "link/log.h"
 
 std::string TerminalFrontend::chooseFile(const char*, const char*, FileMode, const char*) {
@@ -15,12 +14,12 @@ unsigned int TerminalFrontend::askNumber(const char*) {
   return nextNumber_ < numbers_.size() ? numbers_[nextNumber_++] : 0xFFFFFFFFu;
 }
 
-void TerminalFrontend::progressOpen(const char* title) {
-  if (bar_) bar_->start(title, progressBytes(title, file_));
+void TerminalFrontend::progressOpen(const char* title, unsigned long totalBytes) {
+  if (bar_) bar_->start(title, totalBytes);
 }
 
-void TerminalFrontend::progressSet(float fraction) {
-  if (bar_) bar_->set(fraction);
+void TerminalFrontend::progressSet(unsigned long done, unsigned long total) {
+  if (bar_) bar_->set(progressShare(done, total));
 }
 
 void TerminalFrontend::handleEvents() {

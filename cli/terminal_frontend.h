@@ -22,8 +22,9 @@ class TerminalFrontend : public Frontend {
                          const char* preset) override;
   // The numbers in the order given, then "no value".
   unsigned int askNumber(const char* prompt) override;
-  void progressOpen(const char* title) override;
-  void progressSet(float fraction) override;
+  // A bar whose phase moves bytes shows a rate too.
+  void progressOpen(const char* title, unsigned long totalBytes) override;
+  void progressSet(unsigned long done, unsigned long total) override;
   void handleEvents() override;
   // False from the first Ctrl-C on.
   bool progressShown() override;

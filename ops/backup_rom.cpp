@@ -36,15 +36,15 @@ bool compareRead(Frontend& fe, unsigned int size, const std::vector<unsigned cha
                  unsigned int pass, unsigned int passes) {
   fe.progressClose();
   printWindow("Reading the cartridge again to compare (read %u of %u).", pass, passes);
-  fe.progressOpen("Verifying read");
-  fe.progressSet(0.0f);
+  fe.progressOpen("Verifying read", size);
+  fe.progressSet(0, size);
   return readCart(fe, 0, size, [&](unsigned int offset, const unsigned char* bytes) {
     const unsigned char* first = image.data() + offset;
     const auto diff = std::mismatch(bytes, bytes + ROM_READ_BYTES, first);
     if (diff.first == bytes + ROM_READ_BYTES) return true;
     const unsigned int at = offset + static_cast<unsigned int>(diff.first - bytes);
-    printWindow("Read %u differs from the first at address 0x%06X (0x%02X, then 0x%02X).", pass,
-                at, *diff.second, *diff.first);
+    printWindow("Read %u differs from the first at address 0x%06X (0x%02X, then 0x%02X).", pass, at,
+                *diff.second, *diff.first);
     printWindow("The cartridge does not read the same twice: clean its contacts and try again.");
     return false;
   });
@@ -68,8 +68,8 @@ bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size, unsi
   }
   const char* name = displayName(path.c_str());
   printWindow("Backing up ROM to '%s'", name);
-  fe.progressOpen("Backing up a ROM");
-  fe.progressSet(0.0f);
+  fe.progressOpen("Backing up a ROM", size);
+  fe.progressSet(0, size);
   bool complete = readAndCompare(fe, out.stream(), size, name, passes) && fe.progressShown();
   // A cancel after the last request is a cancel too: the file takes the
   // target's name only after that last test.
@@ -90,7 +90,7 @@ bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size, unsi
 
 }  // namespace
 
-bool backupRomPasses(Frontend& fe, unsigned int passes) {
+bool backupRom(Frontend& fe, const OperationOptions& options) {
   unsigned char totalMbit = 0;
   // The protection map, read quietly, tells the report which blocks hold saves.
   if (!detectCartForOperation(&totalMbit, true, false, true)) return false;
@@ -104,9 +104,7 @@ bool backupRomPasses(Frontend& fe, unsigned int passes) {
     printWindow("No file selected.");
     return false;
   }
-  if (!copyIntoFile(fe, path, size, passes)) return false;
-  reportBackupImage(path);
+  if (!copyIntoFile(fe, path, size, options.passes)) return false;
+  reportBackupImage(path, options.dumpLists);
   return true;
 }
-
-bool backupRom(Frontend& fe) { return backupRomPasses(fe, 1); }

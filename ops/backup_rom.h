@@ -9,8 +9,8 @@
 constexpr unsigned int BACKUP_MOST_PASSES = 9;
 
 // True only when every byte reached the file and the user did not cancel.
-bool backupRom(Frontend& fe);
-// The same, reading the cartridge `passes` times (1 to BACKUP_MOST_PASSES):
+// The cartridge is read `options.passes` times (1 to BACKUP_MOST_PASSES):
 // every read after the first is compared with it, and the first difference
-// fails the backup, naming its address, with no file kept.
-bool backupRomPasses(Frontend& fe, unsigned int passes);
+// fails the backup, naming its address, with no file kept. The report on
+// the file compares it with the user's own lists of known dumps too.
+bool backupRom(Frontend& fe, const OperationOptions& options = {});

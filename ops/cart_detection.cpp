@@ -14,6 +14,8 @@ bool detectCartForOperation(unsigned char* totalMbit, bool readProtection, bool 
          CART_DETECTION_FAILED;
 }
 
+bool chipsFound() { return G_chipSize[0] + G_chipSize[1] > 0; }
+
 unsigned char blocksOfChip(unsigned char chip) {
   const unsigned long long chipBytes = static_cast<unsigned long long>(G_chipSize[chip])
                                        << MBIT_SHIFT;

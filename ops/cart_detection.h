@@ -10,6 +10,9 @@
 bool detectCartForOperation(unsigned char* totalMbit, bool readProtection, bool verbose,
                             bool reportSize = false);
 
+// Whether the latest detection found a chip.
+bool chipsFound();
+
 // The blocks that make up the chip's own size (by the latest detection), for
 // the operations that walk them against the protection map. Block numbers
 // past a small chip's end alias its top block, so walking them would reach

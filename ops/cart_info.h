@@ -1,5 +1,9 @@
 #pragma once
-// Cart Info: each chip's identification, the total size, the ROM name, and
-// what the cartridge's header says.
+// Cart Info and Protected Blocks, the two reports on the cartridge. A report
+// has no result of its own: it did its job when a chip answered.
 
-void cartInfo();
+// Each chip's identification, the total size, the ROM name, and what the
+// cartridge's header says. True when detection found a chip.
+bool cartInfo();
+// The protection state of every block. True when detection found a chip.
+bool protectedBlocks();

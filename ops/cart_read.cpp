@@ -3,7 +3,6 @@
 #include "link/chip_address.h"
 #include "link/log.h"
 #include "link/transfers.h"
-#include "ops/progress_fraction.h"
 #include "ops/rom_file.h"
 
 namespace {
@@ -16,17 +15,17 @@ bool readCart(Frontend& fe, unsigned int from, unsigned int to, const TakeReques
   if (!fe.progressShown()) return false;
   unsigned int offset = from;
   unsigned char chip = 0;
-  float fraction = 0.0f;
+  unsigned int shown = 0;  // the bar runs one request behind
   for (;;) {
     if (offset > CHIP_OFFSET_MASK) chip = 1;
-    fe.progressSet(fraction);
+    fe.progressSet(shown, to - from);
     fe.handleEvents();
     if (!read_64xN_bytes(readBuf, offset & CHIP_OFFSET_MASK, chip, ROM_READ_PACKETS)) {
       printWindow("Wut?! usb recv error..");
       return false;
     }
     if (!take(offset, readBuf)) return false;
-    fraction = progressFraction(offset - from, to - from);
+    shown = offset - from;
     offset += ROM_READ_BYTES;
     if (offset >= to) return true;
     if (!fe.progressShown()) return false;

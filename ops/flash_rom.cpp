@@ -22,8 +22,6 @@
 #include "ops/path_names.h"
 #include "ops/rom_file.h"
 
-bool G_flashReadBack = true;
-
 namespace {
 
 // The erase phase: the chips the write will reach (less the one Write
@@ -31,20 +29,21 @@ namespace {
 // which is closed again on every path.
 
 constexpr unsigned char ERASE_DONE_BIT = 0x80;
+constexpr unsigned long ERASE_SWEEP_STEPS = 1000;  // polls from a full bar to an empty one
 
 // While the erase runs, bit 7 reads 0 and successive reads differ (the toggle
 // bit); a status that repeats means the chip is not erasing. The bar sweeps
-// down from full, once per poll, since the erase gives no measure of progress.
+// down from full, one step per poll, since the erase gives no measure of
+// progress.
 bool awaitErase(Frontend& fe, unsigned char chip) {
   const double deadline = monotonicSeconds() + CHIP_ERASE_TIMEOUT_SECONDS;
   unsigned char previous = 0;
-  float fraction = 1.0f;
+  unsigned long left = ERASE_SWEEP_STEPS;
   for (;;) {
     const unsigned char status = read_byte(0, chip);
-    fraction = static_cast<float>(static_cast<double>(fraction) - 0.001);
-    if (!(fraction > 0)) fraction = 1.0f;
+    left = left > 1 ? left - 1 : ERASE_SWEEP_STEPS;
     if (status == previous) break;
-    fe.progressSet(fraction);
+    fe.progressSet(left, ERASE_SWEEP_STEPS);
     fe.handleEvents();
     if (status & ERASE_DONE_BIT) return true;
     if (monotonicSeconds() >= deadline) break;
@@ -62,8 +61,8 @@ bool eraseAndWait(Frontend& fe, bool chip0, bool chip1) {
 
 // False, after "Not able to erase chip %d!", when a chip did not finish.
 bool eraseForFlash(Frontend& fe, unsigned int writeLength) {
-  fe.progressOpen("Erasing Cartridge");
-  fe.progressSet(0);
+  fe.progressOpen("Erasing Cartridge", 0);
+  fe.progressSet(0, ERASE_SWEEP_STEPS);
   // Cancel is not looked at here: an erase once started cannot be stopped.
   const bool erased = eraseAndWait(fe, skipChip != 0, writeLength > CHIP_SPAN && skipChip != 1);
   fe.progressClose();
@@ -104,8 +103,8 @@ ReadBack readBackFlash(Frontend& fe, const unsigned char* rom, unsigned int writ
   const Stretch s = writtenStretch(writeLength);
   if (s.from == s.to) return ReadBack::NothingWritten;
   printWindow("Reading back %u bytes to compare with the file.", s.to - s.from);
-  fe.progressOpen("Reading back");
-  fe.progressSet(0.0f);
+  fe.progressOpen("Reading back", s.to - s.from);
+  fe.progressSet(0, s.to - s.from);
   bool differed = false;
   const bool read = readCart(fe, s.from, s.to, [&](unsigned int offset, const unsigned char* b) {
     differed = !compareRequest(rom, s.to, offset, b);
@@ -128,7 +127,7 @@ ReadBack readBackFlash(Frontend& fe, const unsigned char* rom, unsigned int writ
 namespace {
 
 constexpr RomSizeLines SIZE_LINES = {"larger than the flash size of %d bytes.",
-                                      "smaller than the flash size of %d bytes."};
+                                     "smaller than the flash size of %d bytes."};
 
 // Nothing to write must not cost the cartridge its contents.
 bool refuseNothingToWrite(unsigned int flashSize) {
@@ -173,10 +172,9 @@ bool report(Frontend& fe, const FlashRun& run, bool reachedEnd, std::time_t star
   return true;
 }
 
-bool writePhase(Frontend& fe, FlashRun& run, WriteMode mode, const char* path,
-                std::time_t start) {
-  fe.progressOpen("Writing Cartridge");
-  fe.progressSet(0);
+bool writePhase(Frontend& fe, FlashRun& run, WriteMode mode, const char* path, std::time_t start) {
+  fe.progressOpen("Writing Cartridge", run.writeLength);
+  fe.progressSet(0, run.writeLength);
   printWindow("Flashing '%s'", displayName(path));
   const bool reachedEnd = runWriteMode(run, mode, write_N);
   const bool written = report(fe, run, reachedEnd, start);
@@ -186,8 +184,8 @@ bool writePhase(Frontend& fe, FlashRun& run, WriteMode mode, const char* path,
 
 // Done only once what was written reads back as the file, unless the user
 // chose not to read back.
-bool readBackPhase(Frontend& fe, const FlashRun& run) {
-  if (!G_flashReadBack) {
+bool readBackPhase(Frontend& fe, const FlashRun& run, bool readBack) {
+  if (!readBack) {
     printWindow("Flashing done.");
     printWindow("Not read back: the cartridge was not compared with the file.");
     return true;
@@ -215,7 +213,7 @@ bool readRom(std::FILE* file, const char* path, unsigned int writeLength,
   return false;
 }
 
-bool flashFile(Frontend& fe, std::FILE* file, const char* path) {
+bool flashFile(Frontend& fe, std::FILE* file, const char* path, bool readBack) {
   const unsigned int romSize = inputFileSize(file);
   unsigned char totalMbit = 0;
   // Sizes and codes made up from failed reads must not decide what is erased;
@@ -240,12 +238,12 @@ bool flashFile(Frontend& fe, std::FILE* file, const char* path) {
   }
   if (!eraseForFlash(fe, writeLength)) return false;
   FlashRun run(fe, rom.data(), writeLength, turbo);
-  return writePhase(fe, run, mode, path, start) && readBackPhase(fe, run);
+  return writePhase(fe, run, mode, path, start) && readBackPhase(fe, run, readBack);
 }
 
 }  // namespace
 
-bool flashRom(Frontend& fe) {
+bool flashRom(Frontend& fe, const OperationOptions& options) {
   const std::string path =
       fe.chooseFile("Load a ROM", ROM_FILE_PATTERN, Frontend::FileMode::Existing, nullptr);
   if (path.empty()) {
@@ -260,7 +258,8 @@ bool flashRom(Frontend& fe) {
     return false;
   }
   // What is about to be flashed, before the cartridge is touched.
-  const bool done = reportRomBeforeFlash(file, path) && flashFile(fe, file, path.c_str());
+  const bool done = reportRomBeforeFlash(file, path, options.refuseUnlicensedRom) &&
+                    flashFile(fe, file, path.c_str(), options.readBack);
   std::fclose(file);
   return done;
 }

@@ -4,12 +4,10 @@
 // modes are in ops/flash_write_modes.h.
 #include "ops/frontend.h"
 
-// Whether Flash ROM reads back (on unless the terminal's --no-verify).
-extern bool G_flashReadBack;
-
 // True only when the run logged "Flashing done.": every byte written, and
-// read back equal unless G_flashReadBack is off.
-bool flashRom(Frontend& fe);
+// read back equal unless the options turn the read-back off. The options
+// also say whether a ROM without a licence string is refused.
+bool flashRom(Frontend& fe, const OperationOptions& options = {});
 
 enum class ReadBack {
   Equal,           // the cartridge holds the file's first writeLength bytes

@@ -9,14 +9,8 @@
 #include "link/log.h"
 #include "link/packets.h"
 #include "link/transfers.h"
-#include "ops/progress_fraction.h"
 
 bool FlashRun::writesCurrentChip() const { return chip != skipChip; }
-
-void FlashRun::advance(unsigned int n) {
-  offset += n;
-  fraction = progressFraction(offset, writeLength);
-}
 
 namespace {
 
@@ -120,12 +114,9 @@ constexpr unsigned char ERASED = 0xFF;  // programs nothing on an erased cell
 // The smallest length a request of this kind can carry `n` bytes in.
 unsigned int requestLength(RequestKind kind, unsigned int n) {
   switch (kind) {
-    case RequestKind::Packets64xN:
-      return (n + PACKET_SIZE - 1) / PACKET_SIZE * PACKET_SIZE;
-    case RequestKind::Bytes32:
-      return 32;
-    case RequestKind::BytesN:
-      return n;
+    case RequestKind::Packets64xN: return (n + PACKET_SIZE - 1) / PACKET_SIZE * PACKET_SIZE;
+    case RequestKind::Bytes32: return 32;
+    case RequestKind::BytesN: return n;
   }
   return n;
 }
@@ -136,8 +127,7 @@ bool send(const FlashRun& run, RequestKind kind, const unsigned char* data, unsi
     case RequestKind::Packets64xN:
       return flash_write_64xN_bytes(at, data, run.chip,
                                     static_cast<unsigned char>(len / PACKET_SIZE), run.turbo);
-    case RequestKind::Bytes32:
-      return flash_write_32_bytes(at, data, run.chip, run.turbo);
+    case RequestKind::Bytes32: return flash_write_32_bytes(at, data, run.chip, run.turbo);
     case RequestKind::BytesN:
       return flash_write_N_bytes(at, data, run.chip, static_cast<unsigned char>(len), run.turbo);
   }
@@ -189,18 +179,12 @@ WriteMode chooseWriteMode(unsigned int writeN, unsigned char turbo) {
 
 bool runWriteMode(FlashRun& run, WriteMode mode, unsigned int writeN) {
   switch (mode) {
-    case WriteMode::TurboByte:
-      return writeTurboBytes(run);
-    case WriteMode::Packets64xN:
-      return writeRequests(run, RequestKind::Packets64xN, writeN);
-    case WriteMode::Bytes32:
-      return writeRequests(run, RequestKind::Bytes32, 32);
-    case WriteMode::BytesN:
-      return writeRequests(run, RequestKind::BytesN, writeN);
-    case WriteMode::Byte:
-      return writeBytes(run);
-    case WriteMode::Invalid:
-      break;
+    case WriteMode::TurboByte: return writeTurboBytes(run);
+    case WriteMode::Packets64xN: return writeRequests(run, RequestKind::Packets64xN, writeN);
+    case WriteMode::Bytes32: return writeRequests(run, RequestKind::Bytes32, 32);
+    case WriteMode::BytesN: return writeRequests(run, RequestKind::BytesN, writeN);
+    case WriteMode::Byte: return writeBytes(run);
+    case WriteMode::Invalid: break;
   }
   return false;
 }

@@ -15,7 +15,6 @@ struct FlashRun {
   const unsigned char turbo;       // the Turbo flag every request carries
   unsigned int offset = 0;         // ROM offset of the next byte; also the bytes taken so far
   unsigned char chip = 0;          // becomes 1 once, never goes back
-  float fraction = 0;              // progress shown before the next request
 
   // The chip of the request that starts at the current offset.
   void selectChip() {
@@ -26,11 +25,11 @@ struct FlashRun {
   bool writesCurrentChip() const;
   // The progress update and event round that precede every request.
   void beforeRequest() {
-    fe.progressSet(fraction);
+    fe.progressSet(offset, writeLength);
     fe.handleEvents();
   }
   // Accounts for `n` more bytes taken from the ROM.
-  void advance(unsigned int n);
+  void advance(unsigned int n) { offset += n; }
   bool finished() const { return offset >= writeLength; }
 };
 

@@ -2,7 +2,23 @@
 // What an operation asks of its front end (GUI, terminal, or a test's script):
 // a file name, a number, and the progress protocol. The operation's steps,
 // messages and files live in ops/, once.
+//
+// Progress goes by counts, not shares: a phase opens with the bytes it will
+// move, and reports done of total as it goes, so a front end can show a rate
+// as well as a bar without knowing the operation.
 #include <string>
+#include <vector>
+
+// What a front end chooses for a run beyond the answers to its questions:
+// the terminal's options; the GUI runs every operation with these defaults.
+struct OperationOptions {
+  unsigned int passes = 1;  // Backup ROM: reads of the cartridge, 1 to BACKUP_MOST_PASSES
+  // Flash ROM: refuse a ROM without a licence string (the terminal, unless
+  // forced) rather than only warn (the GUI).
+  bool refuseUnlicensedRom = false;
+  bool readBack = true;                // Flash ROM: read back and compare what it wrote
+  std::vector<std::string> dumpLists;  // the user's own lists of known dumps
+};
 
 class Frontend {
  public:
@@ -13,9 +29,13 @@ class Frontend {
                                  const char* preset) = 0;
   // 0xFFFFFFFF: no value.
   virtual unsigned int askNumber(const char* prompt) = 0;
-  virtual void progressOpen(const char* title) = 0;
-  // Sets the bar without handling events.
-  virtual void progressSet(float fraction) = 0;
+  // Opens a phase's progress window. `totalBytes`: the bytes the phase
+  // moves; 0 when its work is not counted in bytes (an erase, save-game
+  // blocks).
+  virtual void progressOpen(const char* title, unsigned long totalBytes) = 0;
+  // Sets the bar at `done` of `total` (in the phase's own unit) without
+  // handling events.
+  virtual void progressSet(unsigned long done, unsigned long total) = 0;
   // Lets the front end handle pending events once (where Cancel acts).
   virtual void handleEvents() = 0;
   // The cancel test: false once the user cancelled.
@@ -26,3 +46,8 @@ class Frontend {
   // offers none.
   virtual bool stopRequested() { return false; }
 };
+
+// The share of the bar that `done` of `total` fills; none while the total is 0.
+inline float progressShare(unsigned long done, unsigned long total) {
+  return total == 0 ? 0.0f : static_cast<float>(done) / static_cast<float>(total);
+}

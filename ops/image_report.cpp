@@ -11,8 +11,6 @@
 #include "ops/rom_file.h"
 #include "ops/rom_header.h"
 
-bool G_refuseUnlicensedRom = false;
-
 namespace {
 
 struct GameLayout {
@@ -47,8 +45,8 @@ std::vector<ByteRange> cartSaveRanges() {
 std::vector<ByteRange> gameSaveRanges(std::size_t imageSize) {
   std::vector<ByteRange> out;
   for (const GameLayout& layout : GAME_LAYOUTS) {
-    const std::size_t bytes = (static_cast<std::size_t>(layout.chipMbit) << MBIT_SHIFT) *
-                              layout.saveBlocks.size();
+    const std::size_t bytes =
+        (static_cast<std::size_t>(layout.chipMbit) << MBIT_SHIFT) * layout.saveBlocks.size();
     if (bytes != imageSize) continue;
     // The block map follows chip 0's size in the cartridge state; lend it the
     // image's for the moment.
@@ -160,19 +158,20 @@ bool readImage(const std::string& path, std::vector<unsigned char>* image) {
 }
 
 DumpVerdict reportImage(const std::string& path, const std::vector<unsigned char>& image,
-                        const std::vector<ByteRange>& saves) {
+                        const std::vector<ByteRange>& saves,
+                        const std::vector<std::string>& dumpLists) {
   logRomHeader(image.data(), image.size());
   logImageSums(displayName(path.c_str()), imageSums(image));
-  return identifyImage(image, saves, loadKnownDumps());
+  return identifyImage(image, saves, loadKnownDumps(dumpLists));
 }
 
 }  // namespace
 
-bool reportBackupImage(const std::string& path) {
+bool reportBackupImage(const std::string& path, const std::vector<std::string>& dumpLists) {
   std::vector<unsigned char> image;
   if (!readImage(path, &image)) return false;
   // The save blocks are the ones the backup's detection found unprotected.
-  reportImage(path, image, cartSaveRanges());
+  reportImage(path, image, cartSaveRanges(), dumpLists);
   return true;
 }
 
@@ -183,7 +182,7 @@ bool reportFileSums(std::FILE* file, const std::string& path) {
   return true;
 }
 
-bool reportRomBeforeFlash(std::FILE* file, const std::string& path) {
+bool reportRomBeforeFlash(std::FILE* file, const std::string& path, bool refuseUnlicensed) {
   std::vector<unsigned char> start;
   std::string reason;
   const unsigned int size = inputFileSize(file);
@@ -193,7 +192,7 @@ bool reportRomBeforeFlash(std::FILE* file, const std::string& path) {
   if (!reportFileSums(file, path)) return false;
   if (hasLicence(start.data(), start.size())) return true;
   printWindow("");
-  if (G_refuseUnlicensedRom) {
+  if (refuseUnlicensed) {
     printWindow("Flashing refused: the ROM has no licence string. Nothing was erased.");
     printWindow("");
     return false;
@@ -203,7 +202,7 @@ bool reportRomBeforeFlash(std::FILE* file, const std::string& path) {
   return true;
 }
 
-bool identifyRomFile(Frontend& fe) {
+bool identifyRomFile(Frontend& fe, const OperationOptions& options) {
   const std::string path =
       fe.chooseFile("Identify a ROM", ROM_FILE_PATTERN, Frontend::FileMode::Existing, nullptr);
   if (path.empty()) {
@@ -212,6 +211,7 @@ bool identifyRomFile(Frontend& fe) {
   }
   std::vector<unsigned char> image;
   if (!readImage(path, &image)) return false;
-  const DumpVerdict verdict = reportImage(path, image, gameSaveRanges(image.size()));
+  const DumpVerdict verdict =
+      reportImage(path, image, gameSaveRanges(image.size()), options.dumpLists);
   return verdict == DumpVerdict::Known || verdict == DumpVerdict::KnownApartFromSaves;
 }

@@ -44,29 +44,25 @@ enum class DumpVerdict {
 // Logs the verdict ("Known dumps: ..." lines) and returns it. `saves` are the
 // image's save blocks.
 DumpVerdict identifyImage(const std::vector<unsigned char>& image,
-                          const std::vector<ByteRange>& saves,
-                          const std::vector<KnownDump>& dumps);
+                          const std::vector<ByteRange>& saves, const std::vector<KnownDump>& dumps);
 
 // After a backup: the file's header, checksums and verdict, the save blocks
 // taken from the cartridge's own protection map (read again here). A device
 // or a pipe is not opened again: opening a pipe could wait for ever, and its
-// data is gone. False when the file cannot be read back.
-bool reportBackupImage(const std::string& path);
+// data is gone. `dumpLists`: the user's own lists of known dumps. False when
+// the file cannot be read back.
+bool reportBackupImage(const std::string& path, const std::vector<std::string>& dumpLists);
 
 // The checksums of an open file an operation compared, read in pieces from
 // its start (it may be any size). False, after a line, when it cannot be read.
 bool reportFileSums(std::FILE* file, const std::string& path);
 
-// Whether Flash ROM refuses a file without a licence string (the terminal
-// front end, unless forced) or only warns (the GUI).
-extern bool G_refuseUnlicensedRom;
-
 // Before Flash ROM touches the cartridge: the open file's header and
-// checksums, and a warning or a refusal when it has no licence string. False
-// when the flash must not go on.
-bool reportRomBeforeFlash(std::FILE* file, const std::string& path);
+// checksums, and when it has no licence string a refusal (`refuseUnlicensed`)
+// or a warning. False when the flash must not go on.
+bool reportRomBeforeFlash(std::FILE* file, const std::string& path, bool refuseUnlicensed);
 
 // Identify: a ROM file chosen through the front end, judged without a
 // cartridge (the save blocks of a game cartridge of its size). True when it
-// is a known dump, played or not.
-bool identifyRomFile(Frontend& fe);
+// is a known dump, played or not. The options give the user's own lists.
+bool identifyRomFile(Frontend& fe, const OperationOptions& options = {});

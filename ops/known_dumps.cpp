@@ -11,8 +11,6 @@
 
 #include "link/log.h"
 
-std::vector<std::string> G_userDumpLists;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -112,8 +110,8 @@ std::string programDir() {
 
 bool loadDumpList(const std::string& path, std::vector<KnownDump>* out) {
   // No network, no external DTD, no messages of the library's own on stderr.
-  xmlDoc* doc = xmlReadFile(path.c_str(), nullptr,
-                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  xmlDoc* doc =
+      xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   const xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
   bool known = root && (named(root, "softwarelist") || named(root, "datafile"));
   if (known && named(root, "softwarelist")) readSoftwareList(root, out);
@@ -127,14 +125,14 @@ std::string shippedDumpListDir() {
   const std::string dir = programDir();
   if (dir.empty()) return {};
   for (const fs::path& candidate : {fs::path(dir) / ".." / "share" / "vanterra" / "known-dumps",
-                                   fs::path(dir) / "known-dumps"}) {
+                                    fs::path(dir) / "known-dumps"}) {
     std::error_code ec;
     if (fs::is_directory(candidate, ec)) return candidate.lexically_normal().string();
   }
   return {};
 }
 
-std::vector<KnownDump> loadKnownDumps() {
+std::vector<KnownDump> loadKnownDumps(const std::vector<std::string>& userLists) {
   std::vector<std::string> files;
   const std::string dir = shippedDumpListDir();
   std::error_code ec;
@@ -142,7 +140,7 @@ std::vector<KnownDump> loadKnownDumps() {
     for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
       if (e.path().extension() == ".xml") files.push_back(e.path().string());
   std::sort(files.begin(), files.end());
-  files.insert(files.end(), G_userDumpLists.begin(), G_userDumpLists.end());
+  files.insert(files.end(), userLists.begin(), userLists.end());
   std::vector<KnownDump> dumps;
   for (const std::string& file : files) loadDumpList(file, &dumps);
   return dumps;

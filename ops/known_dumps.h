@@ -16,13 +16,11 @@ struct KnownDump {
 // cannot be read or is neither.
 bool loadDumpList(const std::string& path, std::vector<KnownDump>* out);
 
-// The user's own lists, consulted after the shipped ones.
-extern std::vector<std::string> G_userDumpLists;
-
 // The folder of the shipped lists: <program dir>/../share/vanterra/known-dumps
 // when installed, <program dir>/known-dumps in the build tree; empty when
 // neither exists.
 std::string shippedDumpListDir();
 
-// Every known dump of the shipped and the user's lists; failures are logged.
-std::vector<KnownDump> loadKnownDumps();
+// Every known dump of the shipped lists and then the user's own `userLists`;
+// failures are logged.
+std::vector<KnownDump> loadKnownDumps(const std::vector<std::string>& userLists);

@@ -206,7 +206,8 @@ bool blockFits(const SaveBlock& b) {
   // look up protection for blocks that chip 1 does not have.
   if (G_chipSize[b.chip] != G_chipSize[0]) {
     printWindow("restoreSaveGameToCart: block at NGPCaddr=0x%08llX: chip %d is not the size of "
-                "chip 0", ull(b.ngpcAddr), b.chip);
+                "chip 0",
+                ull(b.ngpcAddr), b.chip);
     return false;
   }
   if (b.chipOffset >= chipBytes || b.len > chipBytes - b.chipOffset) {
@@ -217,12 +218,14 @@ bool blockFits(const SaveBlock& b) {
   const FlashBlock fb = flashBlockAt(b.cartAddr);
   if (b.cartAddr + b.len > fb.start + fb.size) {
     printWindow("restoreSaveGameToCart: block at NGPCaddr=0x%08llX runs past the end of flash "
-                "block %d", ull(b.ngpcAddr), fb.number);
+                "block %d",
+                ull(b.ngpcAddr), fb.number);
     return false;
   }
   if (G_prot[b.chip * BLOCKS_PER_CHIP + fb.number] != 0) {
     printWindow("restoreSaveGameToCart: block at NGPCaddr=0x%08llX lies in protected flash block "
-                "%d of chip %d", ull(b.ngpcAddr), fb.number, b.chip);
+                "%d of chip %d",
+                ull(b.ngpcAddr), fb.number, b.chip);
     return false;
   }
   return true;
@@ -395,7 +398,7 @@ Outcome writeBlocks(Run& run, const SaveGame& save) {
   const std::size_t count = save.blocks.size();
   for (std::size_t k = 1; k <= count; ++k) {
     if (!run.fe.progressShown()) return Outcome::Cancelled;
-    run.fe.progressSet(static_cast<float>(k) / static_cast<float>(count));
+    run.fe.progressSet(k, count);
     run.fe.handleEvents();
     // A cancel seen here leaves the block's old contents in place.
     if (!run.fe.progressShown()) return Outcome::Cancelled;
@@ -433,8 +436,8 @@ bool writeToCart(Frontend& fe, const SaveGame& save, unsigned char turbo) {
     return false;
   }
   printWindow("Writing a save-game");
-  fe.progressOpen("Writing a save-game");
-  fe.progressSet(0.0f);
+  fe.progressOpen("Writing a save-game", 0);
+  fe.progressSet(0, save.blocks.size());
   Run run{fe, {save, turbo}};
   const double start = monotonicSeconds();
   const Outcome outcome = writeBlocks(run, save);

@@ -14,7 +14,6 @@
 #include "ops/image_report.h"
 #include "ops/input_file.h"
 #include "ops/path_names.h"
-#include "ops/progress_fraction.h"
 #include "ops/rom_file.h"
 
 namespace {
@@ -33,9 +32,8 @@ struct Walk {
   // game: on any other (every flash cartridge) a difference anywhere means
   // the file is not what the cartridge holds.
   bool savesApart;
-  bool fileLarger;  // the walk can only reach the file's first part
+  bool fileLarger;          // the walk can only reach the file's first part
   unsigned int offset = 0;  // bytes compared so far; the file offset of the next request
-  float fraction = 0.0f;
   bool unprotectedDiffered = false;
   unsigned char fileBuf[ROM_READ_BYTES] = {};
   unsigned char cartBuf[ROM_READ_BYTES] = {};
@@ -85,13 +83,12 @@ End compareRequest(Walk& w, unsigned char chip, unsigned char block, unsigned ch
 End walkBlock(Walk& w, unsigned char chip, unsigned char block) {
   unsigned long long remaining = blockSize(block);
   while (remaining > 0) {
-    w.fe.progressSet(w.fraction);
+    w.fe.progressSet(w.offset, w.progressTotal);
     w.fe.handleEvents();
     const unsigned char packets = requestPackets(remaining);
     const End end = compareRequest(w, chip, block, packets);
     if (end != End::Walked) return end;
     remaining -= packets * 64u;
-    w.fraction = progressFraction(w.offset, w.progressTotal);
     if (remaining > 0 && !w.fe.progressShown()) break;
   }
   return End::Walked;
@@ -118,14 +115,14 @@ End walkCart(Walk& w) {
 }
 
 constexpr RomSizeLines SIZE_LINES = {" is larger than the flash size of %d bytes.",
-                                      " smaller than the flash size of %d bytes."};
+                                     " smaller than the flash size of %d bytes."};
 
 // The closing lines after a walk that was not stopped early. Only a walk that
 // compared the whole cartridge (or the whole file) says "Verified"; a
 // mismatch, a cancel or a walk over no chip gives the byte count otherwise.
 VerifyResult reportWalk(Walk& w, End end, std::time_t start) {
-  VerifyResult result = end == End::Walked && w.offset > 0 ? VerifyResult::Equal
-                                                           : VerifyResult::Failed;
+  VerifyResult result =
+      end == End::Walked && w.offset > 0 ? VerifyResult::Equal : VerifyResult::Failed;
   if (end == End::Walked) {
     if (!w.fe.progressShown()) {
       printWindow("Verifying cancelled.");
@@ -142,8 +139,7 @@ VerifyResult reportWalk(Walk& w, End end, std::time_t start) {
   const int seconds = static_cast<int>(std::time(nullptr) - start);
   if (result == VerifyResult::Failed)
     printWindow("Compared %d bytes in %d seconds.", static_cast<int>(w.offset), seconds);
-  else
-    printWindow("Verified %d bytes in %d seconds.", static_cast<int>(w.offset), seconds);
+  else printWindow("Verified %d bytes in %d seconds.", static_cast<int>(w.offset), seconds);
   return result;
 }
 
@@ -156,10 +152,11 @@ VerifyResult verifyFile(Frontend& fe, std::FILE* file, const char* name) {
   const unsigned int progressTotal = compareRomSize(romSize, flashSize, SIZE_LINES);
   Walk w{fe, file, progressTotal, hasProtectedBlock(), romSize > flashSize};
   printWindow("Verifying '%s'", name);
-  fe.progressOpen("Verifying a ROM");
-  fe.progressSet(0.0f);
+  fe.progressOpen("Verifying a ROM", progressTotal);
+  fe.progressSet(0, progressTotal);
   const End end = walkCart(w);
-  const VerifyResult result = end == End::Stopped ? VerifyResult::Failed : reportWalk(w, end, start);
+  const VerifyResult result =
+      end == End::Stopped ? VerifyResult::Failed : reportWalk(w, end, start);
   fe.progressClose();
   return result;
 }

@@ -68,7 +68,7 @@ TEST_F(ProgressWindowTest, CancelCloseBoxAndEscapeHideIt) {
   for (HideBy how : {HideBy::CancelButton, HideBy::CloseBox, HideBy::Escape}) {
     SCOPED_TRACE(static_cast<int>(how));
     GuiFrontend fe;
-    fe.progressOpen("Verifying a ROM");
+    fe.progressOpen("Verifying a ROM", 0);
     EXPECT_TRUE(fe.progressShown());
     Fl_Double_Window* const opened = progress_window;
     switch (how) {
@@ -89,14 +89,14 @@ TEST_F(ProgressWindowTest, CancelCloseBoxAndEscapeHideIt) {
     EXPECT_EQ(progress_window, nullptr);
     EXPECT_EQ(progress_bar, nullptr);
     EXPECT_FALSE(fe.progressShown());
-    fe.progressSet(0.5f);  // no window left: nothing to set, nothing to break
+    fe.progressSet(1, 2);  // no window left: nothing to set, nothing to break
   }
 }
 
 // A click is taken in the front end's event round, not before.
 TEST_F(ProgressWindowTest, CancelActsInTheEventRound) {
   GuiFrontend fe;
-  fe.progressOpen("Writing a save-game");
+  fe.progressOpen("Writing a save-game", 0);
   Fl::add_timeout(0.0, [](void*) { gui::click(progress_button); });
   EXPECT_TRUE(fe.progressShown());
   fe.handleEvents();
@@ -113,12 +113,12 @@ GuiFrontend::Clock::time_point testClock() { return testNow; }
 // the phase's last fraction are never skipped.
 TEST_F(ProgressWindowTest, EventRoundsArePacedByTime) {
   GuiFrontend fe(testClock);
-  fe.progressOpen("Backing up a ROM");
-  fe.progressSet(0.25f);
+  fe.progressOpen("Backing up a ROM", 0);
+  fe.progressSet(1, 4);
   fe.handleEvents();
   EXPECT_EQ(progress_bar->value(), 0.25f) << "the phase's first round";
 
-  fe.progressSet(0.5f);
+  fe.progressSet(2, 4);
   Fl::add_timeout(0.0, [](void*) { gui::click(progress_button); });
   testNow += GuiFrontend::ROUND_INTERVAL - std::chrono::milliseconds(1);
   for (int request = 0; request < 100; ++request) fe.handleEvents();
@@ -132,13 +132,13 @@ TEST_F(ProgressWindowTest, EventRoundsArePacedByTime) {
 
   static float drawnAtClose;
   drawnAtClose = -1.0f;
-  fe.progressSet(0.75f);
+  fe.progressSet(3, 4);
   Fl::add_timeout(0.0, [](void*) { drawnAtClose = progress_bar->value(); });
   fe.progressClose();
   EXPECT_EQ(drawnAtClose, 0.75f) << "the last fraction is drawn before the window goes";
 
   Fl::add_timeout(0.0, [](void*) { gui::click(progress_button); });
-  fe.progressOpen("Writing Cartridge");
+  fe.progressOpen("Writing Cartridge", 0);
   fe.handleEvents();
   EXPECT_FALSE(fe.progressShown()) << "a new phase's first round comes at once";
   fe.progressClose();
@@ -152,7 +152,7 @@ TEST_F(ProgressWindowTest, EachWindowCentredOnThePointer) {
     SCOPED_TRACE(testing::Message() << p[0] << "," << p[1]);
     gui::movePointerTo(p[0], p[1]);
     GuiFrontend fe;
-    fe.progressOpen("Erasing Cartridge");
+    fe.progressOpen("Erasing Cartridge", 0);
     EXPECT_EQ(progress_window->x() + progress_window->w() / 2, p[0]);
     EXPECT_EQ(progress_window->y() + progress_window->h() / 2, p[1]);
     EXPECT_EQ(progress_bar->value(), 0.0f);

@@ -23,14 +23,17 @@ unsigned int ScriptedFrontend::askNumber(const char* prompt) {
   return n;
 }
 
-void ScriptedFrontend::progressOpen(const char* title) {
+void ScriptedFrontend::progressOpen(const char* title, unsigned long totalBytes) {
   titles_.push_back(title ? title : "");
+  totals_.push_back(totalBytes);
   open_ = true;
   shown_ = true;
   rounds_ = 0;
 }
 
-void ScriptedFrontend::progressSet(float fraction) { fractions_.push_back(fraction); }
+void ScriptedFrontend::progressSet(unsigned long done, unsigned long total) {
+  fractions_.push_back(progressShare(done, total));
+}
 
 void ScriptedFrontend::handleEvents() {
   ++rounds_;

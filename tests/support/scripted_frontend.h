@@ -31,8 +31,8 @@ class ScriptedFrontend : public Frontend {
   std::string chooseFile(const char* title, const char* pattern, FileMode mode,
                          const char* preset) override;
   unsigned int askNumber(const char* prompt) override;
-  void progressOpen(const char* title) override;
-  void progressSet(float fraction) override;
+  void progressOpen(const char* title, unsigned long totalBytes) override;
+  void progressSet(unsigned long done, unsigned long total) override;
   void handleEvents() override;
   bool progressShown() override { return open_ && shown_; }
   void progressClose() override;
@@ -41,6 +41,8 @@ class ScriptedFrontend : public Frontend {
   const std::vector<FileQuestion>& fileQuestions() const { return fileQuestions_; }
   const std::vector<std::string>& prompts() const { return prompts_; }
   const std::vector<std::string>& progressTitles() const { return titles_; }
+  // The byte total each progress window opened with, in the order of the titles.
+  const std::vector<unsigned long>& progressTotals() const { return totals_; }
   const std::vector<float>& fractions() const { return fractions_; }
   long eventRounds() const { return rounds_; }
   bool progressOpenNow() const { return open_; }
@@ -50,6 +52,7 @@ class ScriptedFrontend : public Frontend {
   std::deque<unsigned int> numbers_;
   std::vector<FileQuestion> fileQuestions_;
   std::vector<std::string> prompts_, titles_;
+  std::vector<unsigned long> totals_;
   std::vector<float> fractions_;
   long cancelAt_ = -1;
   int cancelWindow_ = 0;

@@ -98,8 +98,8 @@ class RequestLog {
 class HookedFrontend : public ScriptedFrontend {
  public:
   std::function<void(const std::string& title)> onProgressOpen;
-  void progressOpen(const char* title) override {
-    ScriptedFrontend::progressOpen(title);
+  void progressOpen(const char* title, unsigned long totalBytes) override {
+    ScriptedFrontend::progressOpen(title, totalBytes);
     if (onProgressOpen) onProgressOpen(title);
   }
 };
@@ -109,7 +109,6 @@ class FlashRomTest : public ::testing::Test {
   void SetUp() override {
     resetSettings();
     resetCartState();
-    G_flashReadBack = true;
     sim::fakeusb::reset();
     char tmpl[] = "/tmp/vt_flash_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -159,7 +158,7 @@ class FlashRomTest : public ::testing::Test {
     log_.clear();
     requests_.requests.clear();
     phaseStart_.clear();
-    return flashRom(fe_);
+    return flashRom(fe_, options_);
   }
   bool flashImage(const Bytes& image) { return flash(writeFile("image.ngp", image)); }
 
@@ -204,6 +203,7 @@ class FlashRomTest : public ::testing::Test {
   RequestLog requests_;
   LogCapture log_;
   HookedFrontend fe_;
+  OperationOptions options_;  // the GUI's unless a test changes them
   std::map<std::string, size_t> phaseStart_;
   std::function<void(const std::string&)> onPhase;
 };

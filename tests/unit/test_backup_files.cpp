@@ -31,7 +31,7 @@ struct Operation {
 };
 
 const Operation kOperations[] = {
-    {"backup_rom", "official-4m", "game.ngp", backupRom,
+    {"backup_rom", "official-4m", "game.ngp", [](Frontend& fe) { return backupRom(fe); },
      [](ScriptedFrontend& fe) { fe.cancelAtEventRound(3); }, 20000},
     {"savegame_backup", "official-2x16m", "save.ngf", backupSaveGame,
      [](ScriptedFrontend& fe) { fe.stopAtTest(3); }, 0x3000},

@@ -222,6 +222,13 @@ TEST_F(BackupRomTest, FullDiskDeletesThePartialFile) {
 
 namespace {
 
+// A backup that reads the cartridge `passes` times.
+OperationOptions readingTimes(unsigned int passes) {
+  OperationOptions options;
+  options.passes = passes;
+  return options;
+}
+
 // Reads compared: a byte that reads differently on a later read (a dirty
 // contact) fails the backup with its address, and no file is kept.
 TEST_F(BackupRomTest, ReadsThatDifferFailWithTheFirstAddress) {
@@ -247,7 +254,7 @@ TEST_F(BackupRomTest, ReadsThatDifferFailWithTheFirstAddress) {
     ScriptedFrontend user;
     user.answerFile(file);
 
-    EXPECT_FALSE(backupRomPasses(user, c.passes));
+    EXPECT_FALSE(backupRom(user, readingTimes(c.passes)));
 
     Lines expected = {"Backing up ROM to 'flaky.ngp'",
                       "Reading the cartridge again to compare (read 2 of " +
@@ -270,7 +277,7 @@ TEST_F(BackupRomTest, ReadsThatAgreeMakeTheBackup) {
   const std::string file = path("twice.ngp");
   fe.answerFile(file);
 
-  EXPECT_TRUE(backupRomPasses(fe, 2));
+  EXPECT_TRUE(backupRom(fe, readingTimes(2)));
 
   EXPECT_TRUE(readFile(file) == image);
   EXPECT_EQ(linesFrom("Backing up ROM to 'twice.ngp'"),
@@ -291,7 +298,7 @@ TEST_F(BackupRomTest, CancelWhileComparingLeavesNoFile) {
   user.answerFile(file);
   user.cancelAtEventRound(5, 1);
 
-  EXPECT_FALSE(backupRomPasses(user, 2));
+  EXPECT_FALSE(backupRom(user, readingTimes(2)));
 
   EXPECT_FALSE(exists(file));
   EXPECT_EQ(reads.size(), 64u + 5u);

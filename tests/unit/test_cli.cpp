@@ -10,41 +10,39 @@
 
 #include "cli/args.h"
 #include "cli/interrupt.h"
-#include "cart/cart_state.h"
 #include "cli/progress_bar.h"
-#include "cli/progress_size.h"
 #include "cli/terminal_frontend.h"
 
 namespace {
 
 struct RunCase {
   std::vector<std::string> args;
-  CliCommand command;
+  OperationId command;
   std::string file;
   std::vector<unsigned int> numbers;
 };
 
 TEST(CliArgs, CommandsTakeTheirOperands) {
   const std::vector<RunCase> cases = {
-      {{"info"}, CliCommand::Info, "", {}},
-      {{"protect"}, CliCommand::Protect, "", {}},
-      {{"backup", "out.ngp"}, CliCommand::Backup, "out.ngp", {}},
-      {{"verify", "a.ngp"}, CliCommand::Verify, "a.ngp", {}},
-      {{"flash", "a.ngp"}, CliCommand::Flash, "a.ngp", {}},
-      {{"save-backup", "s.ngf"}, CliCommand::SaveBackup, "s.ngf", {}},
-      {{"save-restore", "s.ngf"}, CliCommand::SaveRestore, "s.ngf", {}},
-      {{"backup", "-"}, CliCommand::Backup, "-", {}},
-      {{"--", "backup", "--odd-name"}, CliCommand::Backup, "--odd-name", {}},
+      {{"info"}, OperationId::Info, "", {}},
+      {{"protect"}, OperationId::Protect, "", {}},
+      {{"backup", "out.ngp"}, OperationId::Backup, "out.ngp", {}},
+      {{"verify", "a.ngp"}, OperationId::Verify, "a.ngp", {}},
+      {{"flash", "a.ngp"}, OperationId::Flash, "a.ngp", {}},
+      {{"save-backup", "s.ngf"}, OperationId::SaveBackup, "s.ngf", {}},
+      {{"save-restore", "s.ngf"}, OperationId::SaveRestore, "s.ngf", {}},
+      {{"backup", "-"}, OperationId::Backup, "-", {}},
+      {{"--", "backup", "--odd-name"}, OperationId::Backup, "--odd-name", {}},
       // Numbers are read as the GUI's number dialog reads them, when they fit.
-      {{"peek", "0x1F"}, CliCommand::Peek, "", {31}},
-      {{"peek", "0X1f"}, CliCommand::Peek, "", {31}},
-      {{"peek", "031"}, CliCommand::Peek, "", {31}},
-      {{"peek", "12abc"}, CliCommand::Peek, "", {12}},
-      {{"peek", "4294967295"}, CliCommand::Peek, "", {0xFFFFFFFFu}},  // the operation refuses it
-      {{"peek", "0x400000"}, CliCommand::Peek, "", {0x400000}},
-      {{"poke", "0x200024", "255"}, CliCommand::Poke, "", {0x200024, 255}},
-      {{"poke", "0x3FFFFF", "0x00"}, CliCommand::Poke, "", {0x3FFFFF, 0}},
-      {{"identify", "a.ngp"}, CliCommand::Identify, "a.ngp", {}},
+      {{"peek", "0x1F"}, OperationId::Peek, "", {31}},
+      {{"peek", "0X1f"}, OperationId::Peek, "", {31}},
+      {{"peek", "031"}, OperationId::Peek, "", {31}},
+      {{"peek", "12abc"}, OperationId::Peek, "", {12}},
+      {{"peek", "4294967295"}, OperationId::Peek, "", {0xFFFFFFFFu}},  // the operation refuses it
+      {{"peek", "0x400000"}, OperationId::Peek, "", {0x400000}},
+      {{"poke", "0x200024", "255"}, OperationId::Poke, "", {0x200024, 255}},
+      {{"poke", "0x3FFFFF", "0x00"}, OperationId::Poke, "", {0x3FFFFF, 0}},
+      {{"identify", "a.ngp"}, OperationId::Identify, "a.ngp", {}},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -69,7 +67,7 @@ TEST(CliArgs, ForceAndListsOfKnownDumps) {
                          &args, &error),
             CliParse::Run)
       << error;
-  EXPECT_EQ(args.command, CliCommand::Flash);
+  EXPECT_EQ(args.command, OperationId::Flash);
   EXPECT_EQ(args.file, "x.ngp");
   EXPECT_TRUE(args.force);
   EXPECT_TRUE(args.noVerify);
@@ -220,7 +218,7 @@ TEST(TerminalFrontend, CtrlCCancelsAndASecondOneDoesNotKill) {
       {
         installInterruptHandlers();
         TerminalFrontend fe("", {}, nullptr);
-        fe.progressOpen("Backing up a ROM");
+        fe.progressOpen("Backing up a ROM", 0);
         if (!fe.progressShown()) std::_Exit(3);
         raise(SIGINT);
         if (fe.progressShown()) std::_Exit(4);
@@ -231,25 +229,6 @@ TEST(TerminalFrontend, CtrlCCancelsAndASecondOneDoesNotKill) {
         std::_Exit(fe.progressShown() ? 5 : 0);
       },
       ::testing::ExitedWithCode(0), "");
-}
-
-// Each progress window's bar counts towards the bytes its phase moves; a
-// title it does not know counts nothing rather than something wrong.
-TEST(ProgressSize, EveryPhaseInBytesHasItsSize) {
-  resetCartState();
-  G_chipSize[0] = 4;  // 512 KiB
-  const std::string file = "/proc/self/exe";  // larger than the cartridge
-  const struct {
-    const char* title;
-    const char* file;
-    unsigned long bytes;
-  } cases[] = {
-      {"Backing up a ROM", "", 0x80000},      {"Verifying read", "", 0x80000},
-      {"Verifying a ROM", "/dev/null", 0},    {"Writing Cartridge", file.c_str(), 0x80000},
-      {"Reading back", file.c_str(), 0x80000}, {"Erasing Cartridge", file.c_str(), 0},
-  };
-  for (const auto& c : cases) EXPECT_EQ(progressBytes(c.title, c.file), c.bytes) << c.title;
-  resetCartState();
 }
 
 TEST(ProgressLine, ShowsShareRateAndTimeLeft) {

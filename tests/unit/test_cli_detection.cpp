@@ -13,6 +13,7 @@
 #include "cart/detect.h"
 #include "cli/commands.h"
 #include "cli/terminal_frontend.h"
+#include "ops/operations.h"
 #include "support/emulated_cart.h"
 
 namespace {
@@ -37,7 +38,7 @@ class CliDetection : public EmulatedCartTest {
 
 TEST_F(CliDetection, EachCommandDetectsOnceAndShowsTheCartOnce) {
   struct Case {
-    CliCommand command;
+    OperationId command;
     std::string file;
     std::vector<unsigned int> numbers;
   };
@@ -47,15 +48,15 @@ TEST_F(CliDetection, EachCommandDetectsOnceAndShowsTheCartOnce) {
   ASSERT_TRUE(emu->cart().dumpToFile(path("cart.ngp"), &error)) << error;
   // In order: the save-game restored is the one backed up just before.
   const std::vector<Case> cases = {
-      {CliCommand::Info, "", {}},
-      {CliCommand::Protect, "", {}},
-      {CliCommand::Backup, path("backup.ngp"), {}},
-      {CliCommand::Verify, path("cart.ngp"), {}},
-      {CliCommand::Flash, path("cart.ngp"), {}},
-      {CliCommand::SaveBackup, path("save.ngf"), {}},
-      {CliCommand::SaveRestore, path("save.ngf"), {}},
-      {CliCommand::Peek, "", {0x24}},
-      {CliCommand::Poke, "", {0x60000, 0xF0}},
+      {OperationId::Info, "", {}},
+      {OperationId::Protect, "", {}},
+      {OperationId::Backup, path("backup.ngp"), {}},
+      {OperationId::Verify, path("cart.ngp"), {}},
+      {OperationId::Flash, path("cart.ngp"), {}},
+      {OperationId::SaveBackup, path("save.ngf"), {}},
+      {OperationId::SaveRestore, path("save.ngf"), {}},
+      {OperationId::Peek, "", {0x24}},
+      {OperationId::Poke, "", {0x60000, 0xF0}},
   };
   reportEveryDetection(true);
   for (const Case& c : cases) {
@@ -64,7 +65,7 @@ TEST_F(CliDetection, EachCommandDetectsOnceAndShowsTheCartOnce) {
     emu->bus().clear();
     emu->bus().record(true);
     TerminalFrontend fe(c.file, c.numbers, nullptr);
-    if (!detectsCart(c.command)) showCartInfo();
+    if (operation(c.command).cart == CartUse::StartupDetection) showCartInfo();
     runCommand(c.command, fe);
     emu->bus().record(false);
 

@@ -96,7 +96,7 @@ TEST_F(FlashRomTest, WithoutReadBackALostByteGoesUnnoticed) {
   sim::PresetOptions options;
   options.failPrograms = 1;
   plug("flash-4m", options);
-  G_flashReadBack = false;
+  options_.readBack = false;
   EXPECT_TRUE(flashImage(makeImage(0x10000, 3)));
   EXPECT_TRUE(requestsSince("Reading back").empty());
   EXPECT_EQ(lastLines(2),

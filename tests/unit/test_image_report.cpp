@@ -24,12 +24,6 @@ constexpr unsigned long kSaveBlock = 0x60000, kSaveBytes = 0x10000;  // official
 
 class ImageReportTest : public RomOpsTest {
  protected:
-  void TearDown() override {
-    G_userDumpLists.clear();
-    G_refuseUnlicensedRom = false;
-    RomOpsTest::TearDown();
-  }
-
   // A 4 Mbit image of game NEOP0007 with a licence string; its save block
   // holds a save (random bytes, not 0xFF).
   static Bytes gameImage(bool licensed = true) {
@@ -68,9 +62,11 @@ class ImageReportTest : public RomOpsTest {
                  "<rom name=\"g.ngp\" size=\"%zu\" crc=\"%s\" sha1=\"%s\"/></game>\n</datafile>\n",
                  game, image.size(), crcText(sums).c_str(), sums.sha1.c_str());
     std::fclose(f);
-    G_userDumpLists = {list};
+    options_.dumpLists = {list};
   }
   Lines rawLines() const { return emu->log().lines(); }
+
+  OperationOptions options_;  // the GUI's, with the user's list of listWith()
 };
 
 Lines operator+(Lines a, const Lines& b) {
@@ -103,7 +99,7 @@ TEST_F(ImageReportTest, BackupReportsHeaderSumsAndVerdict) {
     insertWithImage(c.preset, played);
     listWith("Test Game", *c.listed);
     fe.answerFile(path("backup.ngp"));
-    ASSERT_TRUE(backupRom(fe));
+    ASSERT_TRUE(backupRom(fe, options_));
     const Lines backup = {"4mbit cart detected.", "ROM name: 'TEST GAME   '",
                           "Backing up ROM to 'backup.ngp'", "Backup done. Wrote 524288 bytes."};
     EXPECT_EQ(rawLines(), backup + headerLines() + sumLines("backup.ngp", played) + c.verdict);
@@ -115,7 +111,7 @@ TEST_F(ImageReportTest, NoReportAfterAFailedBackup) {
   listWith("Test Game", gameImage());
   fe.answerFile(path("backup.ngp"));
   fe.cancelAtEventRound(3);
-  EXPECT_FALSE(backupRom(fe));
+  EXPECT_FALSE(backupRom(fe, options_));
   EXPECT_EQ(rawLines().back(), "Backup aborted. Deleting the backup file.");
 }
 
@@ -124,13 +120,13 @@ TEST_F(ImageReportTest, NoReportAfterAFailedBackup) {
 TEST_F(ImageReportTest, NoReportOnWhatIsNotAPlainFile) {
   insertCart("official-4m");
   fe.answerFile("/dev/null");
-  EXPECT_TRUE(backupRom(fe));
+  EXPECT_TRUE(backupRom(fe, options_));
   EXPECT_EQ(rawLines().back(), "'null' is not a plain file; not examined.");
 
   ASSERT_EQ(mkfifo(path("pipe.ngp").c_str(), 0600), 0);
   log().clear();
   fe.answerFile(path("pipe.ngp"));
-  EXPECT_FALSE(identifyRomFile(fe));
+  EXPECT_FALSE(identifyRomFile(fe, options_));
   EXPECT_EQ(rawLines(), Lines{"'pipe.ngp' is not a plain file; not examined."});
 }
 
@@ -169,10 +165,10 @@ TEST_F(ImageReportTest, FlashShowsTheFileAndChecksItsLicence) {
     const Bytes before = emu->cart().dump();
     const Bytes image = gameImage(c.licensed);
     writeFile(path("new.ngp"), image);
-    G_refuseUnlicensedRom = c.refuse;
+    options_.refuseUnlicensedRom = c.refuse;
     emu->bus().record(true);
     fe.answerFile(path("new.ngp"));
-    EXPECT_EQ(flashRom(fe), c.flashed);
+    EXPECT_EQ(flashRom(fe, options_), c.flashed);
     const Lines header =
         c.licensed ? headerLines()
                    : Lines{"Header: no licence string (a console will not start this ROM)",
@@ -225,23 +221,23 @@ TEST_F(ImageReportTest, IdentifyJudgesAFile) {
     listWith("Test Game", *c.listed);
     log().clear();
     fe.answerFile(path("game.ngp"));
-    EXPECT_EQ(identifyRomFile(fe), c.good);
+    EXPECT_EQ(identifyRomFile(fe, options_), c.good);
     EXPECT_EQ(rawLines(), headerLines() + sumLines("game.ngp", played) + Lines{c.verdict});
   }
   // Never read whole into memory.
   writeFile(path("big.ngp"), Bytes(MAX_IMAGE_BYTES + 1));
   log().clear();
   fe.answerFile(path("big.ngp"));
-  EXPECT_FALSE(identifyRomFile(fe));
+  EXPECT_FALSE(identifyRomFile(fe, options_));
   EXPECT_EQ(rawLines(), Lines{"'big.ngp' is larger than any cartridge image; not examined."});
-  G_userDumpLists.clear();
+  options_.dumpLists.clear();
   log().clear();
   fe.answerFile(path("game.ngp"));
-  EXPECT_FALSE(identifyRomFile(fe));
+  EXPECT_FALSE(identifyRomFile(fe, options_));
   EXPECT_EQ(rawLines().back(), "Known dumps: no list to compare with.");
   log().clear();
   fe.answerFile("");
-  EXPECT_FALSE(identifyRomFile(fe));
+  EXPECT_FALSE(identifyRomFile(fe, options_));
   EXPECT_EQ(rawLines(), Lines{"No file selected."});
 }
 

@@ -129,10 +129,10 @@ TEST_F(ListFiles, ShippedListsAreFoundBesideTheBuiltProgram) {
   // The tests run from a folder below the build tree's, where no lists are:
   // only the user's lists count.
   EXPECT_EQ(shippedDumpListDir(), "");
-  G_userDumpLists = {write("a.xml", softwareList(software("A", "", 1, "00000001", "")))};
+  const std::vector<std::string> userLists = {
+      write("a.xml", softwareList(software("A", "", 1, "00000001", "")))};
   LogCapture log;
-  EXPECT_EQ(loadKnownDumps().size(), 1u);
-  G_userDumpLists.clear();
+  EXPECT_EQ(loadKnownDumps(userLists).size(), 1u);
 }
 
 // The image of a 4 Mbit game NEOP0007 whose save block holds a save.

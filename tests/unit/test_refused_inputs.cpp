@@ -25,7 +25,7 @@ struct Operation {
 };
 
 const Operation kOperations[] = {
-    {"flash", flashRom, "Failed to open '", true},
+    {"flash", [](Frontend& fe) { return flashRom(fe); }, "Failed to open '", true},
     {"verify", verifyRom, "Failed to open '", false},
     {"save-restore", restoreSaveGame, "restoreSaveGameToCart: Couldn't open '", true},
 };

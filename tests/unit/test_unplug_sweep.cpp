@@ -168,7 +168,6 @@ class UnplugSweep : public CartFixture {
     resetCartState();
     write_N = c.writeN;
     G_unlockBypassMode = c.turbo;
-    G_refuseUnlicensedRom = false;  // the GUI's rule; flashed files carry no licence
     std::error_code ignored;
     fs::remove_all(path("work"), ignored);
     fs::remove_all(copiesDir(), ignored);
@@ -209,9 +208,9 @@ class UnplugSweep : public CartFixture {
   class StepFrontend : public ScriptedFrontend {
    public:
     explicit StepFrontend(UnplugSweep& t) : t_(t) {}
-    void progressOpen(const char* title) override {
+    void progressOpen(const char* title, unsigned long totalBytes) override {
       t_.outcome_.stepStarts.insert(t_.packetsSoFar());
-      ScriptedFrontend::progressOpen(title);
+      ScriptedFrontend::progressOpen(title, totalBytes);
     }
     void progressClose() override {
       t_.outcome_.stepStarts.insert(t_.packetsSoFar());
@@ -256,11 +255,16 @@ class UnplugSweep : public CartFixture {
   static bool perform(Op op, Frontend& front) {
     switch (op) {
       // The report buttons have no result of their own: the command line's is theirs.
-      case Op::Info: return runCommand(CliCommand::Info, front, 1) == EXIT_OK;
-      case Op::Protect: return runCommand(CliCommand::Protect, front, 1) == EXIT_OK;
+      case Op::Info: return runCommand(OperationId::Info, front) == EXIT_OK;
+      case Op::Protect: return runCommand(OperationId::Protect, front) == EXIT_OK;
       case Op::Backup: return backupRom(front);
-      case Op::BackupTwice: return backupRomPasses(front, 2);
+      case Op::BackupTwice: {
+        OperationOptions twice;
+        twice.passes = 2;
+        return backupRom(front, twice);
+      }
       case Op::Verify: return verifyRomOutcome(front) != VerifyResult::Failed;
+      // The GUI's options: flashed files carry no licence, which it only warns of.
       case Op::Flash: return flashRom(front);
       case Op::SaveBackup: return backupSaveGame(front);
       case Op::SaveRestore: return restoreSaveGame(front);

@@ -330,7 +330,7 @@ TEST_F(VerifyRomTest, CommandLineStatusSaysWhetherTheCartridgeIsTheFile) {
     std::copy(image.begin(), image.end(), file.begin());
     if (c.changedAt >= 0) file[c.changedAt] = static_cast<unsigned char>(~file[c.changedAt]);
     romFile(file);
-    EXPECT_EQ(runCommand(CliCommand::Verify, fe), c.status);
+    EXPECT_EQ(runCommand(OperationId::Verify, fe), c.status);
     const bool larger = c.fileBytes > k4Mbit;
     EXPECT_EQ(log().contains("The file is larger than the cartridge: they are not equal."), larger);
   }

@@ -1,0 +1,49 @@
+#pragma once
+// The table of the cartridge operations: the name the command line knows each
+// by, what it asks of its front end, whether it detects the cartridge itself,
+// and the function that runs it. The GUI's buttons and the command line both
+// run the operations from here.
+#include <string>
+#include <vector>
+
+#include "ops/frontend.h"
+
+enum class OperationId {
+  Info,
+  Protect,
+  Backup,
+  Verify,
+  Flash,
+  SaveBackup,
+  SaveRestore,
+  Peek,
+  Poke,
+  Identify
+};
+
+// What the operation asks of its front end, in this order.
+enum class Asks { Nothing, FileToRead, FileToWrite, Address, AddressAndValue };
+
+enum class CartUse {
+  OwnDetection,      // detects the cartridge before it starts
+  StartupDetection,  // goes by what start-up's detection found
+  None,              // works on a file alone, without the linker
+};
+
+// How a run ended. Only Verify ROM tells the last two from a failure.
+enum class Outcome { Done, Failed, SaveDataDiffers, FileLarger };
+
+struct Operation {
+  OperationId id;
+  const char* name;     // the command line's command
+  const char* summary;  // one line (or two, split by '\n') for the command line's usage
+  Asks asks;
+  CartUse cart;
+  Outcome (*run)(Frontend& fe, const OperationOptions& options);
+};
+
+// Every operation, in the order of OperationId.
+const std::vector<Operation>& operations();
+const Operation& operation(OperationId id);
+// Null when no operation has that name.
+const Operation* findOperation(const std::string& name);
