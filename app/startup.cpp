@@ -2,18 +2,28 @@
 
 #include <FL/Fl.H>
 
-#include "app/banner.h"
 #include "app/home_directory.h"
 #include "app/log_browser.h"
 #include "app/main_window.h"
 #include "app/progress_window.h"
 #include "app/shutdown.h"
 #include "app/toolkit_lock.h"
+#include "app/version.h"
 #include "cart/detect.h"
 #include "link/connection.h"
+#include "link/log.h"
 
 namespace {
 void drawNow() { Fl::check(); }
+
+// The start-up banner: five log lines.
+void copyright() {
+  printWindow("");
+  printWindow("-=> Vanterra GUI v%d.%d build %d <=-", VERSION_MAJOR, VERSION_MINOR, BUILD);
+  printWindow("");
+  printWindow("%s", LICENSE_LINE);
+  printWindow("");
+}
 
 // Verbose, so that the log shows the inserted cartridge.
 void detectCartAtStartup() {

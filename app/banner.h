@@ -1,3 +1,0 @@
-#pragma once
-// The start-up banner: five log lines.
-void copyright();
