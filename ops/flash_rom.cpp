@@ -97,35 +97,6 @@ bool compareRequest(const unsigned char* rom, unsigned int to, unsigned int offs
   return false;
 }
 
-}  // namespace
-
-ReadBack readBackFlash(Frontend& fe, const unsigned char* rom, unsigned int writeLength) {
-  const Stretch s = writtenStretch(writeLength);
-  if (s.from == s.to) return ReadBack::NothingWritten;
-  printWindow("Reading back %u bytes to compare with the file.", s.to - s.from);
-  fe.progressOpen("Reading back", s.to - s.from);
-  fe.progressSet(0, s.to - s.from);
-  bool differed = false;
-  const bool read = readCart(fe, s.from, s.to, [&](unsigned int offset, const unsigned char* b) {
-    differed = !compareRequest(rom, s.to, offset, b);
-    return !differed;
-  });
-  const bool cancelled = !differed && !fe.progressShown();
-  fe.progressClose();
-  if (differed) {
-    printWindow("Flashing failed: the cartridge does not hold the file.");
-    return ReadBack::Failed;
-  }
-  if (!read || cancelled) {
-    printWindow(cancelled ? "Read-back cancelled: the cartridge was written but not checked."
-                          : "Read-back failed: the cartridge was written but not checked.");
-    return ReadBack::Failed;
-  }
-  return s.to - s.from == writeLength ? ReadBack::Equal : ReadBack::ChipEqual;
-}
-
-namespace {
-
 constexpr RomSizeLines SIZE_LINES = {"larger than the flash size of %d bytes.",
                                      "smaller than the flash size of %d bytes."};
 
@@ -262,4 +233,29 @@ bool flashRom(Frontend& fe, const OperationOptions& options) {
                     flashFile(fe, file, path.c_str(), options.readBack);
   std::fclose(file);
   return done;
+}
+
+ReadBack readBackFlash(Frontend& fe, const unsigned char* rom, unsigned int writeLength) {
+  const Stretch s = writtenStretch(writeLength);
+  if (s.from == s.to) return ReadBack::NothingWritten;
+  printWindow("Reading back %u bytes to compare with the file.", s.to - s.from);
+  fe.progressOpen("Reading back", s.to - s.from);
+  fe.progressSet(0, s.to - s.from);
+  bool differed = false;
+  const bool read = readCart(fe, s.from, s.to, [&](unsigned int offset, const unsigned char* b) {
+    differed = !compareRequest(rom, s.to, offset, b);
+    return !differed;
+  });
+  const bool cancelled = !differed && !fe.progressShown();
+  fe.progressClose();
+  if (differed) {
+    printWindow("Flashing failed: the cartridge does not hold the file.");
+    return ReadBack::Failed;
+  }
+  if (!read || cancelled) {
+    printWindow(cancelled ? "Read-back cancelled: the cartridge was written but not checked."
+                          : "Read-back failed: the cartridge was written but not checked.");
+    return ReadBack::Failed;
+  }
+  return s.to - s.from == writeLength ? ReadBack::Equal : ReadBack::ChipEqual;
 }

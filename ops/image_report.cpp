@@ -30,45 +30,6 @@ void addBlock(std::vector<ByteRange>* out, unsigned char chip, unsigned char blo
                   static_cast<unsigned long>(blockSize(block))});
 }
 
-}  // namespace
-
-std::vector<ByteRange> cartSaveRanges() {
-  std::vector<ByteRange> out;
-  for (unsigned char chip = 0; chip < 2; ++chip) {
-    if (G_chipSize[chip] == 0) continue;
-    for (unsigned char block = 0; block < BLOCKS_PER_CHIP; ++block)
-      if (G_prot[chip * BLOCKS_PER_CHIP + block] == 0) addBlock(&out, chip, block);
-  }
-  return out;
-}
-
-std::vector<ByteRange> gameSaveRanges(std::size_t imageSize) {
-  std::vector<ByteRange> out;
-  for (const GameLayout& layout : GAME_LAYOUTS) {
-    const std::size_t bytes =
-        (static_cast<std::size_t>(layout.chipMbit) << MBIT_SHIFT) * layout.saveBlocks.size();
-    if (bytes != imageSize) continue;
-    // The block map follows chip 0's size in the cartridge state; lend it the
-    // image's for the moment.
-    const unsigned char detected = G_chipSize[0];
-    G_chipSize[0] = layout.chipMbit;
-    for (unsigned char chip = 0; chip < layout.saveBlocks.size(); ++chip)
-      for (unsigned char block : layout.saveBlocks[chip]) addBlock(&out, chip, block);
-    G_chipSize[0] = detected;
-  }
-  return out;
-}
-
-void blankRanges(std::vector<unsigned char>* image, const std::vector<ByteRange>& ranges) {
-  for (const ByteRange& r : ranges) {
-    if (r.start >= image->size()) continue;
-    const unsigned long end = std::min<unsigned long>(r.start + r.size, image->size());
-    std::fill(image->begin() + r.start, image->begin() + end, 0xFF);
-  }
-}
-
-namespace {
-
 const KnownDump* findDump(const std::vector<KnownDump>& dumps, std::size_t size,
                           const ImageSums& sums) {
   for (const KnownDump& d : dumps)
@@ -96,39 +57,6 @@ std::vector<const KnownDump*> dumpsOfGame(const std::vector<unsigned char>& imag
     if (d.gameId == id) same.push_back(&d);
   return same;
 }
-
-}  // namespace
-
-DumpVerdict identifyImage(const std::vector<unsigned char>& image,
-                          const std::vector<ByteRange>& saves,
-                          const std::vector<KnownDump>& dumps) {
-  if (dumps.empty()) {
-    printWindow("Known dumps: no list to compare with.");
-    return DumpVerdict::Unknown;
-  }
-  if (const KnownDump* d = findDump(dumps, image.size(), imageSums(image))) {
-    printWindow("Known dumps: matches '%s'.", d->description.c_str());
-    return DumpVerdict::Known;
-  }
-  if (const KnownDump* d = findPlayedDump(image, saves, dumps)) {
-    printWindow("Known dumps: matches '%s' once the save blocks are blanked "
-                "(a played cartridge, its code intact).",
-                d->description.c_str());
-    return DumpVerdict::KnownApartFromSaves;
-  }
-  const std::vector<const KnownDump*> same = dumpsOfGame(image, dumps);
-  if (same.empty()) {
-    printWindow("Known dumps: not in the lists.");
-    return DumpVerdict::Unknown;
-  }
-  for (const KnownDump* d : same)
-    printWindow("Known dumps: does not match %s '%s' (CRC32 %08lx).", d->gameId.c_str(),
-                d->description.c_str(), d->crc32);
-  printWindow("Known dumps: this may be a bad read; clean the contacts and read it again.");
-  return DumpVerdict::Mismatch;
-}
-
-namespace {
 
 bool failedToRead(const std::string& path) {
   printWindow("Failed to read '%s'", displayName(path.c_str()));
@@ -166,6 +94,70 @@ DumpVerdict reportImage(const std::string& path, const std::vector<unsigned char
 }
 
 }  // namespace
+
+std::vector<ByteRange> cartSaveRanges() {
+  std::vector<ByteRange> out;
+  for (unsigned char chip = 0; chip < 2; ++chip) {
+    if (G_chipSize[chip] == 0) continue;
+    for (unsigned char block = 0; block < BLOCKS_PER_CHIP; ++block)
+      if (G_prot[chip * BLOCKS_PER_CHIP + block] == 0) addBlock(&out, chip, block);
+  }
+  return out;
+}
+
+std::vector<ByteRange> gameSaveRanges(std::size_t imageSize) {
+  std::vector<ByteRange> out;
+  for (const GameLayout& layout : GAME_LAYOUTS) {
+    const std::size_t bytes =
+        (static_cast<std::size_t>(layout.chipMbit) << MBIT_SHIFT) * layout.saveBlocks.size();
+    if (bytes != imageSize) continue;
+    // The block map follows chip 0's size in the cartridge state; lend it the
+    // image's for the moment.
+    const unsigned char detected = G_chipSize[0];
+    G_chipSize[0] = layout.chipMbit;
+    for (unsigned char chip = 0; chip < layout.saveBlocks.size(); ++chip)
+      for (unsigned char block : layout.saveBlocks[chip]) addBlock(&out, chip, block);
+    G_chipSize[0] = detected;
+  }
+  return out;
+}
+
+void blankRanges(std::vector<unsigned char>* image, const std::vector<ByteRange>& ranges) {
+  for (const ByteRange& r : ranges) {
+    if (r.start >= image->size()) continue;
+    const unsigned long end = std::min<unsigned long>(r.start + r.size, image->size());
+    std::fill(image->begin() + r.start, image->begin() + end, 0xFF);
+  }
+}
+
+DumpVerdict identifyImage(const std::vector<unsigned char>& image,
+                          const std::vector<ByteRange>& saves,
+                          const std::vector<KnownDump>& dumps) {
+  if (dumps.empty()) {
+    printWindow("Known dumps: no list to compare with.");
+    return DumpVerdict::Unknown;
+  }
+  if (const KnownDump* d = findDump(dumps, image.size(), imageSums(image))) {
+    printWindow("Known dumps: matches '%s'.", d->description.c_str());
+    return DumpVerdict::Known;
+  }
+  if (const KnownDump* d = findPlayedDump(image, saves, dumps)) {
+    printWindow("Known dumps: matches '%s' once the save blocks are blanked "
+                "(a played cartridge, its code intact).",
+                d->description.c_str());
+    return DumpVerdict::KnownApartFromSaves;
+  }
+  const std::vector<const KnownDump*> same = dumpsOfGame(image, dumps);
+  if (same.empty()) {
+    printWindow("Known dumps: not in the lists.");
+    return DumpVerdict::Unknown;
+  }
+  for (const KnownDump* d : same)
+    printWindow("Known dumps: does not match %s '%s' (CRC32 %08lx).", d->gameId.c_str(),
+                d->description.c_str(), d->crc32);
+  printWindow("Known dumps: this may be a bad read; clean the contacts and read it again.");
+  return DumpVerdict::Mismatch;
+}
 
 bool reportBackupImage(const std::string& path, const std::vector<std::string>& dumpLists) {
   std::vector<unsigned char> image;
