@@ -151,7 +151,7 @@ VerifyResult reportWalk(Walk& w, End end, std::time_t start) {
 VerifyResult verifyFile(Frontend& fe, std::FILE* file, const char* name) {
   const unsigned int romSize = inputFileSize(file);
   unsigned char totalMbit = 0;
-  if (!detectCartForOperation(&totalMbit, true, false)) return VerifyResult::Failed;
+  if (!detectCartForOperation(fe, &totalMbit, true, false)) return VerifyResult::Failed;
   const unsigned int flashSize = static_cast<unsigned int>(totalMbit) << MBIT_SHIFT;
   const std::time_t start = std::time(nullptr);
   const unsigned int progressTotal = compareRomSize(romSize, flashSize, SIZE_LINES);
