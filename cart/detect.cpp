@@ -14,7 +14,6 @@
 namespace {
 
 constexpr unsigned char ABSENT_BUS_BYTE = 0x90;  // an empty position echoes the autoselect command
-constexpr unsigned int ROM_NAME_OFFSET = 0x24;
 
 // A failed byte read yields 0, which would pass for a code, a size, a name
 // byte or "Unprotected". Every line and every value of a detection is made
