@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "cart/blockmap.h"
 #include "cart/cart_state.h"
@@ -68,7 +69,7 @@ bool readProtectionMap(unsigned char chip, bool verbose) {
   int block = 0;
   for (unsigned int offset = 0; offset <= G_bootBlockStartAddr[chip]; offset += MAIN_BLOCK_SIZE)
     if (!readBlockProtection(chip, block++, offset, verbose)) return false;
-  for (int i = 1; i < 4; ++i) {
+  for (std::size_t i = 1; i < std::size(BOOT_BLOCK_OFFSETS); ++i) {
     const unsigned int offset = G_bootBlockStartAddr[chip] + BOOT_BLOCK_OFFSETS[i];
     if (!readBlockProtection(chip, block++, offset, verbose)) return false;
   }
