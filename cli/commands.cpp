@@ -34,7 +34,7 @@ bool runOperation(CliCommand command, Frontend& fe, unsigned int passes) {
       cartInfo();
       return chipsFound();
     case CliCommand::Protect:
-      showProtectedBlocks();
+      showCartAndProtectedBlocks();
       return chipsFound();
     case CliCommand::Backup: return backupRomPasses(fe, passes);
     case CliCommand::Verify: break;  // three outcomes: see verifyStatus

@@ -7,7 +7,6 @@
 
 #include "app/version.h"
 #include "cart/cart_report.h"
-#include "cart/detect.h"
 #include "cart/settings.h"
 #include "cli/args.h"
 #include "cli/commands.h"
@@ -38,7 +37,6 @@ void applySettings(const CliArgs& args) {
 int runOnLinker(const CliArgs& args, Frontend& fe) {
   int status = EXIT_FAILED;
   if (openLinker()) {
-    reportEveryDetection(true);
     if (!detectsCart(args.command)) showCartInfo();
     if (!interruptRequested()) status = runCommand(args.command, fe, args.passes.value_or(1));
   }

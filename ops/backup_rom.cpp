@@ -94,7 +94,7 @@ bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size, unsi
 bool backupRomPasses(Frontend& fe, unsigned int passes) {
   unsigned char totalMbit = 0;
   // The protection map, read quietly, tells the report which blocks hold saves.
-  if (!detectCartForOperation(&totalMbit, true, false, true)) return false;
+  if (!detectCartForOperation(fe, &totalMbit, true, false, CartReport::SizeAndName)) return false;
   // Detection has said "No cart detected!": there is nothing to back up.
   if (totalMbit == 0) return false;
   const unsigned int size = static_cast<unsigned int>(totalMbit) << MBIT_SHIFT;

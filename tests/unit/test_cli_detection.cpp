@@ -20,7 +20,6 @@ namespace {
 class CliDetection : public EmulatedCartTest {
  protected:
   void TearDown() override {
-    reportEveryDetection(false);
     std::filesystem::remove_all(dir_);
     EmulatedCartTest::TearDown();
   }
@@ -57,7 +56,6 @@ TEST_F(CliDetection, EachCommandDetectsOnceAndShowsTheCartOnce) {
       {CliCommand::Peek, "", {0x24}},
       {CliCommand::Poke, "", {0x60000, 0xF0}},
   };
-  reportEveryDetection(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.command));
     emu->log().clear();
