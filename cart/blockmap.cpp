@@ -4,15 +4,12 @@
 #include "link/chip_address.h"
 
 namespace {
-constexpr unsigned long long MAIN_BLOCK = 0x10000;
 constexpr unsigned char LAST_BLOCK = BLOCKS_PER_CHIP - 1;
-// Offsets of the four boot blocks from the start of the boot-block area.
-constexpr unsigned long long BOOT_OFFSET[4] = {0x0000, 0x8000, 0xA000, 0xC000};
-constexpr unsigned long long BOOT_SIZE[4] = {0x8000, 0x2000, 0x2000, 0x4000};
+constexpr unsigned int BOOT_BLOCK_SIZES[4] = {0x8000, 0x2000, 0x2000, 0x4000};
 }  // namespace
 
-unsigned char getBootBlockStart() {
-  switch (G_chipSize[0]) {
+unsigned char getBootBlockStart(unsigned char chip0Mbit) {
+  switch (chip0Mbit) {
     case 8: return 15;
     case 16: return 31;
     case 4: return 7;
@@ -20,29 +17,41 @@ unsigned char getBootBlockStart() {
   }
 }
 
-unsigned long long blockNumToAddr(unsigned char chip, unsigned char blockNum) {
-  const unsigned char boot = getBootBlockStart();
+unsigned long long blockNumToAddr(unsigned char chip0Mbit, unsigned char chip,
+                                  unsigned char blockNum) {
+  const unsigned char boot = getBootBlockStart(chip0Mbit);
   unsigned long long offset;
   if (blockNum < boot) {
-    offset = blockNum * MAIN_BLOCK;
+    offset = blockNum * MAIN_BLOCK_SIZE;
   } else {
     unsigned char d = static_cast<unsigned char>(blockNum - boot);
-    offset = boot * MAIN_BLOCK + BOOT_OFFSET[d < 3 ? d : 3];
+    offset = boot * MAIN_BLOCK_SIZE + BOOT_BLOCK_OFFSETS[d < 3 ? d : 3];
   }
   return chip ? offset + CHIP_SPAN : offset;
 }
 
-unsigned long long blockSize(unsigned char blockNum) {
-  const unsigned char boot = getBootBlockStart();
-  if (blockNum < boot) return MAIN_BLOCK;
+unsigned long long blockSize(unsigned char chip0Mbit, unsigned char blockNum) {
+  const unsigned char boot = getBootBlockStart(chip0Mbit);
+  if (blockNum < boot) return MAIN_BLOCK_SIZE;
   unsigned char d = static_cast<unsigned char>(blockNum - boot);
-  return d < 4 ? BOOT_SIZE[d] : MAIN_BLOCK;
+  return d < 4 ? BOOT_BLOCK_SIZES[d] : MAIN_BLOCK_SIZE;
 }
 
-unsigned char addrToBlockNum(unsigned long addr) {
+unsigned char addrToBlockNum(unsigned char chip0Mbit, unsigned long addr) {
   const unsigned char chip = addr > CHIP_OFFSET_MASK ? 1 : 0;
   for (unsigned char i = 0; i < LAST_BLOCK; ++i) {
-    if (blockNumToAddr(chip, i) <= addr && addr < blockNumToAddr(chip, i + 1)) return i;
+    if (blockNumToAddr(chip0Mbit, chip, i) <= addr && addr < blockNumToAddr(chip0Mbit, chip, i + 1))
+      return i;
   }
   return LAST_BLOCK;
 }
+
+unsigned char getBootBlockStart() { return getBootBlockStart(G_chipSize[0]); }
+
+unsigned long long blockNumToAddr(unsigned char chip, unsigned char blockNum) {
+  return blockNumToAddr(G_chipSize[0], chip, blockNum);
+}
+
+unsigned long long blockSize(unsigned char blockNum) { return blockSize(G_chipSize[0], blockNum); }
+
+unsigned char addrToBlockNum(unsigned long addr) { return addrToBlockNum(G_chipSize[0], addr); }

@@ -5,3 +5,6 @@
 void showCartInfo();
 // The protection map of each chip, block by block.
 void showProtectedBlocks();
+// The protection map, and the cartridge as Cart Info shows it, from the one
+// detection: the command line's protection listing.
+void showCartAndProtectedBlocks();

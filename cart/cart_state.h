@@ -4,6 +4,7 @@
 
 constexpr int BLOCKS_PER_CHIP = 35;
 constexpr int ROM_NAME_LENGTH = 12;
+constexpr unsigned int ROM_NAME_OFFSET = 0x24;  // in chip 0, the header's title
 
 extern unsigned char G_chipSize[2];              // Mbit: 0 (absent), 4, 8 or 16
 extern unsigned char G_manufID[2];               // autoselect byte at offset 0

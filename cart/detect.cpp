@@ -3,45 +3,35 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
 
+#include "cart/blockmap.h"
 #include "cart/cart_state.h"
 #include "cart/flash_commands.h"
+#include "link/chip_address.h"
 #include "link/log.h"
 #include "link/transfers.h"
 
 namespace {
 
-bool g_reportEveryDetection = false;
-
 constexpr unsigned char ABSENT_BUS_BYTE = 0x90;  // an empty position echoes the autoselect command
-constexpr unsigned int MAIN_BLOCK = 0x10000;
-constexpr unsigned int ROM_NAME_OFFSET = 0x24;
-// Chip offsets of the three boot blocks after the first, from its start.
-constexpr unsigned int UPPER_BOOT_BLOCKS[] = {0x8000, 0xA000, 0xC000};
 
 // A failed byte read yields 0, which would pass for a code, a size, a name
 // byte or "Unprotected". Every line and every value of a detection is made
-// only from exchanges that all succeeded; at the first failure it stops.
-unsigned long g_failuresBefore = 0;
-bool allHeard() { return transferFailures() == g_failuresBefore; }
+// only from exchanges that all succeeded; at the first failure it stops, so
+// each step needs to check only the exchanges since it began.
+bool heardSince(unsigned long failuresBefore) { return transferFailures() == failuresBefore; }
 
 enum class Chip { Absent, Present, Failed };
 
 void identify(unsigned char chip) {
   switch (G_deviceID[chip]) {
-    case 0xAB:
-      G_chipSize[chip] = 4;
-      G_bootBlockStartAddr[chip] = 0x70000;
-      break;
-    case 0x2C:
-      G_chipSize[chip] = 8;
-      G_bootBlockStartAddr[chip] = 0xF0000;
-      break;
-    default:
-      G_chipSize[chip] = 16;
-      G_bootBlockStartAddr[chip] = 0x1F0000;
-      break;
+    case 0xAB: G_chipSize[chip] = 4; break;
+    case 0x2C: G_chipSize[chip] = 8; break;
+    default: G_chipSize[chip] = 16; break;
   }
+  // The boot-block area is the chip's top 64 KiB.
+  G_bootBlockStartAddr[chip] = (G_chipSize[chip] << MBIT_SHIFT) - MAIN_BLOCK_SIZE;
 }
 
 void printIds(unsigned char chip, unsigned char* manufID, unsigned char* deviceID,
@@ -63,8 +53,9 @@ void printIds(unsigned char chip, unsigned char* manufID, unsigned char* deviceI
 }
 
 bool readBlockProtection(unsigned char chip, int block, unsigned int offset, bool verbose) {
+  const unsigned long failuresBefore = transferFailures();
   unsigned char status = read_byte(offset + AUTOSELECT_PROTECTION_OFFSET, chip);
-  if (!allHeard()) return false;
+  if (!heardSince(failuresBefore)) return false;
   G_prot[chip * BLOCKS_PER_CHIP + block] = status;
   if (verbose)
     printWindow(" Block %02d (0x%06X) %s", block, offset, status ? "Protected" : "Unprotected");
@@ -76,11 +67,12 @@ bool readBlockProtection(unsigned char chip, int block, unsigned int offset, boo
 bool readProtectionMap(unsigned char chip, bool verbose) {
   if (verbose) printWindow("Chip #%d block protection:", chip);
   int block = 0;
-  for (unsigned int offset = 0; offset <= G_bootBlockStartAddr[chip]; offset += MAIN_BLOCK)
+  for (unsigned int offset = 0; offset <= G_bootBlockStartAddr[chip]; offset += MAIN_BLOCK_SIZE)
     if (!readBlockProtection(chip, block++, offset, verbose)) return false;
-  for (unsigned int upper : UPPER_BOOT_BLOCKS)
-    if (!readBlockProtection(chip, block++, G_bootBlockStartAddr[chip] + upper, verbose))
-      return false;
+  for (std::size_t i = 1; i < std::size(BOOT_BLOCK_OFFSETS); ++i) {
+    const unsigned int offset = G_bootBlockStartAddr[chip] + BOOT_BLOCK_OFFSETS[i];
+    if (!readBlockProtection(chip, block++, offset, verbose)) return false;
+  }
   return true;
 }
 
@@ -95,12 +87,13 @@ void closeChip(unsigned char chip) {
 
 Chip detectChip(unsigned char chip, unsigned char* manufID, unsigned char* deviceID,
                 unsigned char* factoryProt, bool readProtection, bool verbose) {
+  const unsigned long failuresBefore = transferFailures();
   flashReset(chip);
   flashAutoselect(chip);
   G_manufID[chip] = read_byte(AUTOSELECT_MANUF_OFFSET, chip);
   G_deviceID[chip] = read_byte(AUTOSELECT_DEVICE_OFFSET, chip);
   G_factoryProt[chip] = read_byte(AUTOSELECT_FACTORY_OFFSET, chip);
-  if (!allHeard()) return Chip::Failed;
+  if (!heardSince(failuresBefore)) return Chip::Failed;
   if (G_manufID[chip] == ABSENT_BUS_BYTE && G_deviceID[chip] == ABSENT_BUS_BYTE &&
       G_factoryProt[chip] == ABSENT_BUS_BYTE)
     return Chip::Absent;
@@ -108,9 +101,8 @@ Chip detectChip(unsigned char chip, unsigned char* manufID, unsigned char* devic
   printIds(chip, manufID, deviceID, factoryProt);
   if (readProtection && !readProtectionMap(chip, verbose)) return Chip::Failed;
   closeChip(chip);
-  return allHeard() ? Chip::Present : Chip::Failed;
+  return heardSince(failuresBefore) ? Chip::Present : Chip::Failed;
 }
-
 
 // Leaves the state of "no cartridge", so that nothing is read, erased or
 // written on the strength of what was heard before the failure.
@@ -134,20 +126,16 @@ bool readRomName() {
   return true;
 }
 
-void reportEveryDetection(bool on) { g_reportEveryDetection = on; }
-
 int checkCart(unsigned char* totalMbit, unsigned char* manufID, unsigned char* deviceID,
-              unsigned char* factoryProt, bool readProtection, bool verbose,
-              bool reportSize) {
+              unsigned char* factoryProt, bool readProtection, bool verbose, CartReport report) {
   unsigned char reported[3] = {};
-  if (g_reportEveryDetection) {
+  if (report == CartReport::WholeCart) {
     if (!manufID) manufID = &reported[0];
     if (!deviceID) deviceID = &reported[1];
     if (!factoryProt) factoryProt = &reported[2];
   }
   std::memset(G_prot, 1, sizeof G_prot);
   G_chipSize[0] = G_chipSize[1] = 0;
-  g_failuresBefore = transferFailures();
   bool detected = false;
   for (unsigned char chip = 0; chip < 2; ++chip) {
     const Chip found = detectChip(chip, manufID, deviceID, factoryProt, readProtection, verbose);
@@ -160,7 +148,7 @@ int checkCart(unsigned char* totalMbit, unsigned char* manufID, unsigned char* d
   }
   const unsigned char total = static_cast<unsigned char>(G_chipSize[0] + G_chipSize[1]);
   *totalMbit = total;
-  if (readProtection && !reportSize && !g_reportEveryDetection) return total;
+  if (readProtection && report == CartReport::AsAsked) return total;
   if (!readRomName()) return detectionFailed();
   printWindow("%dmbit cart detected.", total);
   printWindow("ROM name: '%s'", G_cartRomName);

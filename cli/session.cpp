@@ -7,7 +7,6 @@
 
 #include "app/version.h"
 #include "cart/cart_report.h"
-#include "cart/detect.h"
 #include "cart/settings.h"
 #include "cli/args.h"
 #include "cli/commands.h"
@@ -33,7 +32,6 @@ void applySettings(const CliArgs& args) {
 int runOnLinker(const CliArgs& args, Frontend& fe) {
   int status = EXIT_FAILED;
   if (openLinker()) {
-    reportEveryDetection(true);
     if (operation(args.command).cart == CartUse::StartupDetection) showCartInfo();
     if (!interruptRequested()) status = runCommand(args.command, fe, operationOptions(args));
   }

@@ -31,6 +31,7 @@ class TerminalFrontend : public Frontend {
   void progressClose() override;
   // True from the first Ctrl-C on, as progressShown turns false.
   bool stopRequested() override;
+  bool showsCartAtEveryDetection() const override { return true; }
 
  private:
   std::string file_;

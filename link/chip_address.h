@@ -1,8 +1,9 @@
 #pragma once
 // Cartridge addresses: chip 0 from 0, chip 1 from CHIP_SPAN on. Every
 // transfer and command cycle takes a chip number and an offset within that
-// chip; a chip decodes 21 address lines.
+// chip; a chip decodes 21 address lines. Chip sizes go in Mbit.
 
 constexpr unsigned int CHIP_SPAN = 0x200000;  // cartridge addresses per chip
 constexpr unsigned int CHIP_OFFSET_MASK = CHIP_SPAN - 1;
 constexpr unsigned int LAST_CART_ADDRESS = 2 * CHIP_SPAN - 1;  // two chips at the most
+constexpr unsigned int MBIT_SHIFT = 17;                        // Mbit to bytes

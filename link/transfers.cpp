@@ -7,7 +7,7 @@
 #include "link/packets.h"
 #include "link/usb_exchange.h"
 
-unsigned char G_buf[64];
+unsigned char G_buf[PACKET_SIZE];
 
 namespace {
 unsigned long g_failures = 0;

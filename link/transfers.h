@@ -2,8 +2,9 @@
 // The memory transfers: each runs one complete exchange with the linker and
 // logs its own failures. The write transfers also report success to callers
 // that must not go on after a failed request.
+#include "link/packets.h"
 
-extern unsigned char G_buf[64];
+extern unsigned char G_buf[PACKET_SIZE];
 
 bool write_byte(unsigned int offset, unsigned char data, unsigned char chip);
 unsigned char read_byte(unsigned int offset, unsigned char chip);

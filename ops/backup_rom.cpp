@@ -93,7 +93,7 @@ bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size, unsi
 bool backupRom(Frontend& fe, const OperationOptions& options) {
   unsigned char totalMbit = 0;
   // The protection map, read quietly, tells the report which blocks hold saves.
-  if (!detectCartForOperation(&totalMbit, true, false, true)) return false;
+  if (!detectCartForOperation(fe, &totalMbit, true, false, CartReport::SizeAndName)) return false;
   // Detection has said "No cart detected!": there is nothing to back up.
   if (totalMbit == 0) return false;
   const unsigned int size = static_cast<unsigned int>(totalMbit) << MBIT_SHIFT;

@@ -7,10 +7,11 @@
 #include "link/log.h"
 #include "ops/rom_file.h"
 
-bool detectCartForOperation(unsigned char* totalMbit, bool readProtection, bool verbose,
-                            bool reportSize) {
+bool detectCartForOperation(const Frontend& fe, unsigned char* totalMbit, bool readProtection,
+                            bool verbose, CartReport report) {
   *totalMbit = 0;
-  return checkCart(totalMbit, nullptr, nullptr, nullptr, readProtection, verbose, reportSize) !=
+  if (fe.showsCartAtEveryDetection()) report = CartReport::WholeCart;
+  return checkCart(totalMbit, nullptr, nullptr, nullptr, readProtection, verbose, report) !=
          CART_DETECTION_FAILED;
 }
 

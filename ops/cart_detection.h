@@ -2,13 +2,16 @@
 // Detection as the cartridge operations need it, and what they read from the
 // cartridge it found: the blocks its chips really have, its kind, and whether
 // a write to it goes through the chips' unlock-bypass mode.
+#include "cart/detect.h"
+#include "ops/frontend.h"
 
-// Sets *totalMbit to 0 and runs detection. False when an exchange of the
-// detection failed (detection has said so); *totalMbit is then 0. An
-// operation must not go on from a detection that did not hear every answer.
-// `reportSize` shows the size and ROM name also when the protection map is read.
-bool detectCartForOperation(unsigned char* totalMbit, bool readProtection, bool verbose,
-                            bool reportSize = false);
+// Sets *totalMbit to 0 and runs detection, showing what `report` asks or, on
+// a front end that shows the cartridge at every detection, the whole
+// cartridge. False when an exchange of the detection failed (detection has
+// said so); *totalMbit is then 0. An operation must not go on from a
+// detection that did not hear every answer.
+bool detectCartForOperation(const Frontend& fe, unsigned char* totalMbit, bool readProtection,
+                            bool verbose, CartReport report = CartReport::AsAsked);
 
 // Whether the latest detection found a chip.
 bool chipsFound();

@@ -15,7 +15,8 @@ bool cartInfo() {
   return true;
 }
 
-bool protectedBlocks() {
-  showProtectedBlocks();
+bool protectedBlocks(const Frontend& fe) {
+  if (fe.showsCartAtEveryDetection()) showCartAndProtectedBlocks();
+  else showProtectedBlocks();
   return chipsFound();
 }

@@ -1,9 +1,12 @@
 #pragma once
 // Cart Info and Protected Blocks, the two reports on the cartridge. A report
 // has no result of its own: it did its job when a chip answered.
+#include "ops/frontend.h"
 
 // Each chip's identification, the total size, the ROM name, and what the
 // cartridge's header says. True when detection found a chip.
 bool cartInfo();
-// The protection state of every block. True when detection found a chip.
-bool protectedBlocks();
+// The protection state of every block, with the cartridge as Cart Info shows
+// it on a front end that shows it at every detection. True when detection
+// found a chip.
+bool protectedBlocks(const Frontend& fe);

@@ -189,7 +189,7 @@ bool flashFile(Frontend& fe, std::FILE* file, const char* path, bool readBack) {
   unsigned char totalMbit = 0;
   // Sizes and codes made up from failed reads must not decide what is erased;
   // the protection map, read quietly, tells whether the cartridge may be erased.
-  if (!detectCartForOperation(&totalMbit, true, false, true)) return false;
+  if (!detectCartForOperation(fe, &totalMbit, true, false, CartReport::SizeAndName)) return false;
   const std::time_t start = std::time(nullptr);
   const unsigned int flashSize = static_cast<unsigned int>(totalMbit) << MBIT_SHIFT;
   const unsigned int writeLength = compareRomSize(romSize, flashSize, SIZE_LINES);

@@ -45,6 +45,9 @@ class Frontend {
   // without one tests between its steps: the terminal's Ctrl-C. The GUI
   // offers none.
   virtual bool stopRequested() { return false; }
+  // Whether every detection shows the cartridge as Cart Info does: the
+  // terminal has no start-up report and shows it by the operation's own.
+  virtual bool showsCartAtEveryDetection() const { return false; }
 };
 
 // The share of the bar that `done` of `total` fills; none while the total is 0.

@@ -25,9 +25,10 @@ const GameLayout GAME_LAYOUTS[] = {
     {16, {{32, 33}, {30, 31}}},
 };
 
-void addBlock(std::vector<ByteRange>* out, unsigned char chip, unsigned char block) {
-  out->push_back({static_cast<unsigned long>(blockNumToAddr(chip, block)),
-                  static_cast<unsigned long>(blockSize(block))});
+void addBlock(std::vector<ByteRange>* out, unsigned char chip0Mbit, unsigned char chip,
+              unsigned char block) {
+  out->push_back({static_cast<unsigned long>(blockNumToAddr(chip0Mbit, chip, block)),
+                  static_cast<unsigned long>(blockSize(chip0Mbit, block))});
 }
 
 const KnownDump* findDump(const std::vector<KnownDump>& dumps, std::size_t size,
@@ -100,7 +101,7 @@ std::vector<ByteRange> cartSaveRanges() {
   for (unsigned char chip = 0; chip < 2; ++chip) {
     if (G_chipSize[chip] == 0) continue;
     for (unsigned char block = 0; block < BLOCKS_PER_CHIP; ++block)
-      if (G_prot[chip * BLOCKS_PER_CHIP + block] == 0) addBlock(&out, chip, block);
+      if (G_prot[chip * BLOCKS_PER_CHIP + block] == 0) addBlock(&out, G_chipSize[0], chip, block);
   }
   return out;
 }
@@ -111,13 +112,9 @@ std::vector<ByteRange> gameSaveRanges(std::size_t imageSize) {
     const std::size_t bytes =
         (static_cast<std::size_t>(layout.chipMbit) << MBIT_SHIFT) * layout.saveBlocks.size();
     if (bytes != imageSize) continue;
-    // The block map follows chip 0's size in the cartridge state; lend it the
-    // image's for the moment.
-    const unsigned char detected = G_chipSize[0];
-    G_chipSize[0] = layout.chipMbit;
     for (unsigned char chip = 0; chip < layout.saveBlocks.size(); ++chip)
-      for (unsigned char block : layout.saveBlocks[chip]) addBlock(&out, chip, block);
-    G_chipSize[0] = detected;
+      for (unsigned char block : layout.saveBlocks[chip])
+        addBlock(&out, layout.chipMbit, chip, block);
   }
   return out;
 }

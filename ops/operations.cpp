@@ -29,7 +29,7 @@ const std::vector<Operation> OPERATIONS = {
     {OperationId::Info, "info", "identification of each chip, total size, ROM name", Asks::Nothing,
      CartUse::OwnDetection, [](Frontend&, Options) { return outcome(cartInfo()); }},
     {OperationId::Protect, "protect", "protection state of every block", Asks::Nothing,
-     CartUse::OwnDetection, [](Frontend&, Options) { return outcome(protectedBlocks()); }},
+     CartUse::OwnDetection, [](Frontend& fe, Options) { return outcome(protectedBlocks(fe)); }},
     {OperationId::Backup, "backup", "copy the whole cartridge into FILE", Asks::FileToWrite,
      CartUse::OwnDetection, [](Frontend& fe, Options o) { return outcome(backupRom(fe, o)); }},
     {OperationId::Verify, "verify", "compare the ROM image FILE with the cartridge",

@@ -1,9 +1,9 @@
 #pragma once
 // ROM image files: the cartridge's bytes from address 0, chip 0 then chip 1.
+#include "link/chip_address.h"
 #include "link/packets.h"
 
 constexpr const char* ROM_FILE_PATTERN = "*.{ngp,rom,bin}";
-constexpr unsigned int MBIT_SHIFT = 17;              // Mbit to bytes
 constexpr unsigned char ROM_READ_PACKETS = 128;      // largest read request: 8192 bytes
 constexpr unsigned int ROM_READ_BYTES = ROM_READ_PACKETS * PACKET_SIZE;
 

@@ -3,14 +3,16 @@
 #include <cctype>
 #include <cstring>
 
+#include "cart/cart_state.h"
 #include "link/log.h"
 
 namespace {
 
 constexpr const char* LICENCES[] = {"COPYRIGHT BY SNK CORPORATION", " LICENSED BY SNK CORPORATION"};
 constexpr std::size_t LICENCE_BYTES = 28;
-constexpr std::size_t GAME_ID_AT = 0x20, VERSION_AT = 0x22, SYSTEM_AT = 0x23, TITLE_AT = 0x24;
-constexpr std::size_t TITLE_BYTES = 12;
+constexpr std::size_t GAME_ID_AT = 0x20, VERSION_AT = 0x22, SYSTEM_AT = 0x23,
+                      TITLE_AT = ROM_NAME_OFFSET;
+constexpr std::size_t TITLE_BYTES = ROM_NAME_LENGTH;
 
 const char* systemText(unsigned char system) {
   if (system == 0x00) return "monochrome";

@@ -159,7 +159,7 @@ bool backupSaveGame(Frontend& fe) {
     return false;
   }
   unsigned char totalMbit = 0;
-  if (!detectCartForOperation(&totalMbit, true, false)) return false;
+  if (!detectCartForOperation(fe, &totalMbit, true, false)) return false;
   if (isSolvaneCart()) {
     printWindow("");
     printWindow("Can't backup savegame from flash cart!");

@@ -13,18 +13,21 @@
 #include <memory>
 #include <vector>
 
+#include "cart/blockmap.h"
+#include "cart/cart_state.h"
+
 constexpr const char* SAVEGAME_PATTERN = "*.{ngf}";
 constexpr std::uint16_t SAVEGAME_VERSION = 0x53;
 constexpr std::size_t SAVEGAME_HEADER_SIZE = 16;  // file header and block header alike
 // A backup holds at most one block per flash block: 35 per chip, 70 for a
 // cartridge of two chips. The restore holds a file to the chips it finds.
-constexpr unsigned int SAVEGAME_MAX_BLOCKS_PER_CHIP = 35;
+constexpr unsigned int SAVEGAME_MAX_BLOCKS_PER_CHIP = BLOCKS_PER_CHIP;
 constexpr unsigned int SAVEGAME_MAX_BLOCKS = 2 * SAVEGAME_MAX_BLOCKS_PER_CHIP;
 // A block is restored into the one flash block that holds it, and the largest
 // flash block holds 64 KiB: no file beyond 70 such blocks can be restored, so a
 // longer `len` is refused before anything is allocated for it (4,588,656 bytes).
 constexpr std::uint64_t SAVEGAME_MAX_LEN =
-    SAVEGAME_HEADER_SIZE + SAVEGAME_MAX_BLOCKS * (SAVEGAME_HEADER_SIZE + 0x10000);
+    SAVEGAME_HEADER_SIZE + SAVEGAME_MAX_BLOCKS * (SAVEGAME_HEADER_SIZE + MAIN_BLOCK_SIZE);
 
 struct SaveGameHeader {
   std::uint16_t version = SAVEGAME_VERSION;

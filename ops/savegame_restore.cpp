@@ -491,7 +491,7 @@ bool restoreSaveGame(Frontend& fe) {
   SaveGame save;
   if (!readSaveGameFile(path.c_str(), &save)) return false;
   unsigned char totalMbit = 0;
-  if (!detectCartForOperation(&totalMbit, true, false)) return false;
+  if (!detectCartForOperation(fe, &totalMbit, true, false)) return false;
   if (!saveGameFitsCart(save)) return false;
   return writeToCart(fe, save, decideTurboMode());
 }

@@ -9,6 +9,7 @@
 #include "cart/cart_state.h"
 #include "link/chip_address.h"
 #include "link/log.h"
+#include "link/packets.h"
 #include "link/transfers.h"
 #include "ops/cart_detection.h"
 #include "ops/image_report.h"
@@ -57,7 +58,7 @@ void reportMismatches(const Walk& w, unsigned int len) {
 
 // One request: the file's bytes, the cartridge's bytes, the comparison.
 End compareRequest(Walk& w, unsigned char chip, unsigned char block, unsigned char packets) {
-  const unsigned int len = packets * 64u;
+  const unsigned int len = packets * PACKET_SIZE;
   const std::size_t got = std::fread(w.fileBuf, 1, len, w.file);
   if (got < len) {
     printWindow("End of file reached at addr 0x%06X", static_cast<unsigned int>(w.offset + got));
@@ -88,7 +89,7 @@ End walkBlock(Walk& w, unsigned char chip, unsigned char block) {
     const unsigned char packets = requestPackets(remaining);
     const End end = compareRequest(w, chip, block, packets);
     if (end != End::Walked) return end;
-    remaining -= packets * 64u;
+    remaining -= packets * PACKET_SIZE;
     if (remaining > 0 && !w.fe.progressShown()) break;
   }
   return End::Walked;
@@ -146,7 +147,7 @@ VerifyResult reportWalk(Walk& w, End end, std::time_t start) {
 VerifyResult verifyFile(Frontend& fe, std::FILE* file, const char* name) {
   const unsigned int romSize = inputFileSize(file);
   unsigned char totalMbit = 0;
-  if (!detectCartForOperation(&totalMbit, true, false)) return VerifyResult::Failed;
+  if (!detectCartForOperation(fe, &totalMbit, true, false)) return VerifyResult::Failed;
   const unsigned int flashSize = static_cast<unsigned int>(totalMbit) << MBIT_SHIFT;
   const std::time_t start = std::time(nullptr);
   const unsigned int progressTotal = compareRomSize(romSize, flashSize, SIZE_LINES);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "link/chip_address.h"
+
 namespace sim {
 
 namespace {
@@ -36,7 +38,7 @@ const char* flashModeName(FlashMode mode) {
 FlashChip::FlashChip(const FlashConfig& config) : config_(config) {
   if (config.sizeMbit != 4 && config.sizeMbit != 8 && config.sizeMbit != 16)
     throw std::invalid_argument("flash chip size must be 4, 8 or 16 Mbit");
-  const unsigned int size = static_cast<unsigned int>(config.sizeMbit) * 0x20000u;
+  const unsigned int size = static_cast<unsigned int>(config.sizeMbit) << MBIT_SHIFT;
   mask_ = size - 1;
   mem_.assign(size, 0xFF);
   for (unsigned int base = 0; base < size - kBig; base += kBig) blockBase_.push_back(base);

@@ -4,11 +4,14 @@
 // little-endian, as the kernel's `descriptors` attribute holds them.
 #include <vector>
 
+#include "link/packets.h"
 #include "sim/linker.h"
 
 namespace sim {
 
-constexpr int kLinkerMaxPacket = 64;  // wMaxPacketSize of both bulk endpoints
+// wMaxPacketSize of both bulk endpoints: each packet of the protocol is one
+// USB packet, so a short one ends a transfer.
+constexpr int kLinkerMaxPacket = PACKET_SIZE;
 
 // Full-speed vendor device: one configuration, interface 0, bulk OUT and IN.
 std::vector<unsigned char> linkerDescriptors();

@@ -9,6 +9,7 @@
 
 #include "gui/chooser_driver.h"
 #include "gui/operation_fixture.h"
+#include "link/packets.h"
 
 namespace {
 
@@ -168,6 +169,33 @@ TEST_F(OperationTest, CancelStopsTheOperation) {
     TearDown();
     std::filesystem::remove(file);
   }
+}
+
+// Cancel in Flash's read-back window: the cartridge was written, and the log
+// says it was not checked; no success line.
+TEST_F(OperationTest, CancelWhileReadingBackSaysTheCartridgeWasNotChecked) {
+  startWith("flash-4m");
+  const std::string file = path("chosen.ngp");
+  std::string error;
+  ASSERT_TRUE(cart_->dumpToFile(file, &error)) << error;
+  // Only the reads are slowed, so the write is quick and the read-back lasts
+  // long enough for the script to press Cancel in it.
+  linker_->setTrace([](bool toLinker, const unsigned char* data, int len) {
+    if (toLinker && len >= PACKET_SIZE && data[0] == OP_READ64XN) usleep(20000);
+  });
+  gui::Script script(20.0);
+  script.waitFor([] { return gui::readyChooser("Load a ROM") != nullptr; }).act([&] {
+    gui::answerChooser(gui::readyChooser("Load a ROM"), file);
+  });
+  script.waitFor([] { return progressShownWithTitle("Reading back"); }).act([] {
+    gui::click(progress_button);
+  });
+  press(flashButton(), script);
+  linker_->setTrace(nullptr);
+
+  EXPECT_TRUE(logged("Read-back cancelled: the cartridge was written but not checked."));
+  EXPECT_FALSE(loggedStartingWith("Flashing done."));
+  EXPECT_FALSE(logged("The cartridge now equals the file."));
 }
 
 // A whole backup through the dialogs, then a verify of what it wrote, each

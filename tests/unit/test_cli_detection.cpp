@@ -21,7 +21,6 @@ namespace {
 class CliDetection : public EmulatedCartTest {
  protected:
   void TearDown() override {
-    reportEveryDetection(false);
     std::filesystem::remove_all(dir_);
     EmulatedCartTest::TearDown();
   }
@@ -58,7 +57,6 @@ TEST_F(CliDetection, EachCommandDetectsOnceAndShowsTheCartOnce) {
       {OperationId::Peek, "", {0x24}},
       {OperationId::Poke, "", {0x60000, 0xF0}},
   };
-  reportEveryDetection(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.command));
     emu->log().clear();
