@@ -18,12 +18,8 @@ LinkerRequest decode(const unsigned char* p) {
   unsigned char a2 = 0, a1 = 0, a0 = 0, n = 0;
   const unsigned char* carried = nullptr;
   switch (p[0]) {
-    case OP_READ:
-      get_read_message(p, &a2, &a1, &a0, &r.chip);
-      break;
-    case OP_WRITE:
-      get_write_message(p, &a2, &a1, &a0, &r.value, &r.chip);
-      break;
+    case OP_READ: get_read_message(p, &a2, &a1, &a0, &r.chip); break;
+    case OP_WRITE: get_write_message(p, &a2, &a1, &a0, &r.value, &r.chip); break;
     case OP_READ64XN:
       get_read64xN_message(p, &a2, &a1, &a0, &r.chip, &n);
       r.count = n;
@@ -43,7 +39,8 @@ LinkerRequest decode(const unsigned char* p) {
   r.offset = offsetOf(a2, a1, a0);
   if (carried) {
     r.bytes = n;
-    r.data.assign(carried, carried + n);
+    // A count past the packet's end is the request's own fault: keep what is there.
+    r.data.assign(carried, carried + std::min<std::ptrdiff_t>(n, p + PACKET_SIZE - carried));
   }
   return r;
 }
@@ -64,7 +61,8 @@ void RequestRecorder::onPacket(bool toLinker, const unsigned char* packet, int l
   std::memcpy(p, packet, static_cast<std::size_t>(std::min(len, PACKET_SIZE)));
   if (dataPackets_ > 0) {  // headerless data of a flash-write-64xN
     --dataPackets_;
-    if (!requests_.empty()) requests_.back().data.insert(requests_.back().data.end(), p, p + PACKET_SIZE);
+    if (!requests_.empty())
+      requests_.back().data.insert(requests_.back().data.end(), p, p + PACKET_SIZE);
     return;
   }
   requests_.push_back(decode(p));

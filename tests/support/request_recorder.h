@@ -11,10 +11,10 @@ struct LinkerRequest {
   unsigned char opcode;
   unsigned char chip;
   unsigned int offset;
-  unsigned char value;  // the byte written (write_byte)
-  unsigned char turbo;  // flash writes
-  unsigned int bytes;   // data bytes a flash write announces
-  unsigned int count;   // 64-byte packets asked for (read-64xN)
+  unsigned char value;              // the byte written (write_byte)
+  unsigned char turbo;              // flash writes
+  unsigned int bytes;               // data bytes a flash write announces
+  unsigned int count;               // 64-byte packets asked for (read-64xN)
   std::vector<unsigned char> data;  // the data bytes that reached the linker
 };
 
