@@ -46,7 +46,6 @@ class FlashRomTest : public EmulatedCartTest {
  protected:
   void SetUp() override {
     EmulatedCartTest::SetUp();
-    G_flashReadBack = true;
     fe.onProgressOpen = [this](const std::string& title) {
       phaseStart_[title] = recorder.all().size();
       if (onPhase) onPhase(title);

@@ -26,12 +26,6 @@ constexpr unsigned long kSaveBlock = 0x60000, kSaveBytes = 0x10000;  // official
 
 class ImageReportTest : public RomOpsTest {
  protected:
-  void TearDown() override {
-    G_userDumpLists.clear();
-    G_refuseUnlicensedRom = false;
-    RomOpsTest::TearDown();
-  }
-
   // A 4 Mbit image of game NEOP0007 with a licence string; its save block
   // holds a save (random bytes, not 0xFF).
   static Bytes gameImage(bool licensed = true) {
