@@ -28,6 +28,7 @@ void ScriptedFrontend::progressOpen(const char* title) {
   open_ = true;
   shown_ = true;
   rounds_ = 0;
+  if (onProgressOpen) onProgressOpen(titles_.back());
 }
 
 void ScriptedFrontend::progressSet(float fraction) { fractions_.push_back(fraction); }

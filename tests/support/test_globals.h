@@ -1,0 +1,6 @@
+#pragma once
+// The program's global state as a fresh start leaves it: the cartridge state,
+// the settings, what the command line's options set, the detection report and
+// the clocks tests may replace. Every fixture that runs operations calls it
+// before and after each test.
+void resetTestGlobals();
