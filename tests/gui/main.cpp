@@ -7,9 +7,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "app/toolkit_lock.h"
 #include "gui/gui_harness.h"
+#include "support/scratch_dir.h"
 
 namespace {
 constexpr unsigned WATCHDOG_SECONDS = 20;
@@ -29,12 +31,11 @@ class Isolation : public testing::EmptyTestEventListener {
     snprintf(currentTest, sizeof currentTest, "%s.%s", info.test_suite_name(), info.name());
     alarm(WATCHDOG_SECONDS);
     startDir_ = std::filesystem::current_path();
-    char tmpl[] = "/tmp/vt_gui_XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    setenv("HOME", dir_.c_str(), 1);
+    home_ = std::make_unique<ScratchDir>();
+    setenv("HOME", home_->dir().c_str(), 1);
     // Safety copies of save-games go under the test's home, not the user's.
     unsetenv("XDG_DATA_HOME");
-    std::filesystem::current_path(dir_);
+    std::filesystem::current_path(home_->dir());
     gui::resetToolkitState();
   }
 
@@ -42,13 +43,12 @@ class Isolation : public testing::EmptyTestEventListener {
     alarm(0);
     gui::resetToolkitState();
     std::filesystem::current_path(startDir_);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    home_.reset();
   }
 
  private:
   std::filesystem::path startDir_;
-  std::filesystem::path dir_;
+  std::unique_ptr<ScratchDir> home_;
 };
 }  // namespace
 

@@ -6,10 +6,12 @@
 #include "app/main_window.h"
 #include "gui/gui_harness.h"
 #include "link/log.h"
+#include "support/test_globals.h"
 
 class MainWindowTest : public testing::Test {
  protected:
   void SetUp() override {
+    resetTestGlobals();
     makeMainWindow();
     window->show();
     gui::waitUntilDrawn(window);
@@ -18,5 +20,6 @@ class MainWindowTest : public testing::Test {
   void TearDown() override {
     setLogSink(nullptr);
     destroyMainWindow();
+    resetTestGlobals();
   }
 };

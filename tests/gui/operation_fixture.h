@@ -11,24 +11,19 @@
 
 #include "app/input_window.h"
 #include "app/progress_window.h"
-#include "cart/cart_state.h"
-#include "cart/settings.h"
 #include "gui/gui_harness.h"
 #include "gui/startup_fixture.h"
 
 class OperationTest : public StartupTest {
  protected:
   void SetUp() override {
-    resetCartState();
-    resetSettings();
+    StartupTest::SetUp();
     // Start-up may move to the login's home directory: files go here instead.
     dir_ = std::filesystem::current_path();
   }
   void TearDown() override {
     destroyProgressWindow();
     StartupTest::TearDown();
-    resetCartState();
-    resetSettings();
   }
 
   // Starts the program with `preset` in a linker of the right firmware.

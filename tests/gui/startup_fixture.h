@@ -2,6 +2,7 @@
 // Start-up against the in-process emulated linker holding an emulated
 // cartridge, and the clean-up that lets the next test start again from nothing.
 #include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,9 +15,11 @@
 #include "sim/cartridge.h"
 #include "sim/fake_libusb.h"
 #include "sim/linker.h"
+#include "support/test_globals.h"
 
 class StartupTest : public testing::Test {
  protected:
+  void SetUp() override { resetTestGlobals(); }
   void TearDown() override {
     closeLinker();
     setLogSink(nullptr);
@@ -24,6 +27,7 @@ class StartupTest : public testing::Test {
     sim::fakeusb::reset();
     linker_.reset();
     cart_.reset();
+    resetTestGlobals();
   }
 
   // A new linker and cartridge each time, so that a table of runs starts each

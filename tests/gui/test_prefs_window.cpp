@@ -25,11 +25,6 @@ class PrefsTest : public MainWindowTest {
     MainWindowTest::SetUp();
     Fl::atclose = closingDown;
     operations_group->activate();
-    resetSettings();
-  }
-  void TearDown() override {
-    resetSettings();
-    MainWindowTest::TearDown();
   }
 
   // Presses Preferences; `inside` runs once the dialog is up, then Close.

@@ -2,9 +2,6 @@
 
 #include <iomanip>
 
-#include "cart/cart_state.h"
-#include "cart/clock.h"
-#include "cart/settings.h"
 #include "link/connection.h"
 #include "sim/fake_libusb.h"
 
@@ -39,8 +36,8 @@ std::vector<BusCycle> RecordingBus::reads() const {
   return out;
 }
 
-EmulatedCart::EmulatedCart(std::unique_ptr<sim::Cartridge> cart)
-    : cart_(std::move(cart)), bus_(*cart_), linker_(bus_) {}
+EmulatedCart::EmulatedCart(std::unique_ptr<sim::Cartridge> cart, sim::CartBus* front)
+    : cart_(std::move(cart)), bus_(front ? *front : *cart_), linker_(bus_) {}
 
 std::unique_ptr<EmulatedCart> EmulatedCart::insert(const std::string& preset,
                                                    const sim::PresetOptions& options) {
@@ -50,37 +47,22 @@ std::unique_ptr<EmulatedCart> EmulatedCart::insert(const std::string& preset,
     ADD_FAILURE() << "cartridge '" << preset << "': " << error;
     return nullptr;
   }
-  std::unique_ptr<EmulatedCart> emu(new EmulatedCart(std::move(cart)));
+  return insert(std::move(cart));
+}
+
+std::unique_ptr<EmulatedCart> EmulatedCart::insert(std::unique_ptr<sim::Cartridge> cart,
+                                                   sim::CartBus* front) {
+  std::unique_ptr<EmulatedCart> emu(new EmulatedCart(std::move(cart), front));
   sim::fakeusb::reset();
   sim::fakeusb::attach(&emu->linker_);
   if (!openLinker()) {
     ADD_FAILURE() << "the emulated linker did not open";
     return nullptr;
   }
-  emu->log_.clear();
   return emu;
 }
 
 EmulatedCart::~EmulatedCart() {
   closeLinker();
   sim::fakeusb::reset();
-}
-
-void EmulatedCartTest::SetUp() {
-  resetCartState();
-  resetSettings();
-  setMonotonicClockForTests(nullptr);
-}
-
-void EmulatedCartTest::TearDown() {
-  emu.reset();
-  resetCartState();
-  resetSettings();
-  setMonotonicClockForTests(nullptr);
-}
-
-bool EmulatedCartTest::insert(const std::string& preset, const sim::PresetOptions& options) {
-  emu.reset();
-  emu = EmulatedCart::insert(preset, options);
-  return emu != nullptr;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // An emulated cartridge in an emulated linker, reached through the in-process
-// libusb stand-in with the connection open and the log captured. Every bus
-// cycle the linker makes on the cartridge can be recorded.
+// libusb stand-in with the connection open. Every bus cycle the linker makes
+// on the cartridge can be recorded.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,7 +11,6 @@
 
 #include "sim/cartridge.h"
 #include "sim/linker.h"
-#include "support/log_capture.h"
 
 namespace sim {
 std::ostream& operator<<(std::ostream& os, const BusCycle& c);  // for test failure messages
@@ -48,6 +47,10 @@ class EmulatedCart {
   // connection does not open.
   static std::unique_ptr<EmulatedCart> insert(const std::string& preset,
                                               const sim::PresetOptions& options = {});
+  // A cartridge of the test's own; `front`, when given, is a bus of the test's
+  // between the recording bus and the cartridge.
+  static std::unique_ptr<EmulatedCart> insert(std::unique_ptr<sim::Cartridge> cart,
+                                              sim::CartBus* front = nullptr);
   ~EmulatedCart();
   EmulatedCart(const EmulatedCart&) = delete;
   EmulatedCart& operator=(const EmulatedCart&) = delete;
@@ -56,25 +59,11 @@ class EmulatedCart {
   sim::FlashChip& chip(int position) { return *cart_->chip(position); }
   RecordingBus& bus() { return bus_; }
   sim::Linker& linker() { return linker_; }
-  LogCapture& log() { return log_; }
 
  private:
-  explicit EmulatedCart(std::unique_ptr<sim::Cartridge> cart);
+  EmulatedCart(std::unique_ptr<sim::Cartridge> cart, sim::CartBus* front);
 
-  LogCapture log_;
   std::unique_ptr<sim::Cartridge> cart_;
   RecordingBus bus_;
   sim::Linker linker_;
-};
-
-// Test base: fresh cartridge state, settings and clock around every test.
-class EmulatedCartTest : public ::testing::Test {
- protected:
-  void SetUp() override;
-  void TearDown() override;
-  // Replaces any cartridge inserted before; false (and a test failure) when
-  // it cannot: ASSERT_TRUE(insert(...)).
-  bool insert(const std::string& preset, const sim::PresetOptions& options = {});
-
-  std::unique_ptr<EmulatedCart> emu;
 };

@@ -29,6 +29,7 @@ void ScriptedFrontend::progressOpen(const char* title, unsigned long totalBytes)
   open_ = true;
   shown_ = true;
   rounds_ = 0;
+  if (onProgressOpen) onProgressOpen(titles_.back());
 }
 
 void ScriptedFrontend::progressSet(unsigned long done, unsigned long total) {

@@ -3,6 +3,7 @@
 // the event round at which the user presses Cancel. It records what the
 // operation asked, so tests can check titles, patterns and proposed names.
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ class ScriptedFrontend : public Frontend {
 
   // The user stops (Ctrl-C) at the k-th stop test (1 = the first) and after.
   void stopAtTest(long k) { stopAt_ = k; }
+  // Called as each progress window opens, with its title: a test acts there.
+  std::function<void(const std::string& title)> onProgressOpen;
 
   std::string chooseFile(const char* title, const char* pattern, FileMode mode,
                          const char* preset) override;

@@ -4,26 +4,22 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
-#include <string>
+#include <memory>
+
+#include "support/scratch_dir.h"
 
 namespace {
 
 class PrivateDataHome : public ::testing::Environment {
  public:
   void SetUp() override {
-    char tmpl[] = "/tmp/vt-data-home-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    setenv("XDG_DATA_HOME", dir_.c_str(), 1);
+    dir_ = std::make_unique<ScratchDir>();
+    setenv("XDG_DATA_HOME", dir_->dir().c_str(), 1);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  void TearDown() override { dir_.reset(); }
 
  private:
-  std::string dir_;
+  std::unique_ptr<ScratchDir> dir_;
 };
 
 ::testing::Environment* const g_dataHome =

@@ -1,40 +1,35 @@
 #include "rom_ops_fixture.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "cart/cart_state.h"
 #include "link/packets.h"
 
-void RomOpsTest::SetUp() {
-  EmulatedCartTest::SetUp();
-  char templ[] = "/tmp/vt-romops-XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  dir_ = templ;
-}
+namespace {
+bool isRead(const LinkerRequest& r) { return r.opcode == OP_READ64XN; }
+}  // namespace
 
 void RomOpsTest::TearDown() {
   EXPECT_FALSE(fe.progressOpenNow()) << "the progress window outlived the operation";
   EmulatedCartTest::TearDown();
-  std::filesystem::remove_all(dir_);  // symlinks go, never their targets
 }
 
 void RomOpsTest::insertCart(const std::string& preset, const sim::PresetOptions& options) {
-  reads.clear();
   onReadRequest = nullptr;
   ASSERT_TRUE(insert(preset, options));
-  emu->linker().setTrace([this](bool toLinker, const unsigned char* data, int len) {
-    if (!toLinker || len < PACKET_SIZE || data[0] != OP_READ64XN) return;
-    unsigned char a2, a1, a0, chip, n;
-    get_read64xN_message(data, &a2, &a1, &a0, &chip, &n);
-    reads.push_back({chip, (unsigned(a2) << 16) | (unsigned(a1) << 8) | a0, n * 64u});
-    if (onReadRequest) onReadRequest(reads.size());
-  });
+  recorder.onRequest = [this](const LinkerRequest& r) {
+    if (!isRead(r) || !onReadRequest) return;
+    const auto& all = recorder.all();
+    onReadRequest(static_cast<std::size_t>(std::count_if(all.begin(), all.end(), isRead)));
+  };
+}
+
+std::vector<ReadRequest> RomOpsTest::reads() const {
+  std::vector<ReadRequest> out;
+  for (const LinkerRequest& r : recorder.only(OP_READ64XN))
+    out.push_back({r.chip, r.offset, r.count * PACKET_SIZE});
+  return out;
 }
 
 void RomOpsTest::insertWithImage(const std::string& preset,
@@ -45,21 +40,6 @@ void RomOpsTest::insertWithImage(const std::string& preset,
   options.romFile = file;
   insertCart(preset, options);
   std::remove(file.c_str());
-}
-
-void RomOpsTest::writeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
-
-std::vector<unsigned char> RomOpsTest::readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
-bool RomOpsTest::exists(const std::string& path) {
-  return std::filesystem::exists(std::filesystem::symlink_status(path));
 }
 
 std::vector<unsigned char> RomOpsTest::makeImage(unsigned int bytes, const char* romName) {
@@ -99,7 +79,7 @@ bool isImageReport(const std::string& line) {
 
 std::vector<std::string> RomOpsTest::lines() const {
   std::vector<std::string> out;
-  for (const std::string& line : emu->log().lines())
+  for (const std::string& line : log.lines())
     if (!isImageReport(line)) out.push_back(withoutSeconds(line));
   return out;
 }

@@ -1,13 +1,13 @@
 #pragma once
-// Backup ROM and Verify ROM against an emulated linker and cartridge, with a
-// scripted front end, every read request recorded and a scratch directory
-// for ROM files.
+// Backup ROM and Verify ROM against an emulated linker and cartridge: the
+// read requests, link faults to strike them with, and the log as these tests
+// compare it.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "support/emulated_cart.h"
-#include "support/scripted_frontend.h"
+#include "support/emulated_cart_test.h"
 
 // One read-64xN request as the linker saw it.
 struct ReadRequest {
@@ -36,19 +36,14 @@ extern const char* const kDetectionFailed;
 
 class RomOpsTest : public EmulatedCartTest {
  protected:
-  void SetUp() override;
   void TearDown() override;
 
-  // Inserts the preset (replacing an earlier cartridge) with its read
-  // requests recorded; the log and the record start empty.
+  // Inserts the preset (replacing an earlier cartridge); the log and the
+  // record of requests start empty.
   void insertCart(const std::string& preset, const sim::PresetOptions& options = {});
   // The preset with `image` as its contents.
   void insertWithImage(const std::string& preset, const std::vector<unsigned char>& image);
 
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  static void writeFile(const std::string& path, const std::vector<unsigned char>& bytes);
-  static std::vector<unsigned char> readFile(const std::string& path);
-  static bool exists(const std::string& path);
   // Deterministic contents of `bytes` with `romName` (12 bytes) at 0x24.
   static std::vector<unsigned char> makeImage(unsigned int bytes, const char* romName);
 
@@ -59,17 +54,12 @@ class RomOpsTest : public EmulatedCartTest {
   // The lines from the first one equal to `from` on.
   std::vector<std::string> linesFrom(const std::string& from) const;
 
-  LogCapture& log() { return emu->log(); }
-  sim::Linker& linker() { return emu->linker(); }
-
-  ScriptedFrontend fe;
-  std::vector<ReadRequest> reads;  // every read-64xN request since insertCart()
-  std::function<void(std::size_t count)> onReadRequest;  // after each request is recorded
+  // Every read-64xN request since insertCart() or the latest recorder.clear().
+  std::vector<ReadRequest> reads() const;
+  // After each read-64xN request is recorded, with their number so far.
+  std::function<void(std::size_t count)> onReadRequest;
 
   void arm(const LinkFault& fault);
-
- private:
-  std::string dir_;
 };
 
 std::string timingLine(unsigned int bytes);  // "Verified %d bytes in S seconds."

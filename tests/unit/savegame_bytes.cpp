@@ -1,10 +1,5 @@
 #include "unit/savegame_bytes.h"
 
-#include <sys/stat.h>
-
-#include <fstream>
-#include <iterator>
-
 namespace savetest {
 
 namespace {
@@ -69,21 +64,6 @@ bool parseSaveFile(const Bytes& file, std::vector<Block>* blocks) {
     at += len;
   }
   return at == file.size();
-}
-
-Bytes readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool fileExists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace savetest

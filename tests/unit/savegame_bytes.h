@@ -2,7 +2,6 @@
 // Save-game files spelled out byte by byte for tests, independently of the
 // program's own encoder, and a plain parser for files the program wrote.
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace savetest {
@@ -25,9 +24,5 @@ Bytes pattern(std::size_t n, unsigned char seed);
 
 // The blocks of a well-formed file; false when it is not one.
 bool parseSaveFile(const Bytes& file, std::vector<Block>* blocks);
-
-Bytes readFile(const std::string& path);
-void writeFile(const std::string& path, const Bytes& bytes);
-bool fileExists(const std::string& path);
 
 }  // namespace savetest

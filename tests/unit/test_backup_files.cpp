@@ -63,7 +63,7 @@ class BackupFiles : public CartFixture {
 
   bool runEnding(const Operation& op, Ending ending) {
     if (ending == Ending::ReadFails)
-      linker->addFault({sim::FaultKind::ShortReply, OP_READ64XN, 3, 1, 10, 0});
+      linker().addFault({sim::FaultKind::ShortReply, OP_READ64XN, 3, 1, 10, 0});
     if (ending == Ending::Cancelled) op.cancel(fe);
     if (ending != Ending::DiskFull) return op.run(fe);
     FileSizeLimit limit(op.sizeLimit);
@@ -87,7 +87,7 @@ TEST_F(BackupFiles, AnOlderFileSurvivesEveryBackupThatDoesNotComplete) {
 
       EXPECT_EQ(done, c.ending == Ending::Completes);
       EXPECT_EQ(names(), std::vector<std::string>{op.file}) << "no temporary file stays behind";
-      const Bytes now = savetest::readFile(file);
+      const Bytes now = readFile(file);
       if (c.ending == Ending::Completes) {
         EXPECT_NE(now, kOld);
         struct stat st;
@@ -131,7 +131,7 @@ TEST_F(BackupFiles, ALinkKeepsPointingAtTheBackup) {
     SCOPED_TRACE(op.name);
     insertPreset(op.preset);
     fe = ScriptedFrontend();
-    savetest::writeFile(path("real"), kOld);
+    writeFile(path("real"), kOld);
     ASSERT_EQ(symlink("real", path(op.file).c_str()), 0);
     fe.answerFile(path(op.file));
 
@@ -140,7 +140,7 @@ TEST_F(BackupFiles, ALinkKeepsPointingAtTheBackup) {
     struct stat st;
     ASSERT_EQ(lstat(path(op.file).c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_NE(savetest::readFile(path("real")), kOld);
+    EXPECT_NE(readFile(path("real")), kOld);
     std::vector<std::string> expected = {"real", op.file};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names(), expected);

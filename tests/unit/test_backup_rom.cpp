@@ -64,21 +64,22 @@ TEST_P(BackupRomPresetTest, BacksUpTheLoadedImageThatThenVerifies) {
 
   // 8192 bytes per request, chip 1 from cartridge address 0x200000 on; one
   // event round per request, the bar one request behind.
-  ASSERT_EQ(reads.size(), c.bytes / kRequest);
-  ASSERT_EQ(fe.fractions().size(), reads.size() + 1);
-  EXPECT_EQ(fe.eventRounds(), static_cast<long>(reads.size()));
+  const std::vector<ReadRequest> made = reads();
+  ASSERT_EQ(made.size(), c.bytes / kRequest);
+  ASSERT_EQ(fe.fractions().size(), made.size() + 1);
+  EXPECT_EQ(fe.eventRounds(), static_cast<long>(made.size()));
   EXPECT_EQ(fe.fractions()[0], 0.0f);
-  for (unsigned int i = 0; i < reads.size(); ++i) {
+  for (unsigned int i = 0; i < made.size(); ++i) {
     const unsigned int address = i * kRequest;
-    EXPECT_EQ(reads[i].chip, address >= CHIP_SPAN ? 1 : 0) << i;
-    EXPECT_EQ(reads[i].offset, address & CHIP_OFFSET_MASK) << i;
-    EXPECT_EQ(reads[i].bytes, kRequest) << i;
+    EXPECT_EQ(made[i].chip, address >= CHIP_SPAN ? 1 : 0) << i;
+    EXPECT_EQ(made[i].offset, address & CHIP_OFFSET_MASK) << i;
+    EXPECT_EQ(made[i].bytes, kRequest) << i;
     const float shown = i == 0 ? 0.0f : static_cast<float>((i - 1) * kRequest) / c.bytes;
     EXPECT_FLOAT_EQ(fe.fractions()[i + 1], shown) << i;
   }
 
-  log().clear();
-  reads.clear();
+  log.clear();
+  recorder.clear();
   fe.answerFile(file);
   EXPECT_TRUE(verifyRom(fe));
   EXPECT_EQ(lines(), (Lines{"Verifying 'backup.ngp'", timingLine(c.bytes)}));
@@ -96,7 +97,7 @@ TEST_F(BackupRomTest, NoCartridgeEndsAfterDetection) {
   EXPECT_EQ(lines(), (Lines{"No cart detected!"}));
   EXPECT_TRUE(fe.fileQuestions().empty());
   EXPECT_TRUE(fe.progressTitles().empty());
-  EXPECT_FALSE(exists(path("empty.ngp")));
+  EXPECT_FALSE(fileExists(path("empty.ngp")));
 }
 
 TEST_F(BackupRomTest, NoFileChosen) {
@@ -104,7 +105,7 @@ TEST_F(BackupRomTest, NoFileChosen) {
   EXPECT_FALSE(backupRom(fe));
   EXPECT_EQ(linesFrom("No file selected."), (Lines{"No file selected."}));
   EXPECT_TRUE(fe.progressTitles().empty());
-  EXPECT_TRUE(reads.empty());
+  EXPECT_TRUE(reads().empty());
 }
 
 TEST_F(BackupRomTest, FileThatCannotBeCreated) {
@@ -113,7 +114,7 @@ TEST_F(BackupRomTest, FileThatCannotBeCreated) {
   EXPECT_FALSE(backupRom(fe));
   EXPECT_EQ(linesFrom("Can't open file!"), (Lines{"Can't open file!"}));
   EXPECT_TRUE(fe.progressTitles().empty());
-  EXPECT_TRUE(reads.empty());
+  EXPECT_TRUE(reads().empty());
 }
 
 // Cancel in event round k: request k is still made, then the copy stops and
@@ -123,7 +124,7 @@ TEST_F(BackupRomTest, CancelLeavesNoFile) {
   for (long k : {1L, 2L, 40L, 64L}) {
     SCOPED_TRACE(k);
     insertCart("official-4m");
-    reads.clear();
+    recorder.clear();
     ScriptedFrontend user;
     const std::string file = path("cancelled.ngp");
     writeFile(file, {1, 2, 3});
@@ -132,7 +133,7 @@ TEST_F(BackupRomTest, CancelLeavesNoFile) {
 
     EXPECT_FALSE(backupRom(user));
 
-    EXPECT_EQ(reads.size(), static_cast<std::size_t>(k));
+    EXPECT_EQ(reads().size(), static_cast<std::size_t>(k));
     EXPECT_EQ(readFile(file), (std::vector<unsigned char>{1, 2, 3}));
     EXPECT_EQ(linesFrom("Backing up ROM to 'cancelled.ngp'"),
               (Lines{"Backing up ROM to 'cancelled.ngp'",
@@ -154,8 +155,8 @@ TEST_F(BackupRomTest, TransferFaultsLeaveNoFile) {
 
     EXPECT_FALSE(backupRom(user));
 
-    EXPECT_FALSE(exists(file));
-    EXPECT_TRUE(log().containsRun(fault.lines));
+    EXPECT_FALSE(fileExists(file));
+    EXPECT_TRUE(log.containsRun(fault.lines));
     Lines tail = {"Wut?! usb recv error..", "Backup aborted. Deleting the backup file."};
     if (fault.inDetection) tail = {kDetectionFailed};
     const Lines all = lines();
@@ -175,9 +176,9 @@ TEST_F(BackupRomTest, TheRunGoesOnCorrectlyAfterAShortPacket) {
   linker().addFault({sim::FaultKind::ShortReply, OP_READ64XN, 2, 1, 20, 5});
   fe.answerFile(path("first.ngp"));
   EXPECT_FALSE(backupRom(fe));
-  EXPECT_FALSE(exists(path("first.ngp")));
+  EXPECT_FALSE(fileExists(path("first.ngp")));
 
-  log().clear();
+  log.clear();
   fe.answerFile(path("second.ngp"));
   EXPECT_TRUE(backupRom(fe));
   EXPECT_TRUE(readFile(path("second.ngp")) == image) << "the backup differs from the cartridge";
@@ -215,7 +216,7 @@ TEST_F(BackupRomTest, FullDiskDeletesThePartialFile) {
   EXPECT_EQ(linesFrom("Backing up ROM to 'partial.ngp'"),
             (Lines{"Backing up ROM to 'partial.ngp'", "Could not write to 'partial.ngp'.",
                    "Backup aborted. Deleting the backup file."}));
-  EXPECT_FALSE(exists(file));
+  EXPECT_FALSE(fileExists(file));
 }
 
 }  // namespace
@@ -265,7 +266,7 @@ TEST_F(BackupRomTest, ReadsThatDifferFailWithTheFirstAddress) {
                      "The cartridge does not read the same twice: clean its contacts and try again.",
                      "Backup aborted. Deleting the backup file."});
     EXPECT_EQ(linesFrom("Backing up ROM to 'flaky.ngp'"), expected);
-    EXPECT_EQ(reads.size(), c.flakyRequest);
+    EXPECT_EQ(reads().size(), c.flakyRequest);
     EXPECT_EQ(readFile(file), (std::vector<unsigned char>{1, 2, 3}));
     EXPECT_FALSE(user.progressOpenNow());
   }
@@ -285,7 +286,7 @@ TEST_F(BackupRomTest, ReadsThatAgreeMakeTheBackup) {
                    "Reading the cartridge again to compare (read 2 of 2).",
                    "Backup done. Wrote 524288 bytes.",
                    "All 2 reads of the cartridge were the same."}));
-  EXPECT_EQ(reads.size(), 128u);
+  EXPECT_EQ(reads().size(), 128u);
   EXPECT_EQ(fe.progressTitles(), (Lines{"Backing up a ROM", "Verifying read"}));
   EXPECT_FALSE(fe.progressOpenNow());
 }
@@ -300,8 +301,8 @@ TEST_F(BackupRomTest, CancelWhileComparingLeavesNoFile) {
 
   EXPECT_FALSE(backupRom(user, readingTimes(2)));
 
-  EXPECT_FALSE(exists(file));
-  EXPECT_EQ(reads.size(), 64u + 5u);
+  EXPECT_FALSE(fileExists(file));
+  EXPECT_EQ(reads().size(), 64u + 5u);
   EXPECT_EQ(lines().back(), "Backup aborted. Deleting the backup file.");
 }
 

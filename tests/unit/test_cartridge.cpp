@@ -1,17 +1,14 @@
 // The emulated cartridges as the host meets them on the bus: identification,
 // protection map, missing chips, contents in and out.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "sim/cartridge.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -187,23 +184,8 @@ TEST(CartridgeContents, GeneratedIsDeterministicWithNameAndSaveTags) {
 
 class CartridgeFiles : public ::testing::Test {
  protected:
-  std::string path(const char* name) {
-    std::string p = ::testing::TempDir() + "vt_cart_" + std::to_string(getpid()) + "_" + name;
-    made_.push_back(p);
-    return p;
-  }
-  static void writeFile(const std::string& p, const std::vector<unsigned char>& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  static std::vector<unsigned char> readFile(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  void TearDown() override {
-    for (const std::string& p : made_) std::remove(p.c_str());
-  }
-  std::vector<std::string> made_;
+  std::string path(const char* name) const { return scratch_.path(name); }
+  ScratchDir scratch_;
 };
 
 TEST_F(CartridgeFiles, RomImageFillsChip0ThenChip1AndDumpsBack) {

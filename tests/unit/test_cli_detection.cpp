@@ -2,10 +2,7 @@
 // one detection: the operation's own where it has one.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,25 +11,16 @@
 #include "cli/commands.h"
 #include "cli/terminal_frontend.h"
 #include "ops/operations.h"
-#include "support/emulated_cart.h"
+#include "support/emulated_cart_test.h"
 
 namespace {
 
 class CliDetection : public EmulatedCartTest {
  protected:
-  void TearDown() override {
-    std::filesystem::remove_all(dir_);
-    EmulatedCartTest::TearDown();
-  }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
   long count(const std::string& line) const {
-    const auto& lines = emu->log().lines();
+    const auto& lines = log.lines();
     return std::count(lines.begin(), lines.end(), line);
   }
-
-  std::filesystem::path dir_ =
-      std::filesystem::temp_directory_path() / ("vt_cli_detection_" + std::to_string(getpid()));
 };
 
 TEST_F(CliDetection, EachCommandDetectsOnceAndShowsTheCartOnce) {
@@ -42,7 +30,6 @@ TEST_F(CliDetection, EachCommandDetectsOnceAndShowsTheCartOnce) {
     std::vector<unsigned int> numbers;
   };
   ASSERT_TRUE(insert("official-4m"));
-  std::filesystem::create_directories(dir_);
   std::string error;
   ASSERT_TRUE(emu->cart().dumpToFile(path("cart.ngp"), &error)) << error;
   // In order: the save-game restored is the one backed up just before.
@@ -59,7 +46,7 @@ TEST_F(CliDetection, EachCommandDetectsOnceAndShowsTheCartOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.command));
-    emu->log().clear();
+    log.clear();
     emu->bus().clear();
     emu->bus().record(true);
     TerminalFrontend fe(c.file, c.numbers, nullptr);

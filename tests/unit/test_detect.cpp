@@ -8,7 +8,7 @@
 #include "cart/cart_state.h"
 #include "cart/detect.h"
 #include "link/packets.h"
-#include "support/emulated_cart.h"
+#include "support/emulated_cart_test.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST_F(Detection, CartInfoForEveryPreset) {
     std::memset(G_prot, 0, sizeof G_prot);
     unsigned char shared = 0xEE;
     const int result = checkCart(&shared, &shared, &shared, &shared, false, true);
-    EXPECT_EQ(emu->log().lines(), c.lines);
+    EXPECT_EQ(log.lines(), c.lines);
     EXPECT_EQ(G_chipSize[0], c.size0);
     EXPECT_EQ(G_chipSize[1], c.size1);
     const int total = c.size0 + c.size1;
@@ -96,10 +96,10 @@ TEST_F(Detection, NoCartridge) {
   const bool protection[] = {false, true};
   for (bool readProtection : protection) {
     SCOPED_TRACE(readProtection);
-    emu->log().clear();
+    log.clear();
     unsigned char total = 0xEE, manuf = 0xEE;
     EXPECT_EQ(checkCart(&total, &manuf, nullptr, nullptr, readProtection, true), -1);
-    EXPECT_EQ(emu->log().lines(), Lines{"No cart detected!"});
+    EXPECT_EQ(log.lines(), Lines{"No cart detected!"});
     EXPECT_EQ(total, 0xEE);
     EXPECT_EQ(manuf, 0xEE);
     EXPECT_EQ(G_chipSize[0], 0);
@@ -160,7 +160,7 @@ TEST_F(Detection, RomNameWithNulInside) {
   emu->chip(0).poke(0x24 + 4, 0x00);
   emu->chip(0).poke(0x24 + 11, 0xE9);  // not printable: taken as it is
   showCartInfo();
-  EXPECT_EQ(emu->log().lines().back(), "ROM name: 'VANT'");
+  EXPECT_EQ(log.lines().back(), "ROM name: 'VANT'");
   EXPECT_EQ(std::string(G_cartRomName, sizeof G_cartRomName),
             std::string("VANT\0RRA DE\xE9\0", 13));
 }
@@ -170,7 +170,7 @@ TEST_F(Detection, OnlyChip1AnswersNameStillFromChip0) {
   emu->cart().setChip(0, nullptr);
   emu->bus().record(true);
   showCartInfo();
-  EXPECT_EQ(emu->log().lines(),
+  EXPECT_EQ(log.lines(),
             concat({idLines(1, 0x98, 0x2F, 0x85), {"16mbit cart detected."},
                     {"ROM name: '" + std::string(12, '\x90') + "'"}}));
   EXPECT_EQ(G_chipSize[0], 0);
@@ -239,11 +239,11 @@ TEST_F(Detection, FailedExchangeEndsTheReportWithoutMadeUpLines) {
     const auto report = c.protection ? showProtectedBlocks : showCartInfo;
     ASSERT_TRUE(insert("official-2x16m"));
     report();
-    const Lines good = emu->log().lines();
-    emu->log().clear();
+    const Lines good = log.lines();
+    log.clear();
     emu->linker().addFault(c.fault);
     report();
-    const Lines all = emu->log().lines();
+    const Lines all = log.lines();
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.back(), "Cart detection failed: the linker did not answer every request.");
     const Lines shown = reportLines(all);
@@ -310,7 +310,7 @@ TEST_F(Detection, ProtectedBlocksOfOneEightMbitChip) {
       " Block 16 (0x0F8000) Unprotected", " Block 17 (0x0FA000) Unprotected",
       " Block 18 (0x0FC000) Protected",
   };
-  EXPECT_EQ(emu->log().lines(), want) << "no size line and no ROM name follow";
+  EXPECT_EQ(log.lines(), want) << "no size line and no ROM name follow";
   for (int b = 0; b < 2 * BLOCKS_PER_CHIP; ++b) {
     const bool unprotectedSave = b == 14 || b == 16 || b == 17;
     EXPECT_EQ(G_prot[b], unprotectedSave ? 0 : 1) << "entry " << b;
@@ -337,13 +337,13 @@ TEST_F(Detection, ProtectedBlocksForOtherPresets) {
     SCOPED_TRACE(c.preset);
     ASSERT_TRUE(insert(c.preset));
     showProtectedBlocks();
-    EXPECT_EQ(emu->log().lines(), c.lines);
+    EXPECT_EQ(log.lines(), c.lines);
   }
   // The last block line of each 16 Mbit chip, offsets restarting for chip 1.
-  EXPECT_TRUE(emu->log().containsRun({" Block 34 (0x1FC000) Unprotected",
+  EXPECT_TRUE(log.containsRun({" Block 34 (0x1FC000) Unprotected",
                                       "Chip #1 block protection:",
                                       " Block 00 (0x000000) Unprotected"}));
-  EXPECT_EQ(emu->log().lines().size(), 2u * (1 + 35));
+  EXPECT_EQ(log.lines().size(), 2u * (1 + 35));
 }
 
 // Protection read without printing (how Verify ROM and the save-game
@@ -353,7 +353,7 @@ TEST_F(Detection, QuietProtectionReadThenCartInfoResetsMap) {
   unsigned char total = 0;
   EXPECT_EQ(checkCart(&total, nullptr, nullptr, nullptr, true, false), 8);
   EXPECT_EQ(total, 8);
-  EXPECT_TRUE(emu->log().lines().empty());
+  EXPECT_TRUE(log.lines().empty());
   for (int b = 0; b < 2 * BLOCKS_PER_CHIP; ++b)
     EXPECT_EQ(G_prot[b], b < 19 ? 0 : 1) << "entry " << b << ": blocks not read stay 1";
   showCartInfo();

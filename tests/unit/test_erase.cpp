@@ -5,7 +5,7 @@
 #include "cart/clock.h"
 #include "cart/erase.h"
 #include "link/packets.h"
-#include "support/emulated_cart.h"
+#include "support/emulated_cart_test.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ TEST_F(EraseCart, CyclesForEachSelectorWithAndWithoutWait) {
     const std::vector<BusCycle>& cycles = emu->bus().cycles();
     for (size_t i = 0; i < wantWrites.size() && i < cycles.size(); ++i)
       EXPECT_TRUE(cycles[i].write) << "cycle " << i << " comes before the last command";
-    EXPECT_EQ(emu->log().lines(), c.log);
+    EXPECT_EQ(log.lines(), c.log);
 
     const std::vector<BusCycle> reads = emu->bus().reads();
     if (!c.wait) {
@@ -143,7 +143,7 @@ TEST_F(EraseCart, WaitIsBoundedForAChipThatNeverFinishes) {
     setMonotonicClockForTests(nullptr);
 
     Lines shown;
-    for (const std::string& line : emu->log().lines())
+    for (const std::string& line : log.lines())
       if (line != "read_byte: get_read_reply failure") shown.push_back(line);
     EXPECT_EQ(shown, c.log);
     // Gave up only once the bound had passed, and soon after it.
@@ -167,7 +167,7 @@ TEST_F(EraseCart, WaitEndsOnBitSevenNotOnErasedByte) {
   emu->bus().record(true);
   erase_cart(0, 1);
   setMonotonicClockForTests(nullptr);
-  EXPECT_EQ(emu->log().lines(), Lines{"Waiting for chip 0 to be erased."});
+  EXPECT_EQ(log.lines(), Lines{"Waiting for chip 0 to be erased."});
   ASSERT_FALSE(emu->bus().reads().empty());
   EXPECT_EQ(emu->bus().reads().back().value, 0x9A);
 }

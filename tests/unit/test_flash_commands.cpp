@@ -4,7 +4,7 @@
 #include "cart/flash_commands.h"
 #include "link/packets.h"
 #include "link/transfers.h"
-#include "support/emulated_cart.h"
+#include "support/emulated_cart_test.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ TEST_F(FlashCommands, CyclesOfEachSequence) {
     EXPECT_TRUE(c.send());
     EXPECT_EQ(emu->bus().cycles(), c.cycles);
   }
-  EXPECT_TRUE(emu->log().lines().empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 // A cycle that fails does not stop the others; the caller hears of it.
@@ -58,7 +58,7 @@ TEST_F(FlashCommands, FailedCycleStillSendsTheRest) {
   emu->bus().record(true);
   EXPECT_FALSE(flashChipErase(0));
   EXPECT_EQ(emu->bus().writes().size(), 6u);
-  EXPECT_EQ(emu->log().lines(), std::vector<std::string>{"write_byte: result = 0x10"});
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"write_byte: result = 0x10"});
   EXPECT_EQ(emu->chip(0).mode(), sim::FlashMode::Erasing);
 }
 

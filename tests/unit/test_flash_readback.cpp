@@ -9,9 +9,9 @@ TEST_F(FlashRomTest, ReadsBackWhatItWroteAfterTheWritePhase) {
   plug("flash-2x16m");
   const Bytes image = makeImage(CHIP_SPAN + 0x3000, 5);
   ASSERT_TRUE(flashImage(image)) << logText();
-  EXPECT_EQ(fe_.progressTitles(),
+  EXPECT_EQ(fe.progressTitles(),
             (std::vector<std::string>{"Erasing Cartridge", "Writing Cartridge", "Reading back"}));
-  EXPECT_TRUE(log_.containsRun(
+  EXPECT_TRUE(log.containsRun(
       {"Reading back " + std::to_string(image.size()) + " bytes to compare with the file."}));
   EXPECT_EQ(lastLines(2), doneLines());
   // The read requests cover the image, chip 1 from its offset 0, and no more.
@@ -22,7 +22,7 @@ TEST_F(FlashRomTest, ReadsBackWhatItWroteAfterTheWritePhase) {
     read += 8192;
   }
   EXPECT_EQ(read, CHIP_SPAN + 0x4000);
-  EXPECT_FALSE(fe_.progressOpenNow());
+  EXPECT_FALSE(fe.progressOpenNow());
 }
 
 // Programs the chip reports done yet does not keep, in every way of writing.
@@ -49,7 +49,7 @@ TEST_P(FlashReadBackCatches, ASilentlyFailedProgram) {
   image[c.failFrom] = 0x5A;  // a byte an erased cell (0xFF) cannot pass for
 
   EXPECT_FALSE(flashImage(image));
-  EXPECT_EQ(cart_->chip(c.failFrom / CHIP_SPAN)->counters().silentFailures, 3);
+  EXPECT_EQ(cart().chip(c.failFrom / CHIP_SPAN)->counters().silentFailures, 3);
   char line[96];
   std::snprintf(line, sizeof line,
                 "Read back differs at address 0x%06X: file 0x5A, cartridge 0xFF.", c.failFrom);
@@ -58,7 +58,7 @@ TEST_P(FlashReadBackCatches, ASilentlyFailedProgram) {
       << logText();
   EXPECT_TRUE(loggedPrefix("Wrote "));  // the write phase itself went through
   EXPECT_FALSE(logged("Flashing done."));
-  EXPECT_FALSE(fe_.progressOpenNow());
+  EXPECT_FALSE(fe.progressOpenNow());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,18 +74,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FlashRomTest, CancelDuringReadBackSaysTheCartridgeIsUnchecked) {
   plug("flash-4m");
-  fe_.cancelAtEventRound(2, 2);
+  fe.cancelAtEventRound(2, 2);
   EXPECT_FALSE(flashImage(makeImage(0x10000, 3)));
   EXPECT_EQ(lastLines(1), std::vector<std::string>{"Read-back cancelled: the cartridge "
                                                    "was written but not checked."});
   EXPECT_FALSE(logged("Flashing done."));
   EXPECT_EQ(requestsSince("Reading back").size(), 2u);  // the request in flight ends it
-  EXPECT_FALSE(fe_.progressOpenNow());
+  EXPECT_FALSE(fe.progressOpenNow());
 }
 
 TEST_F(FlashRomTest, ALostLinkDuringReadBackFailsTheRun) {
   plug("flash-4m");
-  atPhase("Reading back", [this] { linker_->unplugAfter(3); });  // within the second read
+  atPhase("Reading back", [this] { linker().unplugAfter(3); });  // within the second read
   EXPECT_FALSE(flashImage(makeImage(0x10000, 3)));
   EXPECT_EQ(lastLines(1), std::vector<std::string>{"Read-back failed: the cartridge "
                                                    "was written but not checked."});
@@ -96,14 +96,14 @@ TEST_F(FlashRomTest, WithoutReadBackALostByteGoesUnnoticed) {
   sim::PresetOptions options;
   options.failPrograms = 1;
   plug("flash-4m", options);
-  options_.readBack = false;
+  flashOptions.readBack = false;
   EXPECT_TRUE(flashImage(makeImage(0x10000, 3)));
   EXPECT_TRUE(requestsSince("Reading back").empty());
   EXPECT_EQ(lastLines(2),
             (std::vector<std::string>{"Flashing done.",
                                       "Not read back: the cartridge was not compared with the "
                                       "file."}));
-  EXPECT_EQ(cart_->chip(0)->counters().silentFailures, 1);
+  EXPECT_EQ(cart().chip(0)->counters().silentFailures, 1);
 }
 
 // A chip that Write Processing skips is neither written nor read back.

@@ -19,21 +19,20 @@ TEST_P(FlashRoundTrip, FlashedImageComesBackThroughBackupAndVerify) {
   const SizeCase c = GetParam();
   plug(c.preset);
   const Bytes image = makeImage(c.mbit * MBIT, 7 + c.mbit);
-  const std::string romPath = writeFile("round.ngp", image);
+  const std::string romPath = makeFile("round.ngp", image);
 
   ASSERT_TRUE(flash(romPath)) << logText();
-  EXPECT_TRUE(log_.containsRun({"Flashing 'round.ngp'"}));
+  EXPECT_TRUE(log.containsRun({"Flashing 'round.ngp'"}));
   EXPECT_TRUE(loggedPrefix("Wrote " + std::to_string(image.size()) + " bytes in "));
   EXPECT_EQ(lastLines(2), doneLines());
-  EXPECT_EQ(cart_->dump(), image);
-  EXPECT_EQ(fe_.progressTitles(), (std::vector<std::string>{"Erasing Cartridge", "Writing Cartridge",
+  EXPECT_EQ(cart().dump(), image);
+  EXPECT_EQ(fe.progressTitles(), (std::vector<std::string>{"Erasing Cartridge", "Writing Cartridge",
                                                             "Reading back"}));
-  EXPECT_FALSE(fe_.progressOpenNow());
+  EXPECT_FALSE(fe.progressOpenNow());
 
-  const std::string backupPath = dir_ + "/back.ngp";
-  files_.push_back(backupPath);
-  fe_.answerFile(backupPath);
-  ASSERT_TRUE(backupRom(fe_)) << logText();
+  const std::string backupPath = path("back.ngp");
+  fe.answerFile(backupPath);
+  ASSERT_TRUE(backupRom(fe)) << logText();
   std::FILE* f = std::fopen(backupPath.c_str(), "rb");
   ASSERT_NE(f, nullptr);
   Bytes back(image.size() + 1);
@@ -41,9 +40,9 @@ TEST_P(FlashRoundTrip, FlashedImageComesBackThroughBackupAndVerify) {
   std::fclose(f);
   EXPECT_EQ(back, image);
 
-  log_.clear();
-  fe_.answerFile(romPath);
-  EXPECT_TRUE(verifyRom(fe_)) << logText();
+  log.clear();
+  fe.answerFile(romPath);
+  EXPECT_TRUE(verifyRom(fe)) << logText();
   EXPECT_TRUE(loggedPrefix("Verified " + std::to_string(image.size()) + " bytes in "));
 }
 
@@ -56,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FlashRoundTrip,
 TEST_F(FlashRomTest, AsksForAnExistingRomFileWithoutProposingAName) {
   plug("flash-4m");
   ASSERT_TRUE(flashImage(makeImage(4096, 1)));
-  ASSERT_EQ(fe_.fileQuestions().size(), 1u);
-  const auto& q = fe_.fileQuestions()[0];
+  ASSERT_EQ(fe.fileQuestions().size(), 1u);
+  const auto& q = fe.fileQuestions()[0];
   EXPECT_EQ(q.title, "Load a ROM");
   EXPECT_EQ(q.pattern, "*.{ngp,rom,bin}");
   EXPECT_EQ(q.mode, Frontend::FileMode::Existing);
@@ -66,18 +65,18 @@ TEST_F(FlashRomTest, AsksForAnExistingRomFileWithoutProposingAName) {
 
 TEST_F(FlashRomTest, NoFileChosenOrUnreadableFileTouchesNothing) {
   plug("flash-4m");
-  const Bytes before = cart_->dump();
-  log_.clear();
-  EXPECT_FALSE(flashRom(fe_));  // the chooser gives nothing
-  EXPECT_EQ(log_.lines(), std::vector<std::string>{"No file selected."});
+  const Bytes before = cart().dump();
+  log.clear();
+  EXPECT_FALSE(flashRom(fe));  // the chooser gives nothing
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"No file selected."});
 
-  const std::string missing = dir_ + "/missing.ngp";
+  const std::string missing = path("missing.ngp");
   EXPECT_FALSE(flash(missing));
-  EXPECT_EQ(log_.lines(), (std::vector<std::string>{"Failed to open '" + missing + "'",
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"Failed to open '" + missing + "'",
                                                      "Reason: No such file or directory."}));
-  EXPECT_TRUE(requests_.requests.empty());
-  EXPECT_TRUE(fe_.progressTitles().empty());
-  EXPECT_EQ(cart_->dump(), before);
+  EXPECT_TRUE(recorder.all().empty());
+  EXPECT_TRUE(fe.progressTitles().empty());
+  EXPECT_EQ(cart().dump(), before);
 }
 
 // --- every write mode and Turbo setting ------------------------------------
@@ -104,15 +103,15 @@ TEST_P(FlashModes, RoundTrip) {
 
   ASSERT_TRUE(flashImage(image)) << logText();
   EXPECT_EQ(lastLines(2), doneLines());
-  EXPECT_EQ(cart_->dump(), expectedFlash(image, cart_->romSize()));
-  EXPECT_EQ(cart_->chip(0)->mode(), sim::FlashMode::Read);
+  EXPECT_EQ(cart().dump(), expectedFlash(image, cart().romSize()));
+  EXPECT_EQ(cart().chip(0)->mode(), sim::FlashMode::Read);
 
   if (c.opcode == OP_WRITE) {
-    EXPECT_EQ(requests_.flashWrites(), 0u);
+    EXPECT_EQ(recorder.flashWrites(), 0u);
   } else {
-    const auto sent = requests_.only(c.opcode);
+    const auto sent = recorder.only(c.opcode);
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.size(), requests_.flashWrites());
+    EXPECT_EQ(sent.size(), recorder.flashWrites());
     unsigned int carried = 0;
     for (const auto& r : sent) {
       EXPECT_EQ(r.turbo, c.turboFlag);
@@ -149,7 +148,7 @@ TEST_F(FlashRomTest, RequestsFollowTheOffsetsAndChipsOfTheFile) {
   plug("flash-2x16m");
   write_N = 16;
   ASSERT_TRUE(flashImage(makeImage(CHIP_SPAN + 64, 3)));
-  const auto sent = requests_.only(OP_FLASH_WRITE_N);
+  const auto sent = recorder.only(OP_FLASH_WRITE_N);
   ASSERT_EQ(sent.size(), (CHIP_SPAN + 64) / 16);
   for (size_t i = 0; i < sent.size(); ++i) {
     const unsigned int rom = static_cast<unsigned int>(i * 16);
@@ -167,10 +166,10 @@ TEST_F(FlashRomTest, RequestsNeverCrossTheEndOfChip0) {
   write_N = 31;
   const Bytes image = makeImage(2 * CHIP_SPAN, 11);
   ASSERT_TRUE(flashImage(image)) << logText();
-  EXPECT_EQ(cart_->dump(), image);
-  for (const auto& r : requests_.only(OP_FLASH_WRITE_N))
+  EXPECT_EQ(cart().dump(), image);
+  for (const auto& r : recorder.only(OP_FLASH_WRITE_N))
     ASSERT_LE(r.offset + r.bytes, CHIP_SPAN) << "chip " << int(r.chip);
-  const auto sent = requests_.only(OP_FLASH_WRITE_N);
+  const auto sent = recorder.only(OP_FLASH_WRITE_N);
   const auto firstOnChip1 =
       std::find_if(sent.begin(), sent.end(), [](const auto& r) { return r.chip == 1; });
   ASSERT_NE(firstOnChip1, sent.end());
@@ -200,9 +199,9 @@ TEST_P(FlashTurbo, NoticeAndFlag) {
   if (c.notice.empty()) {
     EXPECT_FALSE(loggedPrefix("Turbo Mode")) << logText();
   } else {
-    EXPECT_TRUE(log_.containsRun(c.notice)) << logText();
+    EXPECT_TRUE(log.containsRun(c.notice)) << logText();
   }
-  const auto sent = requests_.only(OP_FLASH_WRITE64XN);
+  const auto sent = recorder.only(OP_FLASH_WRITE64XN);
   ASSERT_FALSE(sent.empty());
   for (const auto& r : sent) EXPECT_EQ(r.turbo, c.flag);
 }
@@ -242,12 +241,12 @@ TEST_P(ForcedTurboOnOfficial, IsNeverReportedDone) {
   EXPECT_FALSE(flashImage(image));
   EXPECT_FALSE(logged("Flashing done.")) << logText();
   EXPECT_TRUE(logged("Flashing aborted. Cart status unknown."));
-  EXPECT_FALSE(fe_.progressOpenNow());
+  EXPECT_FALSE(fe.progressOpenNow());
 
   // The same cartridge takes the image without Turbo Mode.
   G_unlockBypassMode = TURBO_OFF;
   EXPECT_TRUE(flashImage(image)) << logText();
-  EXPECT_EQ(cart_->dump(), expectedFlash(image, cart_->romSize()));
+  EXPECT_EQ(cart().dump(), expectedFlash(image, cart().romSize()));
 }
 
 INSTANTIATE_TEST_SUITE_P(WriteN, ForcedTurboOnOfficial, ::testing::Values(1u, 7u, 32u, 512u));

@@ -3,6 +3,7 @@
 // or end inside a request, and settings it cannot write with.
 #include <climits>
 
+#include "cart/clock.h"
 #include "unit/flash_rom_fixture.h"
 
 namespace {
@@ -31,13 +32,13 @@ class FlashSizes : public FlashRomTest, public ::testing::WithParamInterface<Siz
 TEST_P(FlashSizes, WriteLengthAndErasedChips) {
   const SizeCase& c = GetParam();
   plug(c.preset);
-  const Bytes before = cart_->dump();
+  const Bytes before = cart().dump();
   const Bytes image = makeImage(c.romSize, c.romSize);
 
   ASSERT_TRUE(flashImage(image)) << logText();
-  std::vector<std::string> expected = {std::to_string(cart_->romSize() / MBIT) + "mbit cart detected."};
-  const auto detected = std::find(log_.lines().begin(), log_.lines().end(), expected[0]);
-  ASSERT_NE(detected, log_.lines().end()) << logText();
+  std::vector<std::string> expected = {std::to_string(cart().romSize() / MBIT) + "mbit cart detected."};
+  const auto detected = std::find(log.lines().begin(), log.lines().end(), expected[0]);
+  ASSERT_NE(detected, log.lines().end()) << logText();
   // ROM name line, then the size lines, then the Turbo notice.
   const std::vector<std::string> afterName(detected + 2, detected + 2 + c.sizeLines.size() + 2);
   expected = c.sizeLines;
@@ -46,14 +47,14 @@ TEST_P(FlashSizes, WriteLengthAndErasedChips) {
   EXPECT_EQ(afterName, expected);
   EXPECT_TRUE(loggedPrefix("Wrote " + std::to_string(c.written) + " bytes in "));
 
-  EXPECT_EQ(erased(*cart_, 0), c.erase0);
-  if (cart_->chip(1)) {
-    EXPECT_EQ(erased(*cart_, 1), c.erase1);
+  EXPECT_EQ(erased(cart(), 0), c.erase0);
+  if (cart().chip(1)) {
+    EXPECT_EQ(erased(cart(), 1), c.erase1);
   }
-  Bytes expectedCart = expectedFlash(image, cart_->romSize());
-  if (!c.erase1 && cart_->chip(1))  // chip 1 left as it was
+  Bytes expectedCart = expectedFlash(image, cart().romSize());
+  if (!c.erase1 && cart().chip(1))  // chip 1 left as it was
     std::copy(before.begin() + CHIP_SPAN, before.end(), expectedCart.begin() + CHIP_SPAN);
-  EXPECT_EQ(cart_->dump(), expectedCart);
+  EXPECT_EQ(cart().dump(), expectedCart);
 }
 
 const SizeCase kSizes[] = {
@@ -105,7 +106,7 @@ TEST_F(FlashRomTest, EraseSelectorFollowsTheWriteLength) {
   auto eraseConfirms = [this] {
     std::vector<int> chips;
     for (const auto& r : requestsSince("Erasing Cartridge"))
-      if (r.opcode == OP_WRITE && r.offset == 0x5555 && r.data == 0x10) chips.push_back(r.chip);
+      if (r.opcode == OP_WRITE && r.offset == 0x5555 && r.value == 0x10) chips.push_back(r.chip);
     return chips;
   };
   ASSERT_TRUE(flashImage(makeImage(CHIP_SPAN, 1)));
@@ -132,7 +133,7 @@ TEST_P(FlashSkip, SkippedChipIsNeitherErasedNorWritten) {
   skipChip = c.skip;
   write_N = c.writeN;
   G_unlockBypassMode = c.turbo;
-  const Bytes before = cart_->dump();
+  const Bytes before = cart().dump();
   const Bytes image = makeImage(c.romSize, 77);
 
   ASSERT_TRUE(flashImage(image)) << logText();
@@ -142,7 +143,7 @@ TEST_P(FlashSkip, SkippedChipIsNeitherErasedNorWritten) {
 
   const int skipped = c.skip;
   const int written = 1 - c.skip;
-  EXPECT_FALSE(erased(*cart_, skipped));
+  EXPECT_FALSE(erased(cart(), skipped));
   EXPECT_EQ(chipContents(skipped), slice(before, skipped * CHIP_SPAN, (skipped + 1) * CHIP_SPAN));
   for (const auto& r : requestsSince("Erasing Cartridge")) ASSERT_NE(r.chip, skipped);
 
@@ -151,12 +152,12 @@ TEST_P(FlashSkip, SkippedChipIsNeitherErasedNorWritten) {
     Bytes part = written == 0 ? slice(image, 0, std::min(c.romSize, CHIP_SPAN))
                               : slice(image, CHIP_SPAN, c.romSize);
     part.resize(CHIP_SPAN, 0xFF);
-    EXPECT_TRUE(erased(*cart_, written));
+    EXPECT_TRUE(erased(cart(), written));
     EXPECT_EQ(chipContents(written), part);
-    EXPECT_EQ(cart_->chip(written)->mode(), sim::FlashMode::Read);
+    EXPECT_EQ(cart().chip(written)->mode(), sim::FlashMode::Read);
   } else {
     // Skip chip0 with a file that fits chip 0: nothing to do at all.
-    EXPECT_FALSE(erased(*cart_, written));
+    EXPECT_FALSE(erased(cart(), written));
     EXPECT_TRUE(requestsSince("Erasing Cartridge").empty());
   }
 }
@@ -181,26 +182,26 @@ TEST_F(FlashRomTest, TurboBytesSwitchChipsThroughBypassResetAndBypass) {
   write_N = 1;
   const Bytes image = makeImage(CHIP_SPAN + 16, 5);
   ASSERT_TRUE(flashImage(image)) << logText();
-  EXPECT_EQ(cart_->dump(), expectedFlash(image, 2 * CHIP_SPAN));
+  EXPECT_EQ(cart().dump(), expectedFlash(image, 2 * CHIP_SPAN));
 
   std::vector<std::string> commands;  // the cycles other than bypass programs
   const auto writes = requestsSince("Writing Cartridge");
   for (size_t i = 0; i < writes.size(); ++i) {
     const auto& r = writes[i];
     if (r.opcode != OP_WRITE) continue;
-    if (r.offset == 0 && r.data == 0xA0) {
+    if (r.offset == 0 && r.value == 0xA0) {
       ++i;  // its data cycle
       continue;
     }
     char text[32];
-    std::snprintf(text, sizeof text, "%d:%04X:%02X", r.chip, r.offset, r.data);
+    std::snprintf(text, sizeof text, "%d:%04X:%02X", r.chip, r.offset, r.value);
     commands.push_back(text);
   }
   EXPECT_EQ(commands, (std::vector<std::string>{"0:5555:AA", "0:2AAA:55", "0:5555:20", "0:0000:90",
                                                 "0:0000:00", "1:5555:AA", "1:2AAA:55", "1:5555:20",
                                                 "1:0000:90", "1:0000:00"}));
-  EXPECT_EQ(cart_->chip(0)->mode(), sim::FlashMode::Read);
-  EXPECT_EQ(cart_->chip(1)->mode(), sim::FlashMode::Read);
+  EXPECT_EQ(cart().chip(0)->mode(), sim::FlashMode::Read);
+  EXPECT_EQ(cart().chip(1)->mode(), sim::FlashMode::Read);
 }
 
 // --- the erase completion poll ------------------------------------------------
@@ -254,7 +255,7 @@ TEST_P(FlashErasePoll, StatusesDecide) {
   // The bar sweeps down from full, one step per poll, anew for each chip
   // (chip 0 reads erased at once here when chip 1 is scripted); a failing
   // status is not shown.
-  const auto& f = fe_.fractions();
+  const auto& f = fe.fractions();
   const size_t first = c.chip == 1 ? 2 : 1;
   ASSERT_GE(f.size(), first);
   EXPECT_FLOAT_EQ(f[0], 0.0f);
@@ -268,15 +269,15 @@ TEST_P(FlashErasePoll, StatusesDecide) {
   } else if (!c.passes) {
     EXPECT_EQ(f.size(), first);
   }
-  EXPECT_FALSE(fe_.progressOpenNow());
+  EXPECT_FALSE(fe.progressOpenNow());
   const std::string failure = "Not able to erase chip " + std::to_string(c.chip) + "!";
   if (c.passes) {
     EXPECT_FALSE(logged(failure));
     EXPECT_EQ(lastLines(2)[0], "Flashing done.");  // then what was read back
   } else {
-    EXPECT_EQ(log_.lines().back(), failure);
-    EXPECT_EQ(requests_.flashWrites(), 0u);
-    EXPECT_EQ(fe_.progressTitles(), std::vector<std::string>{"Erasing Cartridge"});
+    EXPECT_EQ(log.lines().back(), failure);
+    EXPECT_EQ(recorder.flashWrites(), 0u);
+    EXPECT_EQ(fe.progressTitles(), std::vector<std::string>{"Erasing Cartridge"});
   }
 }
 
@@ -303,9 +304,9 @@ TEST_F(FlashRomTest, ChipThatNeverFinishesErasingIsGivenUp) {
   setMonotonicClockForTests(steppingClock);
 
   EXPECT_FALSE(flashImage(makeImage(4096, 1)));
-  EXPECT_EQ(log_.lines().back(), "Not able to erase chip 0!");
-  EXPECT_EQ(requests_.flashWrites(), 0u);
-  EXPECT_FALSE(fe_.progressOpenNow());
+  EXPECT_EQ(log.lines().back(), "Not able to erase chip 0!");
+  EXPECT_EQ(recorder.flashWrites(), 0u);
+  EXPECT_FALSE(fe.progressOpenNow());
   // Given up after the bound (600 s) and not long after it.
   const auto polls = requestsSince("Erasing Cartridge").size();
   EXPECT_GT(polls, 550u);
@@ -317,10 +318,10 @@ TEST_F(FlashRomTest, ChipThatNeverFinishesErasingIsGivenUp) {
 // Cancel cannot stop an erase: the write phase follows regardless.
 TEST_F(FlashRomTest, CancelDuringTheEraseIsIgnored) {
   plug("flash-4m");
-  fe_.cancelAtEventRound(1, 0);
+  fe.cancelAtEventRound(1, 0);
   const Bytes image = makeImage(0x10000, 4);
   EXPECT_TRUE(flashImage(image)) << logText();
-  EXPECT_EQ(cart_->dump(), expectedFlash(image, cart_->romSize()));
+  EXPECT_EQ(cart().dump(), expectedFlash(image, cart().romSize()));
 }
 
 // --- a write length that is not a multiple of the request size -------------
@@ -345,7 +346,7 @@ TEST_P(FlashTail, ShortLastRequestIsPaddedAndDone) {
   EXPECT_TRUE(loggedPrefix("Wrote " + std::to_string(c.romSize) + " bytes in "));
   EXPECT_EQ(lastLines(2), doneLines());
   // Nothing past the file was programmed.
-  EXPECT_EQ(cart_->dump(), expectedFlash(image, cart_->romSize()));
+  EXPECT_EQ(cart().dump(), expectedFlash(image, cart().romSize()));
   const auto writes = requestsSince("Writing Cartridge");
   const auto lastWrite = std::find_if(writes.rbegin(), writes.rend(),
                                       [](const LinkerRequest& r) { return r.bytes > 0; });
@@ -363,30 +364,30 @@ INSTANTIATE_TEST_SUITE_P(Tails, FlashTail,
 
 TEST_F(FlashRomTest, EmptyFileIsRefusedBeforeErasing) {
   plug("flash-4m");
-  const Bytes before = cart_->dump();
+  const Bytes before = cart().dump();
   EXPECT_FALSE(flashImage({}));
-  EXPECT_TRUE(log_.containsRun({"ROM size of 0 bytes is",
+  EXPECT_TRUE(log.containsRun({"ROM size of 0 bytes is",
                                 "smaller than the flash size of 524288 bytes.", "",
                                 "Flashing refused: the ROM file is empty. Nothing was erased.",
                                 ""}))
       << logText();
-  EXPECT_EQ(log_.lines().back(), "");
-  EXPECT_FALSE(erased(*cart_, 0));
-  EXPECT_EQ(cart_->dump(), before);
-  EXPECT_TRUE(fe_.progressTitles().empty());
+  EXPECT_EQ(log.lines().back(), "");
+  EXPECT_FALSE(erased(cart(), 0));
+  EXPECT_EQ(cart().dump(), before);
+  EXPECT_TRUE(fe.progressTitles().empty());
 }
 
 TEST_F(FlashRomTest, NoCartridgeIsRefusedBeforeErasing) {
   plug("none");
   EXPECT_FALSE(flashImage(makeImage(1000, 1)));
-  EXPECT_TRUE(log_.containsRun({"No cart detected!", "Warning! ROM size of 1000 bytes is",
+  EXPECT_TRUE(log.containsRun({"No cart detected!", "Warning! ROM size of 1000 bytes is",
                                 "larger than the flash size of 0 bytes.", "",
                                 "Flashing refused: no cartridge to write to. Nothing was erased.",
                                 ""}))
       << logText();
-  EXPECT_TRUE(fe_.progressTitles().empty());
-  for (const auto& r : requests_.requests)  // no erase command went out
-    EXPECT_FALSE(r.opcode == OP_WRITE && (r.data == 0x80 || r.data == 0x10));
+  EXPECT_TRUE(fe.progressTitles().empty());
+  for (const auto& r : recorder.all())  // no erase command went out
+    EXPECT_FALSE(r.opcode == OP_WRITE && (r.value == 0x80 || r.value == 0x10));
 }
 
 // A Write_N that no request can carry is refused before the erase, which would
@@ -395,13 +396,13 @@ class FlashBadWriteN : public FlashRomTest, public ::testing::WithParamInterface
 
 TEST_P(FlashBadWriteN, RefusedBeforeErasing) {
   plug("flash-4m");
-  const Bytes before = cart_->dump();
+  const Bytes before = cart().dump();
   write_N = GetParam();
   EXPECT_FALSE(flashImage(makeImage(4096, 1)));
-  EXPECT_EQ(log_.lines().back(), "ERROR write_N=" + std::to_string(GetParam()) +
+  EXPECT_EQ(log.lines().back(), "ERROR write_N=" + std::to_string(GetParam()) +
                                      " should be from 1 to 32 or a multiple of 64");
-  EXPECT_EQ(cart_->dump(), before);
-  EXPECT_TRUE(fe_.progressTitles().empty());
+  EXPECT_EQ(cart().dump(), before);
+  EXPECT_TRUE(fe.progressTitles().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, FlashBadWriteN, ::testing::Values(0u, 33u, 63u, 100u, 16384u));

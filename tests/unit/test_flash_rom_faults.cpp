@@ -27,7 +27,7 @@ size_t programsMade(const std::vector<LinkerRequest>& writes) {
     if (r.opcode == OP_FLASH_WRITE_32 || r.opcode == OP_FLASH_WRITE_N ||
         r.opcode == OP_FLASH_WRITE64XN)
       ++n;
-    if (r.opcode == OP_WRITE && r.data == 0xA0 && i + 1 < writes.size()) {
+    if (r.opcode == OP_WRITE && r.value == 0xA0 && i + 1 < writes.size()) {
       ++n;
       ++i;
     }
@@ -40,23 +40,23 @@ TEST_P(FlashCancel, StopsAfterTheRequestInFlight) {
   plug("flash-2x16m", turboByteTiming());
   write_N = c.writeN;
   G_unlockBypassMode = c.turbo;
-  fe_.cancelAtEventRound(c.cancelRound, 1);
+  fe.cancelAtEventRound(c.cancelRound, 1);
 
   EXPECT_FALSE(flashImage(makeImage(c.romSize, 2)));
-  EXPECT_EQ(log_.lines().back(), "Flashing aborted. Cart status unknown.");
+  EXPECT_EQ(log.lines().back(), "Flashing aborted. Cart status unknown.");
   EXPECT_FALSE(loggedPrefix("Wrote "));
-  EXPECT_FALSE(fe_.progressOpenNow());
+  EXPECT_FALSE(fe.progressOpenNow());
   const auto writes = requestsSince("Writing Cartridge");
   EXPECT_EQ(programsMade(writes), c.requests);
   // No chip is left in unlock-bypass mode.
-  EXPECT_EQ(cart_->chip(0)->mode(), sim::FlashMode::Read);
-  EXPECT_EQ(cart_->chip(1)->mode(), sim::FlashMode::Read);
+  EXPECT_EQ(cart().chip(0)->mode(), sim::FlashMode::Read);
+  EXPECT_EQ(cart().chip(1)->mode(), sim::FlashMode::Read);
   if (c.writeN == 1 && c.turbo == TURBO_ON) {
     ASSERT_GE(writes.size(), 2u);
     const auto& a = writes[writes.size() - 2];
     const auto& b = writes.back();
     const unsigned char chip = c.romSize > CHIP_SPAN && c.requests > CHIP_SPAN ? 1 : 0;
-    EXPECT_EQ(std::vector<int>({a.chip, int(a.offset), a.data, b.chip, int(b.offset), b.data}),
+    EXPECT_EQ(std::vector<int>({a.chip, int(a.offset), a.value, b.chip, int(b.offset), b.value}),
               std::vector<int>({chip, 0, 0x90, chip, 0, 0x00}));
   }
 }
@@ -95,9 +95,9 @@ TEST_P(FlashFault, NeverDoneAndStopsAtOnce) {
   G_unlockBypassMode = c.turbo;
   atPhase(c.phase, [&] {
     if (c.unplugAfter >= 0) {
-      linker_->unplugAfter(c.unplugAfter);
+      linker().unplugAfter(c.unplugAfter);
     } else {
-      linker_->addFault(c.fault);
+      linker().addFault(c.fault);
     }
   });
   Bytes image = makeImage(0x20000, 8);
@@ -106,10 +106,10 @@ TEST_P(FlashFault, NeverDoneAndStopsAtOnce) {
   EXPECT_FALSE(flashImage(image));
   EXPECT_FALSE(logged("Flashing done.")) << logText();
   EXPECT_FALSE(loggedPrefix("Wrote "));
-  EXPECT_TRUE(log_.containsRun(c.lines)) << logText();
-  EXPECT_FALSE(fe_.progressOpenNow());
+  EXPECT_TRUE(log.containsRun(c.lines)) << logText();
+  EXPECT_FALSE(fe.progressOpenNow());
   if (std::string(c.phase) == "Writing Cartridge") {
-    EXPECT_EQ(log_.lines().back(), "Flashing aborted. Cart status unknown.");
+    EXPECT_EQ(log.lines().back(), "Flashing aborted. Cart status unknown.");
     // Stopped at the first failed request: only those the fault let through
     // and the one it hit were programs.
     if (c.unplugAfter < 0 && c.fault.opcode != OP_READ) {
@@ -191,13 +191,13 @@ class FlashDetectionFault : public FlashRomTest,
 
 TEST_P(FlashDetectionFault, NothingIsErased) {
   plug("flash-2x16m");
-  const Bytes before = cart_->dump();
-  linker_->addFault(GetParam());
+  const Bytes before = cart().dump();
+  linker().addFault(GetParam());
   EXPECT_FALSE(flashImage(makeImage(2 * CHIP_SPAN, 4)));
-  EXPECT_EQ(log_.lines().back(), "Cart detection failed: the linker did not answer every request.");
-  EXPECT_TRUE(fe_.progressTitles().empty());
-  EXPECT_EQ(cart_->chip(0)->counters().chipErases + cart_->chip(1)->counters().chipErases, 0);
-  EXPECT_EQ(cart_->dump(), before);
+  EXPECT_EQ(log.lines().back(), "Cart detection failed: the linker did not answer every request.");
+  EXPECT_TRUE(fe.progressTitles().empty());
+  EXPECT_EQ(cart().chip(0)->counters().chipErases + cart().chip(1)->counters().chipErases, 0);
+  EXPECT_EQ(cart().dump(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Detection, FlashDetectionFault,
@@ -211,27 +211,27 @@ TEST_F(FlashRomTest, TurboBytesLeaveBypassAfterAFailedProgram) {
   plug("flash-4m", turboByteTiming());
   write_N = 1;
   G_unlockBypassMode = TURBO_ON;
-  atPhase("Writing Cartridge", [&] { linker_->addFault(fault(K::FailResult, OP_WRITE, 20, 0)); });
+  atPhase("Writing Cartridge", [&] { linker().addFault(fault(K::FailResult, OP_WRITE, 20, 0)); });
   EXPECT_FALSE(flashImage(makeImage(0x1000, 6)));
-  EXPECT_EQ(log_.lines().back(), "Flashing aborted. Cart status unknown.");
+  EXPECT_EQ(log.lines().back(), "Flashing aborted. Cart status unknown.");
   const auto writes = requestsSince("Writing Cartridge");
   ASSERT_GE(writes.size(), 2u);
-  EXPECT_EQ(writes[writes.size() - 2].data, 0x90);
-  EXPECT_EQ(writes.back().data, 0x00);
-  EXPECT_EQ(cart_->chip(0)->mode(), sim::FlashMode::Read);
+  EXPECT_EQ(writes[writes.size() - 2].value, 0x90);
+  EXPECT_EQ(writes.back().value, 0x00);
+  EXPECT_EQ(cart().chip(0)->mode(), sim::FlashMode::Read);
 }
 
 // A byte that never reads back ends the run after 2000 reads, not later.
 TEST_F(FlashRomTest, ByteThatDoesNotProgramEndsTheRun) {
   plug("flash-4m");
   // Block 1 refuses programs from the write phase on: from 0x10000 on.
-  atPhase("Writing Cartridge", [&] { cart_->chip(0)->setProtected(1, true); });
+  atPhase("Writing Cartridge", [&] { cart().chip(0)->setProtected(1, true); });
   write_N = 1;
   G_unlockBypassMode = TURBO_OFF;
   Bytes image = makeImage(0x10010, 12);
-  image[0x10000] = static_cast<unsigned char>(~cart_->chip(0)->peek(0x10000));
+  image[0x10000] = static_cast<unsigned char>(~cart().chip(0)->peek(0x10000));
   EXPECT_FALSE(flashImage(image));
-  EXPECT_TRUE(log_.containsRun({"Writing addr 0x010000 failed!",
+  EXPECT_TRUE(log.containsRun({"Writing addr 0x010000 failed!",
                                 "Flashing aborted. Cart status unknown."}))
       << logText();
   const auto writes = requestsSince("Writing Cartridge");

@@ -1,6 +1,5 @@
 // The checksums and the header of a ROM image.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "ops/checksums.h"
 #include "ops/rom_header.h"
 #include "support/log_capture.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -43,16 +43,14 @@ TEST(ImageSums, OfAFileEqualTheImages) {
   Bytes image(200003);
   for (std::size_t i = 0; i < image.size(); ++i)
     image[i] = static_cast<unsigned char>(i * 7 + i / 251);
-  char path[] = "/tmp/vt-sums-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, image.data(), image.size()), static_cast<ssize_t>(image.size()));
-  close(fd);
+  ScratchDir scratch;
+  const std::string path = scratch.path("image.ngp");
+  writeFile(path, image);
   ImageSums sums;
   ASSERT_TRUE(fileSums(path, &sums));
   EXPECT_EQ(sums.crc32, imageSums(image).crc32);
   EXPECT_EQ(sums.sha1, imageSums(image).sha1);
-  unlink(path);
+  unlink(path.c_str());
   EXPECT_FALSE(fileSums(path, &sums));
 }
 

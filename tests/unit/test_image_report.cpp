@@ -64,7 +64,7 @@ class ImageReportTest : public RomOpsTest {
     std::fclose(f);
     options_.dumpLists = {list};
   }
-  Lines rawLines() const { return emu->log().lines(); }
+  Lines rawLines() const { return log.lines(); }
 
   OperationOptions options_;  // the GUI's, with the user's list of listWith()
 };
@@ -124,7 +124,7 @@ TEST_F(ImageReportTest, NoReportOnWhatIsNotAPlainFile) {
   EXPECT_EQ(rawLines().back(), "'null' is not a plain file; not examined.");
 
   ASSERT_EQ(mkfifo(path("pipe.ngp").c_str(), 0600), 0);
-  log().clear();
+  log.clear();
   fe.answerFile(path("pipe.ngp"));
   EXPECT_FALSE(identifyRomFile(fe, options_));
   EXPECT_EQ(rawLines(), Lines{"'pipe.ngp' is not a plain file; not examined."});
@@ -136,7 +136,7 @@ TEST_F(ImageReportTest, VerifyEndsWithTheFilesSums) {
   Bytes other = image;
   other[0x100] ^= 0xFF;  // a protected block differs
   for (const Bytes* file : std::vector<const Bytes*>{&image, &other}) {
-    log().clear();
+    log.clear();
     writeFile(path("rom.ngp"), *file);
     fe.answerFile(path("rom.ngp"));
     EXPECT_EQ(verifyRom(fe), file == &image);
@@ -175,7 +175,7 @@ TEST_F(ImageReportTest, FlashShowsTheFileAndChecksItsLicence) {
                            headerLines()[1]};
     // All of it before detection, and a refusal ends the run.
     const Lines after = c.flashed ? Lines{"4mbit cart detected."} : Lines{};
-    EXPECT_TRUE(log().containsRun(header + sumLines("new.ngp", image) + c.notice + after))
+    EXPECT_TRUE(log.containsRun(header + sumLines("new.ngp", image) + c.notice + after))
         << ::testing::PrintToString(rawLines());
     if (!c.flashed) {
       EXPECT_EQ(rawLines().back(), "");
@@ -219,23 +219,23 @@ TEST_F(ImageReportTest, IdentifyJudgesAFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.verdict);
     listWith("Test Game", *c.listed);
-    log().clear();
+    log.clear();
     fe.answerFile(path("game.ngp"));
     EXPECT_EQ(identifyRomFile(fe, options_), c.good);
     EXPECT_EQ(rawLines(), headerLines() + sumLines("game.ngp", played) + Lines{c.verdict});
   }
   // Never read whole into memory.
   writeFile(path("big.ngp"), Bytes(MAX_IMAGE_BYTES + 1));
-  log().clear();
+  log.clear();
   fe.answerFile(path("big.ngp"));
   EXPECT_FALSE(identifyRomFile(fe, options_));
   EXPECT_EQ(rawLines(), Lines{"'big.ngp' is larger than any cartridge image; not examined."});
   options_.dumpLists.clear();
-  log().clear();
+  log.clear();
   fe.answerFile(path("game.ngp"));
   EXPECT_FALSE(identifyRomFile(fe, options_));
   EXPECT_EQ(rawLines().back(), "Known dumps: no list to compare with.");
-  log().clear();
+  log.clear();
   fe.answerFile("");
   EXPECT_FALSE(identifyRomFile(fe, options_));
   EXPECT_EQ(rawLines(), Lines{"No file selected."});

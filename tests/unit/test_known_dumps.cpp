@@ -1,10 +1,8 @@
 // Lists of known dumps, the save blocks of a game cartridge, and the verdict
 // on an image.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,8 +12,9 @@
 #include "ops/image_report.h"
 #include "ops/known_dumps.h"
 #include "sim/cartridge.h"
-#include "support/emulated_cart.h"
+#include "support/emulated_cart_test.h"
 #include "support/log_capture.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -24,22 +23,13 @@ using Lines = std::vector<std::string>;
 
 class ListFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/vt-dumps-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string write(const std::string& name, const std::string& text) {
-    const std::string path = dir_ + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
+    const std::string path = scratch_.path(name);
+    writeFile(path, Bytes(text.begin(), text.end()));
     return path;
   }
 
-  std::string dir_;
+  ScratchDir scratch_;
 };
 
 std::string hex8(unsigned long crc) {
@@ -98,7 +88,7 @@ TEST_F(ListFiles, ReadsBothFormats) {
 
 TEST_F(ListFiles, UnreadableListsAreSaidAndSkipped) {
   const std::vector<std::string> files = {
-      dir_ + "/missing.xml",
+      scratch_.path("missing.xml"),
       write("broken.xml", "<softwarelist><software>"),
       write("other.xml", "<?xml version=\"1.0\"?><catalog/>"),
   };

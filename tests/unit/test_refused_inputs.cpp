@@ -51,13 +51,13 @@ class RefusedInput : public FlashRomTest {
   // One run of `op` on `path`: false, no success line, nothing sent to the
   // linker, the cartridge unchanged.
   void expectRefused(const Operation& op, const std::string& path, const Bytes& before) {
-    fe_.answerFile(path);
-    log_.clear();
-    requests_.requests.clear();
-    EXPECT_FALSE(op.run(fe_));
-    for (const std::string& line : log_.lines()) EXPECT_FALSE(isSuccessLine(line)) << line;
-    EXPECT_TRUE(fe_.progressTitles().empty());
-    EXPECT_EQ(cart_->dump(), before);
+    fe.answerFile(path);
+    log.clear();
+    recorder.clear();
+    EXPECT_FALSE(op.run(fe));
+    for (const std::string& line : log.lines()) EXPECT_FALSE(isSuccessLine(line)) << line;
+    EXPECT_TRUE(fe.progressTitles().empty());
+    EXPECT_EQ(cart().dump(), before);
   }
 };
 
@@ -93,16 +93,14 @@ const BadInput kBadInputs[] = {
 
 TEST_F(RefusedInput, FilesThatCannotBeReadTouchNothing) {
   plug("flash-4m");
-  const Bytes before = cart_->dump();
+  const Bytes before = cart().dump();
   for (const BadInput& input : kBadInputs) {
-    const std::string path = input.make(dir_);
-    // Only what the test made is removed at the end (never /dev/zero).
-    if (path.rfind(dir_, 0) == 0) files_.push_back(path);
+    const std::string path = input.make(scratch.dir());
     for (const Operation& op : kOperations) {
       SCOPED_TRACE(std::string(input.what) + ", " + op.name);
       expectRefused(op, path, before);
-      EXPECT_TRUE(requests_.requests.empty()) << "refused before detection";
-      EXPECT_EQ(log_.lines(), (std::vector<std::string>{
+      EXPECT_TRUE(recorder.all().empty()) << "refused before detection";
+      EXPECT_EQ(log.lines(), (std::vector<std::string>{
                                   op.openFailure + shownName(op, path) + "'", input.reason}));
     }
   }
@@ -112,25 +110,23 @@ TEST_F(RefusedInput, FilesThatCannotBeReadTouchNothing) {
 // shrinks after it was opened is refused with nothing erased.
 TEST_F(RefusedInput, RomFileThatShrinksIsRefusedBeforeTheErase) {
   plug("flash-4m");
-  const Bytes before = cart_->dump();
-  const std::string path = writeFile("shrinks.ngp", makeImage(4 * MBIT, 3));
+  const Bytes before = cart().dump();
+  const std::string path = makeFile("shrinks.ngp", makeImage(4 * MBIT, 3));
   bool cut = false;
-  linker_->setTrace([&](bool out, const unsigned char* p, int len) {
+  linker().setTrace([&](bool out, const unsigned char* p, int len) {
     // During detection, after the file's size was taken.
     if (!cut) cut = truncate(path.c_str(), 4096) == 0;
-    requests_.onPacket(out, p, len);
+    recorder.onPacket(out, p, len);
   });
   expectRefused(kOperations[0], path, before);
-  EXPECT_TRUE(log_.containsRun({"Failed to read '" + path + "'",
+  EXPECT_TRUE(log.containsRun({"Failed to read '" + path + "'",
                                 "Reason: the file ended after 4096 of 524288 bytes; it changed "
                                 "while it was read.",
                                 "Flashing refused. Nothing was erased."}))
       << logText();
-  EXPECT_EQ(cart_->chip(0)->counters().chipErases, 0);
+  EXPECT_EQ(cart().chip(0)->counters().chipErases, 0);
   // The trace outlives this test's locals: closing the linker still sends.
-  linker_->setTrace([this](bool out, const unsigned char* p, int len) {
-    requests_.onPacket(out, p, len);
-  });
+  recorder.attach(linker());
 }
 
 struct GameCartCase {
@@ -159,18 +155,18 @@ TEST_F(RefusedInput, FlashOnProtectedBlocksErasesNothing) {
     options.protect = c.protect;
     plug(c.preset, options);
     skipChip = c.skip;
-    const Bytes before = cart_->dump();
-    const std::string path = writeFile("game.ngp", makeImage(c.romBytes, 5));
+    const Bytes before = cart().dump();
+    const std::string path = makeFile("game.ngp", makeImage(c.romBytes, 5));
     expectRefused(kOperations[0], path, before);
-    EXPECT_TRUE(log_.containsRun(
+    EXPECT_TRUE(log.containsRun(
         {"", c.refusal, "This is not a flash cartridge. Nothing was erased.", ""}))
         << logText();
-    EXPECT_EQ(log_.lines().back(), "");
+    EXPECT_EQ(log.lines().back(), "");
     for (int chip = 0; chip < 2; ++chip) {
-      const long erases = cart_->chip(chip) ? cart_->chip(chip)->counters().chipErases : 0;
+      const long erases = cart().chip(chip) ? cart().chip(chip)->counters().chipErases : 0;
       EXPECT_EQ(erases, 0) << "chip " << chip;
     }
-    EXPECT_EQ(requests_.flashWrites(), 0u);
+    EXPECT_EQ(recorder.flashWrites(), 0u);
     closeLinker();
     sim::fakeusb::reset();
   }
@@ -182,10 +178,10 @@ TEST_F(RefusedInput, ProtectedBlockBeyondTheRomDoesNotStopTheFlash) {
   sim::PresetOptions options;
   options.protect = "0:10";
   plug("flash-4m", options);
-  const Bytes top = cart_->dump();
+  const Bytes top = cart().dump();
   const Bytes image = makeImage(0x10000, 7);
   EXPECT_TRUE(flashImage(image)) << logText();
-  const Bytes after = cart_->dump();
+  const Bytes after = cart().dump();
   EXPECT_TRUE(std::equal(image.begin(), image.end(), after.begin()));
   EXPECT_TRUE(std::equal(top.begin() + 0x7C000, top.end(), after.begin() + 0x7C000))
       << "the protected top block kept its bytes";
@@ -220,10 +216,9 @@ TEST_F(RefusedInput, SaveGameOperationsStopOnAFailedDetection) {
       {"unplugged in the protection read", {}, 30},
   };
   plug("official-4m");
-  const std::string save = dir_ + "/save.ngf";
-  fe_.answerFile(save);
-  ASSERT_TRUE(backupSaveGame(fe_));
-  files_.push_back(save);
+  const std::string save = path("save.ngf");
+  fe.answerFile(save);
+  ASSERT_TRUE(backupSaveGame(fe));
   std::ifstream in(save, std::ios::binary);
   const Bytes saveFile((std::istreambuf_iterator<char>(in)), {});
   const Operation saveOps[] = {{"save-backup", backupSaveGame, "", true},
@@ -235,16 +230,16 @@ TEST_F(RefusedInput, SaveGameOperationsStopOnAFailedDetection) {
       sim::fakeusb::reset();
       plug("official-4m");
       // Save data other than the file's: a restore would show.
-      for (unsigned int i = 0; i < 0x100; ++i) cart_->chip(0)->poke(0x60000 + i, 0x00);
-      const Bytes before = cart_->dump();
+      for (unsigned int i = 0; i < 0x100; ++i) cart().chip(0)->poke(0x60000 + i, 0x00);
+      const Bytes before = cart().dump();
       if (c.unplugAfter > 0)
-        linker_->unplugAfter(c.unplugAfter);
+        linker().unplugAfter(c.unplugAfter);
       else
-        linker_->addFault(c.fault);
+        linker().addFault(c.fault);
       expectRefused(op, save, before);
-      EXPECT_EQ(log_.lines().back(),
+      EXPECT_EQ(log.lines().back(),
                 "Cart detection failed: the linker did not answer every request.");
-      EXPECT_EQ(cart_->chip(0)->counters().blockErases, 0);
+      EXPECT_EQ(cart().chip(0)->counters().blockErases, 0);
       std::ifstream again(save, std::ios::binary);
       EXPECT_EQ(Bytes((std::istreambuf_iterator<char>(again)), {}), saveFile)
           << "the older file stays";
@@ -255,13 +250,12 @@ TEST_F(RefusedInput, SaveGameOperationsStopOnAFailedDetection) {
 // The helper on its own: a regular file opens, anything else does not, and
 // nothing waits on a FIFO.
 TEST_F(RefusedInput, OpeningNeverBlocks) {
-  const std::string fifo = dir_ + "/fifo";
+  const std::string fifo = path("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  files_.push_back(fifo);
   std::string reason;
   EXPECT_EQ(openInputFile(fifo.c_str(), &reason), nullptr);
   EXPECT_EQ(reason, "Reason: it is a FIFO, not a regular file.");
-  const std::string plain = writeFile("plain.ngp", Bytes(100, 0x42));
+  const std::string plain = makeFile("plain.ngp", Bytes(100, 0x42));
   std::FILE* file = openInputFile(plain.c_str(), &reason);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(inputFileSize(file), 100u);

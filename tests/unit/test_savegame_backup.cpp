@@ -52,7 +52,7 @@ TEST_F(SaveGameBackup, SixteenMbitOfficialCartGivesTheTwoBootBlockFile) {
     expected.insert(expected.end(), data.begin(), data.end());
   }
   ASSERT_EQ(expected.size(), 0x4030u);
-  EXPECT_EQ(savetest::readFile(file), expected);
+  EXPECT_EQ(readFile(file), expected);
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"version=0x53 blocks=0x2 len=0x4010",
                                                     "Save-game backup done."}));
   ASSERT_EQ(fe.fileQuestions().size(), 1u);
@@ -62,7 +62,7 @@ TEST_F(SaveGameBackup, SixteenMbitOfficialCartGivesTheTwoBootBlockFile) {
   EXPECT_EQ(q.mode, Frontend::FileMode::Create);
   EXPECT_TRUE(q.presetGiven);
   EXPECT_TRUE(isProposedName(q.preset)) << q.preset;
-  EXPECT_FALSE(savetest::fileExists(q.preset));
+  EXPECT_FALSE(fileExists(q.preset));
 }
 
 struct PresetCase {
@@ -82,7 +82,7 @@ TEST_P(SaveGameBackupPresets, SavesEveryUnprotectedBlockChipZeroFirst) {
   EXPECT_EQ(log.lines(), c.lines);
 
   std::vector<savetest::Block> blocks;
-  ASSERT_TRUE(savetest::parseSaveFile(savetest::readFile(file), &blocks));
+  ASSERT_TRUE(savetest::parseSaveFile(readFile(file), &blocks));
   ASSERT_EQ(blocks.size(), c.blocks.size());
   const Bytes d = dump();
   for (std::size_t i = 0; i < blocks.size(); ++i) {
@@ -141,16 +141,16 @@ TEST_F(SaveGameBackup, NothingToSaveCreatesNoFile) {
     fe.answerFile(path("save.ngf"));
     EXPECT_FALSE(backupSaveGame(fe)) << c.preset;
     EXPECT_EQ(log.lines(), c.lines) << c.preset;
-    EXPECT_FALSE(savetest::fileExists(path("save.ngf"))) << c.preset;
+    EXPECT_FALSE(fileExists(path("save.ngf"))) << c.preset;
   }
 }
 
 TEST_F(SaveGameBackup, NoChosenFileTouchesNothing) {
   insertPreset("official-16m");
-  const long transfers = linker->packets();
+  const long transfers = linker().packets();
   EXPECT_FALSE(backupSaveGame(fe));
   EXPECT_EQ(log.lines(), std::vector<std::string>{"No file selected."});
-  EXPECT_EQ(linker->packets(), transfers);
+  EXPECT_EQ(linker().packets(), transfers);
 }
 
 TEST_F(SaveGameBackup, AFileThatCannotBeCreatedIsReported) {
@@ -180,11 +180,11 @@ TEST_F(SaveGameBackup, AFailedPacketReadRemovesTheFile) {
   };
   for (const ReadFailure& c : cases) {
     insertPreset(c.preset);
-    linker->addFault({sim::FaultKind::ShortReply, OP_READ64XN, c.goodReads, 1, 10, 0});
+    linker().addFault({sim::FaultKind::ShortReply, OP_READ64XN, c.goodReads, 1, 10, 0});
     fe.answerFile(path("save.ngf"));
     EXPECT_FALSE(backupSaveGame(fe)) << c.preset;
     EXPECT_EQ(log.lines(), c.lines) << c.preset;
-    EXPECT_FALSE(savetest::fileExists(path("save.ngf"))) << c.preset;
+    EXPECT_FALSE(fileExists(path("save.ngf"))) << c.preset;
   }
 }
 
@@ -197,7 +197,7 @@ TEST_F(SaveGameBackup, AFailedFileWriteRemovesTheFile) {
     done = backupSaveGame(fe);
   }
   EXPECT_FALSE(done);
-  EXPECT_FALSE(savetest::fileExists(path("save.ngf")));
+  EXPECT_FALSE(fileExists(path("save.ngf")));
   ASSERT_EQ(log.lines().size(), 2u);
   EXPECT_EQ(log.lines()[0], "version=0x53 blocks=0x2 len=0x4010");
   // How much reached the file depends on stdio's buffer; the rest of the line does not.
@@ -214,7 +214,7 @@ TEST_F(SaveGameBackup, AFailureLeavesADeviceChosenAsTargetInPlace) {
   insertPreset("official-16m");
   const std::string node = path("null-device");
   if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device node";
-  linker->addFault({sim::FaultKind::ShortReply, OP_READ64XN, 0, 1, 10, 0});
+  linker().addFault({sim::FaultKind::ShortReply, OP_READ64XN, 0, 1, 10, 0});
   fe.answerFile(node);
   EXPECT_FALSE(backupSaveGame(fe));
   struct stat st;
@@ -234,12 +234,12 @@ TEST_F(SaveGameBackup, AStopBetweenReadsLeavesNoFile) {
     fe = ScriptedFrontend();
     fe.stopAtTest(reads + 1);
     fe.answerFile(path("save.ngf"));
-    const long readsBefore = linker->commands(OP_READ64XN);
+    const long readsBefore = linker().commands(OP_READ64XN);
     EXPECT_FALSE(backupSaveGame(fe));
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"version=0x53 blocks=0x4 len=0x1C010",
                                                       "Save-game backup cancelled."}));
-    EXPECT_EQ(linker->commands(OP_READ64XN) - readsBefore, reads);
-    EXPECT_FALSE(savetest::fileExists(path("save.ngf")));
+    EXPECT_EQ(linker().commands(OP_READ64XN) - readsBefore, reads);
+    EXPECT_FALSE(fileExists(path("save.ngf")));
   }
 }
 
@@ -252,7 +252,7 @@ RandomSource sequence(std::vector<unsigned int> values) {
 TEST_F(SaveGameBackup, ProposedNamesSkipTakenOnesAndGiveUpInTime) {
   const std::vector<unsigned int> firstA = {0, 0, 0, 0, 0, 0, 1};  // "AAAAAA", then "BBBBBB"
   EXPECT_EQ(proposeSaveGameName(path(""), sequence(firstA)), "savegame-AAAAAA.ngf");
-  savetest::writeFile(path("savegame-AAAAAA.ngf"), {});
+  writeFile(path("savegame-AAAAAA.ngf"), {});
   EXPECT_EQ(proposeSaveGameName(path(""), sequence(firstA)), "savegame-BBBBBB.ngf");
   // 61 is the last character, 62 wraps to the first.
   EXPECT_EQ(proposeSaveGameName(path(""), sequence({25, 26, 51, 52, 61, 62})), "savegame-Zaz09A.ngf");

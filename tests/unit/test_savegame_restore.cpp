@@ -96,7 +96,7 @@ class SaveGameRestore : public CartFixture {
     offerFile("in.ngf", savetest::saveFile(blocks));
     EXPECT_TRUE(restoreSaveGame(fe));
     EXPECT_EQ(log.lines(), lines);
-    EXPECT_TRUE(sameBytes(dump(), applied(before, blocks, cart->chip(0)->sizeBytes())));
+    EXPECT_TRUE(sameBytes(dump(), applied(before, blocks, cart().chip(0)->sizeBytes())));
   }
 };
 
@@ -105,14 +105,15 @@ TEST_F(SaveGameRestore, TwoBootBlocksAreEachErasedThenWritten) {
   restoreAndCheck({{0x3F8000, savetest::pattern(0x2000, 1)}, {0x3FA000, savetest::pattern(0x2000, 2)}},
                   with(opening(), doneLines("0x4000")));
   EXPECT_EQ(erases(), (std::vector<Erase>{{0, 0x1F8000, 0}, {0, 0x1FA000, 256}}));
-  ASSERT_EQ(requests().size(), 512u);
+  const std::vector<Request> sent = requests();
+  ASSERT_EQ(sent.size(), 512u);
   for (std::size_t i = 0; i < 256; ++i) {
-    EXPECT_EQ(requests()[i].offset, 0x1F8000 + 32 * i);
-    EXPECT_EQ(requests()[256 + i].offset, 0x1FA000 + 32 * i);
+    EXPECT_EQ(sent[i].offset, 0x1F8000 + 32 * i);
+    EXPECT_EQ(sent[256 + i].offset, 0x1FA000 + 32 * i);
   }
-  EXPECT_EQ(cart->chip(0)->erasesOfBlock(32), 1);
-  EXPECT_EQ(cart->chip(0)->erasesOfBlock(33), 1);
-  EXPECT_EQ(cart->chip(0)->counters().blockErases, 2);
+  EXPECT_EQ(cart().chip(0)->erasesOfBlock(32), 1);
+  EXPECT_EQ(cart().chip(0)->erasesOfBlock(33), 1);
+  EXPECT_EQ(cart().chip(0)->counters().blockErases, 2);
   EXPECT_EQ(fe.progressTitles(), Lines{"Writing a save-game"});
   EXPECT_EQ(fe.fractions(), (std::vector<float>{0.0f, 0.5f, 1.0f}));
   EXPECT_FALSE(fe.progressOpenNow());
@@ -128,20 +129,20 @@ TEST_F(SaveGameRestore, BlocksSharingAFlashBlockEraseItOnce) {
   restoreAndCheck({{0x3F8000, savetest::pattern(0x1000, 1)}, {0x3F9000, savetest::pattern(0x1000, 2)}},
                   with(opening(), doneLines("0x2000")));
   EXPECT_EQ(erases(), (std::vector<Erase>{{0, 0x1F8000, 0}}));
-  EXPECT_EQ(cart->chip(0)->erasesOfBlock(32), 1);
+  EXPECT_EQ(cart().chip(0)->erasesOfBlock(32), 1);
 }
 
 // Two 8 Mbit chips: the top 16 KiB block of each has its own erase flag.
 TEST_F(SaveGameRestore, TopBlocksOfBothEightMbitChipsAreErasedOnceEach) {
-  insert(bareChips(8, 8));
+  ASSERT_TRUE(insert(bareChips(8, 8)));
   restoreAndCheck({{0x2FC000, savetest::pattern(0x2000, 1)},
                    {0x2FE000, savetest::pattern(0x2000, 2)},
                    {0x8FC000, savetest::pattern(0x2000, 3)},
                    {0x8FE000, savetest::pattern(0x2000, 4)}},
                   with(with(kTurboOff, {copyLine("____________")}), doneLines("0x8000")));
   EXPECT_EQ(erases(), (std::vector<Erase>{{0, 0xFC000, 0}, {1, 0xFC000, 512}}));
-  EXPECT_EQ(cart->chip(0)->erasesOfBlock(18), 1);
-  EXPECT_EQ(cart->chip(1)->erasesOfBlock(18), 1);
+  EXPECT_EQ(cart().chip(0)->erasesOfBlock(18), 1);
+  EXPECT_EQ(cart().chip(1)->erasesOfBlock(18), 1);
 }
 
 TEST_F(SaveGameRestore, NoBlocksOpensAndClosesTheProgressWindow) {
@@ -171,7 +172,7 @@ TEST_F(SaveGameRestore, EveryRequestCarriesTheTurboDecision) {
   for (const TurboCase& c : cases) {
     SCOPED_TRACE(c.preset);
     insertPreset(c.preset);
-    if (c.chip0FurtherCode >= 0) cart->chip(0)->setFurtherCode(static_cast<unsigned char>(c.chip0FurtherCode));
+    if (c.chip0FurtherCode >= 0) cart().chip(0)->setFurtherCode(static_cast<unsigned char>(c.chip0FurtherCode));
     G_unlockBypassMode = c.setting;
     restoreAndCheck({{0x3F8000, savetest::pattern(0x2000, 1)}, {0x9F0000, savetest::pattern(0x8000, 2)}},
                     with(opening(c.notice), doneLines("0xA000")));
@@ -191,8 +192,9 @@ TEST_F(SaveGameRestore, TheLastRequestOfAnUnevenBlockIsPaddedWithErasedBytes) {
                                              last ? "Wrote 0x30 bytes in 0 seconds."
                                                   : "Wrote 0x50 bytes in 0 seconds."}));
     // The block's own second request comes after the kept bytes went back.
+    const std::vector<Request> sent = requests();
     const Request* second = nullptr;
-    for (const Request& r : requests())
+    for (const Request& r : sent)
       if (r.offset == 0x1F8020) second = &r;
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(Bytes(second->data.begin(), second->data.begin() + 16),
@@ -253,7 +255,7 @@ TEST_F(SaveGameRestore, ShortBlocksKeepTheRestOfTheirFlashBlocks) {
 TEST_F(SaveGameRestore, AFailedReadBeforeTheEraseChangesNothing) {
   insertPreset("official-16m");
   const Bytes before = dump();
-  linker->addFault({sim::FaultKind::ShortReply, OP_READ64XN, 0, 1, 10, 0});
+  linker().addFault({sim::FaultKind::ShortReply, OP_READ64XN, 0, 1, 10, 0});
   offerFile("in.ngf", savetest::saveFile({{0x3F8000, savetest::pattern(0x40, 1)}}));
   EXPECT_FALSE(restoreSaveGame(fe));
   const Lines all = log.lines();
@@ -407,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Both chips are laid out by chip 0's size: a chip 1 of another size has
 // blocks where the layout does not put them.
 TEST_F(SaveGameRestore, RefusesBlocksOfAChipUnlikeChipZero) {
-  insert(bareChips(16, 8));
+  ASSERT_TRUE(insert(bareChips(16, 8)));
   const Bytes before = dump();
   offerFile("in.ngf", savetest::saveFile({{0x8F0000, savetest::pattern(0x2000, 1)}}));
   EXPECT_FALSE(restoreSaveGame(fe));
@@ -419,14 +421,14 @@ TEST_F(SaveGameRestore, RefusesBlocksOfAChipUnlikeChipZero) {
 
 TEST_F(SaveGameRestore, NoFileOrAMissingFileTouchesNothing) {
   insertPreset("official-16m");
-  const long transfers = linker->packets();
+  const long transfers = linker().packets();
   EXPECT_FALSE(restoreSaveGame(fe));
   fe.answerFile(path("missing.ngf"));
   EXPECT_FALSE(restoreSaveGame(fe));
   EXPECT_EQ(log.lines(), (Lines{"No file selected.",
                                 "restoreSaveGameToCart: Couldn't open '" + path("missing.ngf") + "'",
                                 "Reason: No such file or directory."}));
-  EXPECT_EQ(linker->packets(), transfers);
+  EXPECT_EQ(linker().packets(), transfers);
 }
 
 // In front of the cartridge: can swallow block erase commands, or make one
@@ -460,7 +462,7 @@ TEST_F(SaveGameRestore, ABlockThatNeverErasesEndsTheRestore) {
     StuckEraseBus bus(*c);
     bus.swallowErase = !toggling;
     bus.toggling = toggling;
-    insert(std::move(c), &bus);
+    ASSERT_TRUE(insert(std::move(c), &bus));
     setTestClockStep(toggling ? 1.0 : 0.0);
     const Bytes before = dump();
     offerFile("in.ngf", savetest::saveFile({kGood}));
@@ -484,11 +486,11 @@ TEST_F(SaveGameRestore, ABlockThatNeverErasesEndsTheRestore) {
 TEST_F(SaveGameRestore, AFailedEraseCommandEndsTheRestore) {
   insertPreset("official-16m");
   // Let detection's own writes through, then fail the erase's last cycle.
-  const long before = linker->commands(OP_WRITE);
+  const long before = linker().commands(OP_WRITE);
   unsigned char total = 0;
   checkCart(&total, nullptr, nullptr, nullptr, true, false);
-  const int detectionWrites = static_cast<int>(linker->commands(OP_WRITE) - before);
-  linker->addFault({sim::FaultKind::FailResult, OP_WRITE, detectionWrites + 5, 1, 0, 0});
+  const int detectionWrites = static_cast<int>(linker().commands(OP_WRITE) - before);
+  linker().addFault({sim::FaultKind::FailResult, OP_WRITE, detectionWrites + 5, 1, 0, 0});
   offerFile("in.ngf", savetest::saveFile({kGood}));
   const Lines first = opening();
   EXPECT_FALSE(restoreSaveGame(fe));
@@ -501,7 +503,7 @@ TEST_F(SaveGameRestore, AFailedEraseCommandEndsTheRestore) {
 
 TEST_F(SaveGameRestore, AFailedWriteRequestStopsAtOnce) {
   insertPreset("official-16m");
-  linker->addFault({sim::FaultKind::FailResult, OP_FLASH_WRITE_32, 10, 1, 0, 0});
+  linker().addFault({sim::FaultKind::FailResult, OP_FLASH_WRITE_32, 10, 1, 0, 0});
   offerFile("in.ngf", savetest::saveFile({kGood, {0x3FA000, k32}}));
   const Lines first = opening();
   EXPECT_FALSE(restoreSaveGame(fe));
@@ -525,7 +527,7 @@ TEST_P(SaveGameRoundTrip, BackupThenRestoreGivesTheCartridgeBack) {
   ASSERT_TRUE(backupSaveGame(fe));
 
   std::vector<Block> other;
-  ASSERT_TRUE(savetest::parseSaveFile(savetest::readFile(backup), &other));
+  ASSERT_TRUE(savetest::parseSaveFile(readFile(backup), &other));
   ASSERT_FALSE(other.empty());
   for (Block& b : other)
     for (unsigned char& byte : b.data) byte ^= 0xA5;
@@ -545,13 +547,13 @@ TEST_F(SaveGameRestore, ABackupOfMoreBlocksThanOneChipHoldsRestores) {
   auto c = bareChips(8, 8);
   for (int pos = 0; pos < 2; ++pos)
     for (unsigned int a = 0; a < 0x100000; a += 0x100) c->chip(pos)->poke(a, static_cast<unsigned char>(a >> 8));
-  insert(std::move(c));
+  ASSERT_TRUE(insert(std::move(c)));
   const Bytes original = dump();
   fe.answerFile(path("backup.ngf"));
   ASSERT_TRUE(backupSaveGame(fe));
   ASSERT_TRUE(log.contains("version=0x53 blocks=0x26 len=0x200010"));
   std::vector<Block> blocks;
-  ASSERT_TRUE(savetest::parseSaveFile(savetest::readFile(path("backup.ngf")), &blocks));
+  ASSERT_TRUE(savetest::parseSaveFile(readFile(path("backup.ngf")), &blocks));
   for (Block& b : blocks)
     for (unsigned char& byte : b.data) byte = static_cast<unsigned char>(byte ^ 0x5A);
   offerFile("other.ngf", savetest::saveFile(blocks));
@@ -594,7 +596,7 @@ TEST_F(SaveGameRestore, TheSafetyCopyRestoresTheCartridgeByteForByte) {
     ASSERT_FALSE(sameBytes(dump(), original));
 
     std::vector<Block> kept;
-    ASSERT_TRUE(savetest::parseSaveFile(savetest::readFile(copy), &kept));
+    ASSERT_TRUE(savetest::parseSaveFile(readFile(copy), &kept));
     std::vector<std::uint64_t> addrs;
     for (const Block& b : kept) addrs.push_back(b.addr);
     EXPECT_EQ(addrs, c.copied);
@@ -615,13 +617,13 @@ TEST_F(SaveGameRestore, NoSafetyCopyNoErase) {
   const std::vector<Case> cases = {
       {"data folder is a file",
        [this] {
-         savetest::writeFile(path("data"), {1});
+         writeFile(path("data"), {1});
          return "can't create the folder '" + path("data/vanterra") + "': Not a directory";
        }},
       {"copies folder is a file",
        [this] {
          std::filesystem::create_directories(path("data/vanterra"));
-         savetest::writeFile(copiesDir(), {1});
+         writeFile(copiesDir(), {1});
          return "can't create '" + copiesDir() + "/VANTERRA_DEM-20270115-080000.ngf': " +
                 "Not a directory";
        }},
@@ -674,7 +676,7 @@ TEST_F(SaveGameRestore, TwoRestoresInOneSecondKeepTwoCopies) {
                             first[0].data};
   for (int i = 0; i < 2; ++i) {
     std::vector<Block> kept;
-    ASSERT_TRUE(savetest::parseSaveFile(savetest::readFile(copiesDir() + "/" + copies[i]), &kept));
+    ASSERT_TRUE(savetest::parseSaveFile(readFile(copiesDir() + "/" + copies[i]), &kept));
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].addr, 0x3F8000u);
     EXPECT_TRUE(sameBytes(kept[0].data, expected[i]));

@@ -4,32 +4,13 @@
 
 #include <functional>
 
-#include "link/connection.h"
 #include "link/packets.h"
 #include "link/transfers.h"
-#include "sim/fake_libusb.h"
-#include "sim/linker.h"
-#include "sim/ram_bus.h"
-#include "support/log_capture.h"
+#include "unit/link_fixture.h"
 
 namespace {
 
-class TransferFailuresTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    sim::fakeusb::reset();
-    sim::fakeusb::attach(&linker);
-    ASSERT_TRUE(openLinker());
-  }
-  void TearDown() override {
-    closeLinker();
-    sim::fakeusb::reset();
-  }
-
-  LogCapture log;
-  sim::RamBus bus;
-  sim::Linker linker{bus};
-};
+using TransferFailuresTest = LinkFixture;
 
 TEST_F(TransferFailuresTest, EveryTransferCountsItsFailuresOnly) {
   unsigned char data[64 * 2] = {};

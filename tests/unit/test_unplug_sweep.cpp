@@ -179,8 +179,8 @@ class UnplugSweep : public CartFixture {
     StepFrontend front(*this);
     answer(c, front);
     outcome_ = Outcome{};
-    base_ = linker->packets();
-    if (unplugAt >= 0) linker->unplugAfter(unplugAt);
+    base_ = linker().packets();
+    if (unplugAt >= 0) linker().unplugAfter(unplugAt);
     outcome_.succeeded = perform(c.op, front);
     outcome_.packets = packetsSoFar();
     return outcome_;
@@ -221,26 +221,26 @@ class UnplugSweep : public CartFixture {
     UnplugSweep& t_;
   };
 
-  long packetsSoFar() const { return linker ? linker->packets() - base_ : 0; }
+  long packetsSoFar() const { return emu ? emu->linker().packets() - base_ : 0; }
 
   void answer(const SweepCase& c, ScriptedFrontend& front) {
     switch (c.op) {
       case Op::Backup:
       case Op::BackupTwice:
       case Op::SaveBackup:
-        savetest::writeFile(target(), kOlderFile);
+        writeFile(target(), kOlderFile);
         front.answerFile(target());
         break;
       case Op::Verify:
-        savetest::writeFile(target(), before_);
+        writeFile(target(), before_);
         front.answerFile(target());
         break;
       case Op::Flash:
-        savetest::writeFile(target(), savetest::pattern(0x4000, 5));
+        writeFile(target(), savetest::pattern(0x4000, 5));
         front.answerFile(target());
         break;
       case Op::SaveRestore:
-        savetest::writeFile(target(), restoredSave());
+        writeFile(target(), restoredSave());
         front.answerFile(target());
         break;
       case Op::Peek: front.answerNumber(0x24); break;
@@ -329,7 +329,7 @@ TEST_F(UnplugSweep, EveryOperationFailsCleanlyWhereverTheCableIsPulled) {
     Bytes dryCopy;
     if (c.op == Op::SaveRestore) {
       ASSERT_EQ(safetyCopies().size(), 1u);
-      dryCopy = savetest::readFile(safetyCopies()[0].string());
+      dryCopy = readFile(safetyCopies()[0].string());
     }
     const std::vector<long> points = unplugPoints(dry);
     EXPECT_GE(points.size(), std::min<std::size_t>(20, dry.packets));
@@ -352,7 +352,7 @@ TEST_F(UnplugSweep, EveryOperationFailsCleanlyWhereverTheCableIsPulled) {
         case Op::Backup:
         case Op::BackupTwice:
         case Op::SaveBackup:
-          EXPECT_EQ(savetest::readFile(target()), kOlderFile);
+          EXPECT_EQ(readFile(target()), kOlderFile);
           EXPECT_EQ(workFiles(), std::vector<std::string>{"target"}) << "no temporary file left";
           EXPECT_FALSE(changed);
           break;
@@ -369,7 +369,7 @@ TEST_F(UnplugSweep, EveryOperationFailsCleanlyWhereverTheCableIsPulled) {
                                  before_.begin() + kSaveBlockEnd));
           const auto copies = safetyCopies();
           EXPECT_LE(copies.size(), 1u);
-          for (const auto& copy : copies) EXPECT_EQ(savetest::readFile(copy.string()), dryCopy);
+          for (const auto& copy : copies) EXPECT_EQ(readFile(copy.string()), dryCopy);
           if (changed) {
             EXPECT_EQ(copies.size(), 1u) << log;
             EXPECT_TRUE(anyLineHas(out.lines, "Safety copy of the save data before erasing"));

@@ -75,20 +75,21 @@ TEST_F(VerifyRomTest, RequestsFollowTheBlocksOfBothChips) {
   EXPECT_EQ(fe.progressTitles(), (Lines{"Verifying a ROM"}));
 
   const Sizes expected = requestsFor16MbitChip() + requestsFor16MbitChip();
+  const std::vector<ReadRequest> made = reads();
   Sizes seen;
-  for (const ReadRequest& r : reads) seen.push_back(r.bytes);
+  for (const ReadRequest& r : made) seen.push_back(r.bytes);
   ASSERT_EQ(seen, expected);
 
   // Requests are contiguous in the file; chip 1 starts again at offset 0.
   // One event round per request, the bar at the bytes compared before it.
-  ASSERT_EQ(fe.fractions().size(), reads.size() + 1);
-  EXPECT_EQ(fe.eventRounds(), static_cast<long>(reads.size()));
+  ASSERT_EQ(fe.fractions().size(), made.size() + 1);
+  EXPECT_EQ(fe.eventRounds(), static_cast<long>(made.size()));
   unsigned int compared = 0;
-  for (std::size_t i = 0; i < reads.size(); ++i) {
-    EXPECT_EQ(reads[i].chip, compared >= k16Mbit ? 1 : 0) << i;
-    EXPECT_EQ(reads[i].offset, compared & CHIP_OFFSET_MASK) << i;
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    EXPECT_EQ(made[i].chip, compared >= k16Mbit ? 1 : 0) << i;
+    EXPECT_EQ(made[i].offset, compared & CHIP_OFFSET_MASK) << i;
     EXPECT_FLOAT_EQ(fe.fractions()[i + 1], static_cast<float>(compared) / (2 * k16Mbit)) << i;
-    compared += reads[i].bytes;
+    compared += made[i].bytes;
   }
 }
 
@@ -103,7 +104,8 @@ TEST_F(VerifyRomTest, SmallChipsEndAtTheirLastBlock) {
     user.answerFile(path("small.ngp"));
     EXPECT_TRUE(verifyRom(user));
     EXPECT_EQ(lines(), (Lines{"Verifying 'small.ngp'", timingLine(c.second)}));
-    EXPECT_EQ(std::accumulate(reads.begin(), reads.end(), 0u,
+    const std::vector<ReadRequest> made = reads();
+    EXPECT_EQ(std::accumulate(made.begin(), made.end(), 0u,
                               [](unsigned int sum, const ReadRequest& r) { return sum + r.bytes; }),
               c.second);
   }
@@ -148,7 +150,7 @@ TEST_F(VerifyRomTest, FileSizesAgainstTheFlash) {
     EXPECT_EQ(verifyRomOutcome(user), c.outcome);
     EXPECT_EQ(lines(), c.lines);
     if (c.fileBytes < 8192) {
-      EXPECT_TRUE(reads.empty()) << "a short first request is not made";
+      EXPECT_TRUE(reads().empty()) << "a short first request is not made";
     }
   }
 }
@@ -189,8 +191,8 @@ TEST_F(VerifyRomTest, ProtectedBlockDifferenceFails) {
     user.answerFile(path("rom.ngp"));
     EXPECT_FALSE(verifyRom(user));
     EXPECT_EQ(lines(), expected);
-    ASSERT_FALSE(reads.empty());
-    EXPECT_EQ(reads.back().offset, c.requestStart & CHIP_OFFSET_MASK);
+    ASSERT_FALSE(reads().empty());
+    EXPECT_EQ(reads().back().offset, c.requestStart & CHIP_OFFSET_MASK);
   }
 }
 
@@ -278,7 +280,7 @@ TEST_F(VerifyRomTest, CancelReportsTheBytesCompared) {
 
     EXPECT_FALSE(verifyRom(user));
 
-    EXPECT_EQ(reads.size(), static_cast<std::size_t>(c.round));
+    EXPECT_EQ(reads().size(), static_cast<std::size_t>(c.round));
     Lines expected = {"Verifying 'rom.ngp'", "Verifying cancelled."};
     if (c.saveDiffers) expected = expected + notice;
     expected.push_back(comparedLine(c.compared));
@@ -300,7 +302,7 @@ TEST_F(VerifyRomTest, TransferFaultsEndWithoutTimingLine) {
 
     EXPECT_FALSE(verifyRom(user));
 
-    EXPECT_TRUE(log().containsRun(fault.lines));
+    EXPECT_TRUE(log.containsRun(fault.lines));
     const Lines all = lines();
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.back(), fault.inDetection ? kDetectionFailed : "Wut?! usb recv error..");
@@ -332,7 +334,7 @@ TEST_F(VerifyRomTest, CommandLineStatusSaysWhetherTheCartridgeIsTheFile) {
     romFile(file);
     EXPECT_EQ(runCommand(OperationId::Verify, fe), c.status);
     const bool larger = c.fileBytes > k4Mbit;
-    EXPECT_EQ(log().contains("The file is larger than the cartridge: they are not equal."), larger);
+    EXPECT_EQ(log.contains("The file is larger than the cartridge: they are not equal."), larger);
   }
 }
 
@@ -344,7 +346,7 @@ TEST_F(VerifyRomTest, NoCartridgeComparesNothing) {
   EXPECT_EQ(lines(), (Lines{"No cart detected!", "Warning! ROM size of 524288 bytes is",
                             " is larger than the flash size of 0 bytes.", "Verifying 'rom.ngp'",
                             comparedLine(0)}));
-  EXPECT_TRUE(reads.empty());
+  EXPECT_TRUE(reads().empty());
 }
 
 TEST_F(VerifyRomTest, NoFileOrUnreadableFileTouchesNoCartridge) {
