@@ -33,15 +33,15 @@ constexpr unsigned long ERASE_SWEEP_STEPS = 1000;  // polls from a full bar to a
 
 // While the erase runs, bit 7 reads 0 and successive reads differ (the toggle
 // bit); a status that repeats means the chip is not erasing. The bar sweeps
-// down from full, one step per poll, since the erase gives no measure of
-// progress.
+// down from full, one step per poll, empty at the 1000th and full again at the
+// next, since the erase gives no measure of progress.
 bool awaitErase(Frontend& fe, unsigned char chip) {
   const double deadline = monotonicSeconds() + CHIP_ERASE_TIMEOUT_SECONDS;
   unsigned char previous = 0;
   unsigned long left = ERASE_SWEEP_STEPS;
   for (;;) {
     const unsigned char status = read_byte(0, chip);
-    left = left > 1 ? left - 1 : ERASE_SWEEP_STEPS;
+    left = left > 0 ? left - 1 : ERASE_SWEEP_STEPS;
     if (status == previous) break;
     fe.progressSet(left, ERASE_SWEEP_STEPS);
     fe.handleEvents();
