@@ -8,4 +8,3 @@ void startVanterra(int argc, char** argv);
 
 // startVanterra, then the event loop; returns the exit status.
 int runVanterra(int argc, char** argv);
-

@@ -144,9 +144,8 @@ double replaySeconds() {
 // The GUI's clock: time as the packets so far take at the streaming limit.
 GuiFrontend::Clock::time_point wireNow() {
   const double ms = static_cast<double>(g_bus.packets) / PACKETS_PER_FRAME;
-  return GuiFrontend::Clock::time_point(
-      std::chrono::duration_cast<GuiFrontend::Clock::duration>(
-          std::chrono::duration<double, std::milli>(ms)));
+  return GuiFrontend::Clock::time_point(std::chrono::duration_cast<GuiFrontend::Clock::duration>(
+      std::chrono::duration<double, std::milli>(ms)));
 }
 
 long g_rounds = 0;
@@ -157,9 +156,7 @@ void countRound(void*) { ++g_rounds; }
 class BenchFrontend : public GuiFrontend {
  public:
   explicit BenchFrontend(std::string file) : GuiFrontend(wireNow), file_(std::move(file)) {}
-  std::string chooseFile(const char*, const char*, FileMode, const char*) override {
-    return file_;
-  }
+  std::string chooseFile(const char*, const char*, FileMode, const char*) override { return file_; }
 
  private:
   std::string file_;
@@ -281,8 +278,8 @@ void printRow(const Row& row, const Measure& m) {
   std::printf("%-24s %9ld %8.0f %8ld %8lu %9.1f %9.0f %8.2f %6ld %8.1f %9.1f %7.1f %9.3f%%%s\n",
               row.name.c_str(), m.bus.transfers, static_cast<double>(m.bus.transfers) / CART_MIB,
               m.bus.packets, row.protocol, streamMs, framesMs, framesMs / streamMs, m.rounds,
-              m.cpu * 1e3, m.linker * 1e3, m.own() * 1e3,
-              100.0 * m.own() * 1e3 / streamMs, m.ok ? "" : "  FAILED");
+              m.cpu * 1e3, m.linker * 1e3, m.own() * 1e3, 100.0 * m.own() * 1e3 / streamMs,
+              m.ok ? "" : "  FAILED");
 }
 
 }  // namespace
@@ -317,11 +314,11 @@ int main() {
       {"Verify ROM", readAt128, verifyRom, rom},
   };
 
-  std::printf("2 x 16 Mbit cartridge (4 MiB), in-process linker, GUI front end, median of %d runs\n",
-              RUNS);
-  std::printf("%-24s %9s %8s %8s %8s %9s %9s %8s %6s %8s %9s %7s %10s\n", "operation",
-              "transfers", "per MiB", "packets", "protocol", "stream ms", "frames ms", "x stream",
-              "rounds", "cpu ms", "linker ms", "own ms", "own/stream");
+  std::printf(
+      "2 x 16 Mbit cartridge (4 MiB), in-process linker, GUI front end, median of %d runs\n", RUNS);
+  std::printf("%-24s %9s %8s %8s %8s %9s %9s %8s %6s %8s %9s %7s %10s\n", "operation", "transfers",
+              "per MiB", "packets", "protocol", "stream ms", "frames ms", "x stream", "rounds",
+              "cpu ms", "linker ms", "own ms", "own/stream");
   int failures = 0;
   for (const Row& row : rows) {
     const Measure m = median(rig, row);

@@ -3,8 +3,16 @@
 #include <cstring>
 
 namespace {
-enum Offset { OFS_OPCODE = 0, OFS_ADDR = 1, OFS_DATA = 4, OFS_CHIP = 5, OFS_COUNT = 6,
-              OFS_BYTES = 7, OFS_TURBO = 8, OFS_PAYLOAD = 32 };
+enum Offset {
+  OFS_OPCODE = 0,
+  OFS_ADDR = 1,
+  OFS_DATA = 4,
+  OFS_CHIP = 5,
+  OFS_COUNT = 6,
+  OFS_BYTES = 7,
+  OFS_TURBO = 8,
+  OFS_PAYLOAD = 32
+};
 
 void putHeader(unsigned char* buf, unsigned char op, unsigned int offset, unsigned char chip) {
   buf[OFS_OPCODE] = op;
@@ -51,9 +59,8 @@ void build_flash_write_32_command(unsigned char* buf, unsigned int offset,
   std::memcpy(buf + OFS_PAYLOAD, data, 32);
 }
 
-bool build_flash_write_N_command(unsigned char* buf, unsigned int offset,
-                                 const unsigned char* data, unsigned char chip,
-                                 unsigned char n, unsigned char turbo) {
+bool build_flash_write_N_command(unsigned char* buf, unsigned int offset, const unsigned char* data,
+                                 unsigned char chip, unsigned char n, unsigned char turbo) {
   if (n > FLASH_WRITE_N_MAX) return false;
   putHeader(buf, OP_FLASH_WRITE_N, offset, chip);
   buf[OFS_BYTES] = n;

@@ -33,9 +33,8 @@ void build_flash_write_32_command(unsigned char* buf, unsigned int offset,
                                   const unsigned char* data, unsigned char chip,
                                   unsigned char turbo);
 // Refuses (returns false, buffer untouched) an n above 32: it would not fit.
-bool build_flash_write_N_command(unsigned char* buf, unsigned int offset,
-                                 const unsigned char* data, unsigned char chip,
-                                 unsigned char n, unsigned char turbo);
+bool build_flash_write_N_command(unsigned char* buf, unsigned int offset, const unsigned char* data,
+                                 unsigned char chip, unsigned char n, unsigned char turbo);
 void build_flash_write64xN_command(unsigned char* buf, unsigned int offset, unsigned char chip,
                                    unsigned char n, unsigned char turbo);
 void build_flash_write64xN_data_packet(unsigned char* buf, const unsigned char* data);

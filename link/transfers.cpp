@@ -95,8 +95,7 @@ unsigned char* read64Bytes(unsigned int offset, unsigned char chip) {
   return G_buf;
 }
 
-bool read64xNBytes(unsigned char* dest, unsigned int offset, unsigned char chip,
-                   unsigned char n) {
+bool read64xNBytes(unsigned char* dest, unsigned int offset, unsigned char chip, unsigned char n) {
   build_read64xN_command(G_buf, offset, chip, n);
   // All packets in one transfer, straight into the caller's memory; a short
   // or missing packet ends it early.

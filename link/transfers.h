@@ -9,8 +9,7 @@ extern unsigned char G_buf[PACKET_SIZE];
 bool write_byte(unsigned int offset, unsigned char data, unsigned char chip);
 unsigned char read_byte(unsigned int offset, unsigned char chip);
 unsigned char* read_64_bytes(unsigned int offset, unsigned char chip);
-bool read_64xN_bytes(unsigned char* dest, unsigned int offset, unsigned char chip,
-                     unsigned char n);
+bool read_64xN_bytes(unsigned char* dest, unsigned int offset, unsigned char chip, unsigned char n);
 bool flash_write_32_bytes(unsigned int offset, const unsigned char* data, unsigned char chip,
                           unsigned char turbo);
 bool flash_write_N_bytes(unsigned int offset, const unsigned char* data, unsigned char chip,

@@ -50,6 +50,5 @@ bool writeByteOp(Frontend& fe) {
     return false;
   }
   printWindow("Writing 0x%02x '%c' to address 0x%08x", value, shownChar(value), address);
-  return write_byte(offsetOf(address), static_cast<unsigned char>(value & 0xFF),
-                    chipOf(address));
+  return write_byte(offsetOf(address), static_cast<unsigned char>(value & 0xFF), chipOf(address));
 }

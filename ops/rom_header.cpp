@@ -54,10 +54,8 @@ void logRomHeader(const unsigned char* bytes, std::size_t size) {
     return;
   }
   const RomHeader h = parseRomHeader(bytes);
-  if (h.licence)
-    printWindow("Header: licence string '%s'", h.licence);
-  else
-    printWindow("Header: no licence string (a console will not start this ROM)");
+  if (h.licence) printWindow("Header: licence string '%s'", h.licence);
+  else printWindow("Header: no licence string (a console will not start this ROM)");
   const char* system = systemText(h.system);
   char systemByte[32];
   std::snprintf(systemByte, sizeof systemByte, "system byte 0x%02X", h.system);

@@ -44,25 +44,27 @@ bool takeBlock(SaveGame* save, std::size_t* pos, int number) {
   }
   // Nothing to write, yet the block's flash block would be erased for it.
   if (h.len == 0) {
-    printWindow("restoreSaveGameToCart: block at NGPCaddr=0x%08llX holds no data",
-                ull(h.ngpcAddr));
+    printWindow("restoreSaveGameToCart: block at NGPCaddr=0x%08llX holds no data", ull(h.ngpcAddr));
     return false;
   }
   if (h.len > left - SAVEGAME_HEADER_SIZE) {
     printWindow("restoreSaveGameToCart: block at NGPCaddr=0x%08llX: len=0x%llX runs past the end "
-                "of the file", ull(h.ngpcAddr), ull(h.len));
+                "of the file",
+                ull(h.ngpcAddr), ull(h.len));
     return false;
   }
   const unsigned long offset = cartAddr % CHIP_SPAN;
   if (h.len > CHIP_SPAN - offset) {
     printWindow("restoreSaveGameToCart: block at NGPCaddr=0x%08llX: len=0x%llX runs past the end "
-                "of its address window", ull(h.ngpcAddr), ull(h.len));
+                "of its address window",
+                ull(h.ngpcAddr), ull(h.len));
     return false;
   }
   for (const SaveBlock& earlier : save->blocks) {
     if (overlaps(earlier, cartAddr, h.len)) {
       printWindow("restoreSaveGameToCart: block at NGPCaddr=0x%08llX overlaps the block at "
-                  "NGPCaddr=0x%08llX", ull(h.ngpcAddr), ull(earlier.ngpcAddr));
+                  "NGPCaddr=0x%08llX",
+                  ull(h.ngpcAddr), ull(earlier.ngpcAddr));
       return false;
     }
   }
@@ -87,7 +89,8 @@ bool checkLength(const SaveGameHeader& h, const char* name) {
   }
   if (h.len > SAVEGAME_MAX_LEN) {
     printWindow("restoreSaveGameToCart: Bad NGF file '%s': len=0x%llX is too large for a "
-                "save-game", name, ull(h.len));
+                "save-game",
+                name, ull(h.len));
     return false;
   }
   return true;

@@ -63,7 +63,8 @@ void fillSaveBlock(FlashChip& chip, int position, int block) {
     chip.poke(base + i, static_cast<unsigned char>(block + i));
   char tag[32];
   std::snprintf(tag, sizeof tag, "SAVE %d:%02d", position, block);
-  for (unsigned int i = 0; tag[i] != '\0'; ++i) chip.poke(base + i, static_cast<unsigned char>(tag[i]));
+  for (unsigned int i = 0; tag[i] != '\0'; ++i)
+    chip.poke(base + i, static_cast<unsigned char>(tag[i]));
 }
 
 void pokeText(FlashChip& chip, unsigned int offset, const std::string& text) {
@@ -86,7 +87,8 @@ void generateContents(Cartridge& cart, const Preset& preset, const std::string& 
   }
 }
 
-std::unique_ptr<FlashChip> buildChip(const Preset& preset, const ChipSetup& setup, const FlashTiming& timing) {
+std::unique_ptr<FlashChip> buildChip(const Preset& preset, const ChipSetup& setup,
+                                     const FlashTiming& timing) {
   FlashConfig config;
   config.sizeMbit = preset.sizeMbit;
   config.manufacturer = setup.manufacturer;
@@ -125,7 +127,8 @@ const std::vector<std::string>& presetNames() {
   return names;
 }
 
-std::unique_ptr<Cartridge> makePreset(const std::string& name, const PresetOptions& options, std::string* error) {
+std::unique_ptr<Cartridge> makePreset(const std::string& name, const PresetOptions& options,
+                                      std::string* error) {
   const Preset* preset = findPreset(name);
   if (!preset) {
     if (error) *error = "unknown cartridge '" + name + "'";
@@ -134,11 +137,10 @@ std::unique_ptr<Cartridge> makePreset(const std::string& name, const PresetOptio
   auto cart = std::make_unique<Cartridge>();
   for (int pos = 0; pos < static_cast<int>(preset->chips.size()); ++pos)
     cart->setChip(pos, buildChip(*preset, preset->chips[pos], options.timing));
-  if (options.romFile.empty())
-    generateContents(*cart, *preset, options.romName);
-  else if (!cart->loadRomFile(options.romFile, error))
-    return nullptr;
-  if (!cart->setProtection(options.protect, true, error) || !cart->setProtection(options.unprotect, false, error))
+  if (options.romFile.empty()) generateContents(*cart, *preset, options.romName);
+  else if (!cart->loadRomFile(options.romFile, error)) return nullptr;
+  if (!cart->setProtection(options.protect, true, error) ||
+      !cart->setProtection(options.unprotect, false, error))
     return nullptr;
   if (!setSilentFailures(*cart, options, error)) return nullptr;
   return cart;

@@ -41,8 +41,8 @@ std::size_t Cartridge::romSize() const {
 bool Cartridge::loadRom(const std::vector<unsigned char>& image, std::string* error) {
   if (image.size() > romSize()) {
     if (error)
-      *error = "ROM image of " + std::to_string(image.size()) + " bytes is larger than the cartridge (" +
-               std::to_string(romSize()) + " bytes)";
+      *error = "ROM image of " + std::to_string(image.size()) +
+               " bytes is larger than the cartridge (" + std::to_string(romSize()) + " bytes)";
     return false;
   }
   std::size_t done = 0;
@@ -62,7 +62,8 @@ bool Cartridge::loadRomFile(const std::string& path, std::string* error) {
     if (error) *error = "cannot open ROM image '" + path + "'";
     return false;
   }
-  const std::vector<unsigned char> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<unsigned char> image((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
   if (in.bad()) {
     if (error) *error = "cannot read ROM image '" + path + "'";
     return false;
@@ -81,7 +82,8 @@ std::vector<unsigned char> Cartridge::dump() const {
 bool Cartridge::dumpToFile(const std::string& path, std::string* error) const {
   const std::vector<unsigned char> image = dump();
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  out.write(reinterpret_cast<const char*>(image.data()),
+            static_cast<std::streamsize>(image.size()));
   out.close();
   if (!out) {
     if (error) *error = "cannot write '" + path + "'";
@@ -97,7 +99,8 @@ bool parseNumber(const std::string& text, int* value) {
   std::size_t last = text.find_last_not_of(' ');
   if (first == std::string::npos) return false;
   const std::string digits = text.substr(first, last - first + 1);
-  if (digits.size() > 3 || !std::all_of(digits.begin(), digits.end(), [](unsigned char ch) { return std::isdigit(ch); }))
+  if (digits.size() > 3 ||
+      !std::all_of(digits.begin(), digits.end(), [](unsigned char ch) { return std::isdigit(ch); }))
     return false;
   *value = std::stoi(digits);
   return true;
@@ -117,7 +120,8 @@ bool Cartridge::setProtection(const std::string& list, bool isProtected, std::st
                         parseNumber(item.substr(colon + 1), &b);
     FlashChip* target = parsed && c < kPositions ? chip(c) : nullptr;
     if (!target || b >= target->blockCount()) {
-      if (error) *error = "bad block '" + item + "': expected chip:block of a chip on the cartridge";
+      if (error)
+        *error = "bad block '" + item + "': expected chip:block of a chip on the cartridge";
       return false;
     }
     targets.emplace_back(target, b);

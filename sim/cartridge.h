@@ -69,9 +69,9 @@ class Cartridge : public CartBus {
 };
 
 struct PresetOptions {
-  std::string romFile;    // contents from this ROM image instead of generated ones
+  std::string romFile;                    // contents from this ROM image instead of generated ones
   std::string romName = "VANTERRA DEMO";  // generated contents: cut to 12 characters
-  std::string protect;    // "chip:block,..." overrides applied after the preset
+  std::string protect;                    // "chip:block,..." overrides applied after the preset
   std::string unprotect;
   FlashTiming timing;
   // The first `failPrograms` programs from cartridge address `failFrom` on,

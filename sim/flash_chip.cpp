@@ -106,7 +106,8 @@ unsigned char FlashChip::statusByte(unsigned int offset) {
   const unsigned char dq6 = toggle_ ? 0x40 : 0x00;
   unsigned char status = 0;
   if (mode_ == FlashMode::Erasing) {
-    const bool inErase = std::find(erasing_.begin(), erasing_.end(), blockOf(offset)) != erasing_.end();
+    const bool inErase =
+        std::find(erasing_.begin(), erasing_.end(), blockOf(offset)) != erasing_.end();
     status = 0x08 | dq6 | (inErase && toggle_ ? 0x04 : 0x00);
   } else {
     status = (~busyData_ & 0x80) | dq6;
@@ -133,16 +134,12 @@ void FlashChip::write(unsigned int offset, unsigned char value) {
   }
   switch (mode_) {
     case FlashMode::Programming:
-    case FlashMode::Erasing:
-      return;
+    case FlashMode::Erasing: return;
     case FlashMode::ProgramFailed:
       if (value == 0xF0) mode_ = baseMode_ = FlashMode::Read;
       return;
-    case FlashMode::Bypass:
-      writeInBypass(offset, value);
-      return;
-    default:
-      writeCommand(offset, value);
+    case FlashMode::Bypass: writeInBypass(offset, value); return;
+    default: writeCommand(offset, value);
   }
 }
 
@@ -166,9 +163,7 @@ void FlashChip::writeCommand(unsigned int offset, unsigned char value) {
       if (value == 0x55 && isUnlock2(offset)) step_ = Step::Unlocked2;
       else abort();
       break;
-    case Step::Unlocked2:
-      commandCycle3(offset, value);
-      break;
+    case Step::Unlocked2: commandCycle3(offset, value); break;
     case Step::EraseSetup:
       if (value == 0xAA && isUnlock1(offset)) step_ = Step::EraseUnlocked1;
       else abort();
@@ -177,11 +172,8 @@ void FlashChip::writeCommand(unsigned int offset, unsigned char value) {
       if (value == 0x55 && isUnlock2(offset)) step_ = Step::EraseUnlocked2;
       else abort();
       break;
-    case Step::EraseUnlocked2:
-      eraseCycle6(offset, value);
-      break;
-    default:
-      abort();
+    case Step::EraseUnlocked2: eraseCycle6(offset, value); break;
+    default: abort();
   }
 }
 

@@ -56,7 +56,7 @@ struct SilentFailures {
 struct FlashConfig {
   int sizeMbit = 16;  // 4, 8 or 16
   unsigned char manufacturer = 0x98;
-  unsigned char device = 0;  // 0: the usual code for the size (0xAB, 0x2C, 0x2F)
+  unsigned char device = 0;          // 0: the usual code for the size (0xAB, 0x2C, 0x2F)
   unsigned char furtherCode = 0x81;  // the autoselect byte at offset 3
   bool acceptsBypass = true;
   FlashTiming timing;
@@ -81,8 +81,8 @@ struct FlashCounters {
   long silentFailures = 0;  // programs reported done that stored nothing (SilentFailures)
   long refused = 0;         // programs and erases that met only protected blocks
   long chipErases = 0;
-  long blockErases = 0;     // block erase commands carried out
-  long statusReads = 0;     // reads answered with status while busy
+  long blockErases = 0;  // block erase commands carried out
+  long statusReads = 0;  // reads answered with status while busy
 };
 
 class FlashChip {
@@ -128,13 +128,13 @@ class FlashChip {
   // Where the next write lands within a command sequence.
   enum class Step {
     Idle,
-    Unlocked1,      // AA seen
-    Unlocked2,      // AA 55 seen
-    ProgramData,    // A0 seen: next write is PA:PD
-    EraseSetup,     // 80 seen
+    Unlocked1,    // AA seen
+    Unlocked2,    // AA 55 seen
+    ProgramData,  // A0 seen: next write is PA:PD
+    EraseSetup,   // 80 seen
     EraseUnlocked1,
     EraseUnlocked2,
-    BypassReset,    // 90 seen in bypass: 00 expected
+    BypassReset,  // 90 seen in bypass: 00 expected
   };
 
   unsigned char statusByte(unsigned int offset);
@@ -148,7 +148,7 @@ class FlashChip {
   void startErase(const std::vector<int>& blocks, int reads, bool chipErase);
   void finishBusy();
   void eraseBytes(unsigned long bytes);  // from the first block of erasing_ on
-  void abort();  // an unknown sequence: back to the base mode
+  void abort();                          // an unknown sequence: back to the base mode
   bool isUnlock1(unsigned int offset) const { return (offset & 0x7FFF) == 0x5555; }
   bool isUnlock2(unsigned int offset) const { return (offset & 0x7FFF) == 0x2AAA; }
 
@@ -165,9 +165,9 @@ class FlashChip {
   bool toggle_ = false;
 
   // The embedded operation in progress.
-  int busyLeft_ = 0;       // status reads before it completes
-  int busyTotal_ = 0;      // what busyLeft_ started from
-  int failAfter_ = 0;      // status reads before DQ5 shows on a failed program
+  int busyLeft_ = 0;   // status reads before it completes
+  int busyTotal_ = 0;  // what busyLeft_ started from
+  int failAfter_ = 0;  // status reads before DQ5 shows on a failed program
   unsigned int busyAddr_ = 0;
   unsigned char busyData_ = 0;
   bool busyStores_ = false;  // false: a refused program, nothing to store

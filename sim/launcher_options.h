@@ -10,7 +10,7 @@ struct LauncherOptions {
   unsigned char firmwareMajor = 0;
   unsigned char firmwareMinor = 13;
   bool noLinker = false;
-  long unplugAfter = -1;  // packets, either way; -1: never
+  long unplugAfter = -1;   // packets, either way; -1: never
   long packetDelayUs = 0;  // the linker's time per packet, for catching a run under way
   std::string tracePath;
   std::string cart = "flash-2x16m";
@@ -18,7 +18,7 @@ struct LauncherOptions {
   std::string protect;  // "chip:block,..." lists, as given, joined
   std::string unprotect;
   std::string dumpPath;
-  long failPrograms = 0;      // programs reported done that store nothing...
+  long failPrograms = 0;       // programs reported done that store nothing...
   unsigned long failFrom = 0;  // ...from this cartridge address on
   bool help = false;
   std::vector<std::string> command;

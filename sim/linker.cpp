@@ -134,33 +134,15 @@ void Linker::command(const unsigned char* packet) {
 
 void Linker::dispatch(const unsigned char* packet) {
   switch (packet[0]) {
-    case OP_GETVERSION:
-      build_getversion_reply(queueReply().bytes, major_, minor_);
-      break;
-    case OP_READ:
-      readByte(packet);
-      break;
-    case OP_WRITE:
-      writeByte(packet);
-      break;
-    case OP_READ64XN:
-      read64xN(packet);
-      break;
-    case OP_FLASH_WRITE_32:
-      flashWrite32(packet);
-      break;
-    case OP_FLASH_WRITE_N:
-      flashWriteN(packet);
-      break;
-    case OP_FLASH_WRITE64XN:
-      flashWrite64xN(packet);
-      break;
-    case OP_BLINK_LED:
-      blinkLed(packet);
-      break;
-    default:
-      replyResult(false);
-      break;
+    case OP_GETVERSION: build_getversion_reply(queueReply().bytes, major_, minor_); break;
+    case OP_READ: readByte(packet); break;
+    case OP_WRITE: writeByte(packet); break;
+    case OP_READ64XN: read64xN(packet); break;
+    case OP_FLASH_WRITE_32: flashWrite32(packet); break;
+    case OP_FLASH_WRITE_N: flashWriteN(packet); break;
+    case OP_FLASH_WRITE64XN: flashWrite64xN(packet); break;
+    case OP_BLINK_LED: blinkLed(packet); break;
+    default: replyResult(false); break;
   }
 }
 
@@ -286,9 +268,7 @@ void Linker::applyFault(std::size_t firstReply) {
   current_.active = false;
   std::size_t target = firstReply + static_cast<std::size_t>(std::max(fault.packet, 0));
   switch (fault.kind) {
-    case FaultKind::Silence:
-      replies_.resize(firstReply);
-      break;
+    case FaultKind::Silence: replies_.resize(firstReply); break;
     case FaultKind::ShortReply:
       if (target < replies_.size()) replies_[target].len = std::clamp(fault.arg, 0, PACKET_SIZE);
       break;

@@ -83,7 +83,7 @@ class Linker {
 
   CartBus& bus() { return bus_; }
   long packets() const { return packets_; }  // as counted by unplugAfter
-  long commands(int opcode) const;  // commands seen with that opcode
+  long commands(int opcode) const;           // commands seen with that opcode
   int lastLedValue() const { return lastLed_; }
   int pendingReplies() const { return static_cast<int>(replies_.size()); }
 

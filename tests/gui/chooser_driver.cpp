@@ -74,15 +74,9 @@ void answerChooser(Fl_File_Chooser* chooser, const std::string& path) {
 void dismissChooser(Fl_File_Chooser* chooser, Dismiss how) {
   Fl_Window* w = chooserWindow(chooser);
   switch (how) {
-    case Dismiss::CancelButton:
-      click(cancelButton(chooser));
-      break;
-    case Dismiss::CloseBox:
-      requestClose(w);
-      break;
-    case Dismiss::Escape:
-      pressKey(w, FL_Escape);
-      break;
+    case Dismiss::CancelButton: click(cancelButton(chooser)); break;
+    case Dismiss::CloseBox: requestClose(w); break;
+    case Dismiss::Escape: pressKey(w, FL_Escape); break;
   }
 }
 

@@ -9,11 +9,17 @@ namespace {
 TEST_F(OperationTest, CartInfoLogsTheDetection) {
   startWith("official-2x16m");
   gui::click(getInfos_button);
-  const std::vector<std::string> expected = {"Chip #0 info:",         "  ManufID  = 0x98",
-                                             "  DeviceID = 0x2F",     "  FactoryProt = 0x81",
-                                             "Chip #1 info:",         "  ManufID  = 0x98",
-                                             "  DeviceID = 0x2F",     "  FactoryProt = 0x81",
-                                             "32mbit cart detected.", "ROM name: 'VANTERRA DEM'",
+  const std::vector<std::string> expected = {
+      "Chip #0 info:",
+      "  ManufID  = 0x98",
+      "  DeviceID = 0x2F",
+      "  FactoryProt = 0x81",
+      "Chip #1 info:",
+      "  ManufID  = 0x98",
+      "  DeviceID = 0x2F",
+      "  FactoryProt = 0x81",
+      "32mbit cart detected.",
+      "ROM name: 'VANTERRA DEM'",
       "Header: licence string 'COPYRIGHT BY SNK CORPORATION'",
       "Header: game ID NEOP9999, version 0, colour, title 'VANTERRA DEM'"};
   EXPECT_EQ(newLines(), expected);

@@ -44,7 +44,8 @@ struct HomeCase {
 const HomeCase kHomeCases[] = {
     {"LoginsEntryFirst", {"ann", "/home/ann", "/home/uid", "/env"}, "/home/ann"},
     {"NoLoginTakesTheRealUsersEntry", {nullptr, "/home/ann", "/home/uid", "/env"}, "/home/uid"},
-    {"LoginWithoutEntryTakesTheRealUsersEntry", {"ghost", nullptr, "/home/uid", "/env"},
+    {"LoginWithoutEntryTakesTheRealUsersEntry",
+     {"ghost", nullptr, "/home/uid", "/env"},
      "/home/uid"},
     {"LoginEntryWithEmptyHomeIsNoAnswer", {"ann", "", "/home/uid", "/env"}, "/home/uid"},
     {"NoEntriesTakeHome", {nullptr, nullptr, nullptr, "/env"}, "/env"},

@@ -27,8 +27,7 @@ std::vector<ButtonRow> buttonTable() {
   loadROMsAsButton = loadROMs_button;
   return {
       {&loadROMsAsButton, true, 11, "Flash ROM(s)",
-       "Load NGP ROM(s) for flashing to the inserted cartridge.",
-       asOperation<cb_loadROMs_button>},
+       "Load NGP ROM(s) for flashing to the inserted cartridge.", asOperation<cb_loadROMs_button>},
       {&backupROM_button, false, 55, "Backup ROM", "Copy the inserted cartridge to a file.",
        asOperation<cb_backupROM_button>},
       {&getInfos_button, false, 123, "Cart Info", "Get cartridge-specific information.",
@@ -44,8 +43,8 @@ std::vector<ButtonRow> buttonTable() {
        asOperation<cb_writeSaveGame_button>},
       {&protectedBlocks_button, false, 143, "Protected Blocks",
        "List all protected/unprotected blocks.", asOperation<cb_protectedBlocks_button>},
-      {&readByte_button, false, 167, "Read Byte",
-       "Read a single byte from the inserted cartridge.", asOperation<cb_readByte_button>},
+      {&readByte_button, false, 167, "Read Byte", "Read a single byte from the inserted cartridge.",
+       asOperation<cb_readByte_button>},
       {&writeByte_button, false, 187, "Write Byte",
        "Write a single byte to the catridge (not necessarily flashing the data to the "
        "cartridge).",

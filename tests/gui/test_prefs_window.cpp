@@ -28,8 +28,9 @@ class PrefsTest : public MainWindowTest {
   }
 
   // Presses Preferences; `inside` runs once the dialog is up, then Close.
-  void runDialog(const std::function<void()>& inside,
-                 const std::function<void()>& close = [] { gui::click(PrefsCloseButton); }) {
+  void runDialog(
+      const std::function<void()>& inside,
+      const std::function<void()>& close = [] { gui::click(PrefsCloseButton); }) {
     gui::Script script;
     script.waitFor(prefsOpen).act(inside).act(close);
     script.start();
@@ -120,10 +121,14 @@ TEST_F(PrefsTest, EachPickStoresItsValueAtOnce) {
   const auto writeN = [] { return static_cast<long>(write_N); };
   const auto chip = [] { return static_cast<long>(skipChip); };
   const std::vector<Row> rows = {
-      {&prefsUnlockButton, "On", turbo, 1},      {&prefsUnlockButton, "Off", turbo, 0},
-      {&prefsUnlockButton, "Auto", turbo, 255},  {&prefsWriteNButton, "1", writeN, 1},
-      {&prefsWriteNButton, "32", writeN, 32},    {&prefsWriteNButton, "64", writeN, 64},
-      {&prefsWriteNButton, "1024", writeN, 1024}, {&prefsWriteNButton, "576", writeN, 576},
+      {&prefsUnlockButton, "On", turbo, 1},
+      {&prefsUnlockButton, "Off", turbo, 0},
+      {&prefsUnlockButton, "Auto", turbo, 255},
+      {&prefsWriteNButton, "1", writeN, 1},
+      {&prefsWriteNButton, "32", writeN, 32},
+      {&prefsWriteNButton, "64", writeN, 64},
+      {&prefsWriteNButton, "1024", writeN, 1024},
+      {&prefsWriteNButton, "576", writeN, 576},
       {&prefsWriteModeButton, "Skip chip0", chip, 0},
       {&prefsWriteModeButton, "Skip chip1", chip, 1},
       {&prefsWriteModeButton, "Both chips", chip, -1},

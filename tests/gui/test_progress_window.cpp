@@ -72,15 +72,9 @@ TEST_F(ProgressWindowTest, CancelCloseBoxAndEscapeHideIt) {
     EXPECT_TRUE(fe.progressShown());
     Fl_Double_Window* const opened = progress_window;
     switch (how) {
-      case HideBy::CancelButton:
-        gui::click(progress_button);
-        break;
-      case HideBy::CloseBox:
-        gui::requestClose(progress_window);
-        break;
-      case HideBy::Escape:
-        gui::pressKey(progress_window, FL_Escape);
-        break;
+      case HideBy::CancelButton: gui::click(progress_button); break;
+      case HideBy::CloseBox: gui::requestClose(progress_window); break;
+      case HideBy::Escape: gui::pressKey(progress_window, FL_Escape); break;
     }
     EXPECT_EQ(progress_window, opened);
     EXPECT_FALSE(progress_window->shown());

@@ -49,7 +49,8 @@ TEST_F(OperationTest, SaveGameBackupThenRestore) {
   const std::filesystem::path copies =
       std::filesystem::path(getenv("HOME")) / ".local/share/vanterra/save-backups";
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(copies),
-                          std::filesystem::directory_iterator()), 1);
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST_F(OperationTest, CancelStopsTheSaveGameRestore) {

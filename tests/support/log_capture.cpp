@@ -9,5 +9,6 @@ LogCapture::LogCapture() {
 LogCapture::~LogCapture() { setLogSink(std::move(previous_)); }
 
 bool LogCapture::containsRun(const std::vector<std::string>& expected) const {
-  return std::search(lines_.begin(), lines_.end(), expected.begin(), expected.end()) != lines_.end();
+  return std::search(lines_.begin(), lines_.end(), expected.begin(), expected.end()) !=
+         lines_.end();
 }

@@ -22,7 +22,6 @@ class PrivateDataHome : public ::testing::Environment {
   std::unique_ptr<ScratchDir> dir_;
 };
 
-::testing::Environment* const g_dataHome =
-    ::testing::AddGlobalTestEnvironment(new PrivateDataHome);
+::testing::Environment* const g_dataHome = ::testing::AddGlobalTestEnvironment(new PrivateDataHome);
 
 }  // namespace

@@ -60,8 +60,7 @@ namespace {
 std::string withoutSeconds(const std::string& line) {
   static const std::string middle = " bytes in ", tail = " seconds.";
   if ((line.rfind("Verified ", 0) != 0 && line.rfind("Compared ", 0) != 0) ||
-      line.size() < tail.size() ||
-      line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+      line.size() < tail.size() || line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
     return line;
   const std::size_t from = line.find(middle);
   if (from == std::string::npos) return line;
@@ -98,22 +97,45 @@ const std::vector<LinkFault>& linkFaults() {
   static const std::vector<std::string> noDevice = {
       "", "Error: LIBUSB_ERROR_NO_DEVICE", "No such device (it may have been disconnected)."};
   static const std::vector<LinkFault> cases = {
-      {"silence at request 3", false, {Fault{FaultKind::Silence, OP_READ64XN, 2, 1}}, 0, 0,
+      {"silence at request 3",
+       false,
+       {Fault{FaultKind::Silence, OP_READ64XN, 2, 1}},
+       0,
+       0,
        timeout},
-      {"short packet in request 3", false,
-       {Fault{FaultKind::ShortReply, OP_READ64XN, 2, 1, 10, 5}}, 0, 0,
+      {"short packet in request 3",
+       false,
+       {Fault{FaultKind::ShortReply, OP_READ64XN, 2, 1, 10, 5}},
+       0,
+       0,
        {"libusb_bulk_transfer fail (addr=0x4000)"}},
       // The failure reply stands in for the first data packet; the second never comes.
-      {"failure reply to request 3", false, {Fault{FaultKind::FailResult, OP_READ64XN, 2, 1}}, 0,
-       0, timeout},
+      {"failure reply to request 3",
+       false,
+       {Fault{FaultKind::FailResult, OP_READ64XN, 2, 1}},
+       0,
+       0,
+       timeout},
       {"unplugged in request 3", false, {}, 3, 0, noDevice},
       // A lost device code would make any chip a 16 Mbit one.
       {"device code read lost", true, {Fault{FaultKind::Silence, OP_READ, 1, 1}}, 0, 0, timeout},
-      {"short reply to a byte read", true, {Fault{FaultKind::ShortReply, OP_READ, 2, 1, 10}}, 0,
-       0, {"Timeout waiting for reply (addr=0x3)"}},
-      {"failure reply to a command cycle", true, {Fault{FaultKind::FailResult, OP_WRITE, 0, 1}},
-       0, 0, {"write_byte: result = 0x10"}},
-      {"linker silent from detection on", true, {Fault{FaultKind::Silence, -1, 3, -1}}, 0, 0,
+      {"short reply to a byte read",
+       true,
+       {Fault{FaultKind::ShortReply, OP_READ, 2, 1, 10}},
+       0,
+       0,
+       {"Timeout waiting for reply (addr=0x3)"}},
+      {"failure reply to a command cycle",
+       true,
+       {Fault{FaultKind::FailResult, OP_WRITE, 0, 1}},
+       0,
+       0,
+       {"write_byte: result = 0x10"}},
+      {"linker silent from detection on",
+       true,
+       {Fault{FaultKind::Silence, -1, 3, -1}},
+       0,
+       0,
        timeout},
       {"unplugged during detection", true, {}, 0, 4, noDevice},
   };

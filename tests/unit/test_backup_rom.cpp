@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "ops/backup_rom.h"
-#include "ops/verify_rom.h"
 #include "link/chip_address.h"
 #include "link/packets.h"
+#include "ops/backup_rom.h"
+#include "ops/verify_rom.h"
 #include "rom_ops_fixture.h"
 #include "support/file_size_limit.h"
 
@@ -135,9 +135,9 @@ TEST_F(BackupRomTest, CancelLeavesNoFile) {
 
     EXPECT_EQ(reads().size(), static_cast<std::size_t>(k));
     EXPECT_EQ(readFile(file), (std::vector<unsigned char>{1, 2, 3}));
-    EXPECT_EQ(linesFrom("Backing up ROM to 'cancelled.ngp'"),
-              (Lines{"Backing up ROM to 'cancelled.ngp'",
-                     "Backup aborted. Deleting the backup file."}));
+    EXPECT_EQ(
+        linesFrom("Backing up ROM to 'cancelled.ngp'"),
+        (Lines{"Backing up ROM to 'cancelled.ngp'", "Backup aborted. Deleting the backup file."}));
     EXPECT_FALSE(user.progressOpenNow());
   }
 }
@@ -257,14 +257,15 @@ TEST_F(BackupRomTest, ReadsThatDifferFailWithTheFirstAddress) {
 
     EXPECT_FALSE(backupRom(user, readingTimes(c.passes)));
 
-    Lines expected = {"Backing up ROM to 'flaky.ngp'",
-                      "Reading the cartridge again to compare (read 2 of " +
-                          std::to_string(c.passes) + ")."};
+    Lines expected = {
+        "Backing up ROM to 'flaky.ngp'",
+        "Reading the cartridge again to compare (read 2 of " + std::to_string(c.passes) + ")."};
     if (c.passes == 3) expected.push_back("Reading the cartridge again to compare (read 3 of 3).");
-    expected.insert(expected.end(),
-                    {c.readLine,
-                     "The cartridge does not read the same twice: clean its contacts and try again.",
-                     "Backup aborted. Deleting the backup file."});
+    expected.insert(
+        expected.end(),
+        {c.readLine,
+         "The cartridge does not read the same twice: clean its contacts and try again.",
+         "Backup aborted. Deleting the backup file."});
     EXPECT_EQ(linesFrom("Backing up ROM to 'flaky.ngp'"), expected);
     EXPECT_EQ(reads().size(), c.flakyRequest);
     EXPECT_EQ(readFile(file), (std::vector<unsigned char>{1, 2, 3}));
@@ -281,11 +282,11 @@ TEST_F(BackupRomTest, ReadsThatAgreeMakeTheBackup) {
   EXPECT_TRUE(backupRom(fe, readingTimes(2)));
 
   EXPECT_TRUE(readFile(file) == image);
-  EXPECT_EQ(linesFrom("Backing up ROM to 'twice.ngp'"),
-            (Lines{"Backing up ROM to 'twice.ngp'",
-                   "Reading the cartridge again to compare (read 2 of 2).",
-                   "Backup done. Wrote 524288 bytes.",
-                   "All 2 reads of the cartridge were the same."}));
+  EXPECT_EQ(
+      linesFrom("Backing up ROM to 'twice.ngp'"),
+      (Lines{"Backing up ROM to 'twice.ngp'",
+             "Reading the cartridge again to compare (read 2 of 2).",
+             "Backup done. Wrote 524288 bytes.", "All 2 reads of the cartridge were the same."}));
   EXPECT_EQ(reads().size(), 128u);
   EXPECT_EQ(fe.progressTitles(), (Lines{"Backing up a ROM", "Verifying read"}));
   EXPECT_FALSE(fe.progressOpenNow());

@@ -67,13 +67,17 @@ const std::vector<PresetRow> kPresets = {
     {"official-4m", {{0x98, 0xAB, 0x81, 11, {6}, false}}},
     {"official-8m", {{0x98, 0x2C, 0x81, 19, {14, 16, 17}, false}}},
     {"official-16m", {{0x98, 0x2F, 0x81, 35, {32, 33}, false}}},
-    {"official-2x16m", {{0x98, 0x2F, 0x81, 35, {32, 33}, false}, {0x98, 0x2F, 0x81, 35, {30, 31}, false}}},
+    {"official-2x16m",
+     {{0x98, 0x2F, 0x81, 35, {32, 33}, false}, {0x98, 0x2F, 0x81, 35, {30, 31}, false}}},
     {"flash-4m", {{0x98, 0xAB, 0x85, 11, allBlocks(11), true}}},
     {"flash-8m", {{0x98, 0x2C, 0x85, 19, allBlocks(19), true}}},
     {"flash-16m", {{0x98, 0x2F, 0x85, 35, allBlocks(35), true}}},
-    {"flash-2x16m", {{0x98, 0x2F, 0x85, 35, allBlocks(35), true}, {0x98, 0x2F, 0x85, 35, allBlocks(35), true}}},
-    {"flash-2x16m-83", {{0x98, 0x2F, 0x83, 35, allBlocks(35), true}, {0x98, 0x2F, 0x83, 35, allBlocks(35), true}}},
-    {"flash-warning", {{0x98, 0x2F, 0x81, 35, {32, 33}, false}, {0x92, 0x2F, 0x81, 35, {30, 31}, false}}},
+    {"flash-2x16m",
+     {{0x98, 0x2F, 0x85, 35, allBlocks(35), true}, {0x98, 0x2F, 0x85, 35, allBlocks(35), true}}},
+    {"flash-2x16m-83",
+     {{0x98, 0x2F, 0x83, 35, allBlocks(35), true}, {0x98, 0x2F, 0x83, 35, allBlocks(35), true}}},
+    {"flash-warning",
+     {{0x98, 0x2F, 0x81, 35, {32, 33}, false}, {0x92, 0x2F, 0x81, 35, {30, 31}, false}}},
     {"none", {}},
 };
 
@@ -191,7 +195,8 @@ class CartridgeFiles : public ::testing::Test {
 TEST_F(CartridgeFiles, RomImageFillsChip0ThenChip1AndDumpsBack) {
   // Reaches 16 bytes into chip 1; the rest of chip 1 reads erased.
   std::vector<unsigned char> image(0x200010);
-  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<unsigned char>(i * 7 + (i >> 16));
+  for (std::size_t i = 0; i < image.size(); ++i)
+    image[i] = static_cast<unsigned char>(i * 7 + (i >> 16));
   const std::string rom = path("in.ngp");
   writeFile(rom, image);
 
@@ -270,7 +275,8 @@ TEST(CartridgeOverrides, ProtectAndUnprotectLists) {
 }
 
 TEST(CartridgeOverrides, BadListsAreRefusedWithoutChangingTheMap) {
-  const char* bad[] = {"0:35", "2:1", "1:0", "x", "0:", ":3", "0:-1", "0:3:4", "0;3", "0:1,,0:2", "0:0x3"};
+  const char* bad[] = {"0:35", "2:1",   "1:0", "x",        "0:",   ":3",
+                       "0:-1", "0:3:4", "0;3", "0:1,,0:2", "0:0x3"};
   for (const char* list : bad) {
     SCOPED_TRACE(list);
     sim::PresetOptions options;

@@ -62,10 +62,10 @@ TEST(CliArgs, CommandsTakeTheirOperands) {
 TEST(CliArgs, ForceAndListsOfKnownDumps) {
   CliArgs args;
   std::string error;
-  ASSERT_EQ(parseCliArgs({"--dat", "a.dat", "flash", "--force", "x.ngp", "--dat=b.dat",
-                          "--no-verify"},
-                         &args, &error),
-            CliParse::Run)
+  ASSERT_EQ(
+      parseCliArgs({"--dat", "a.dat", "flash", "--force", "x.ngp", "--dat=b.dat", "--no-verify"},
+                   &args, &error),
+      CliParse::Run)
       << error;
   EXPECT_EQ(args.command, OperationId::Flash);
   EXPECT_EQ(args.file, "x.ngp");
@@ -205,8 +205,7 @@ TEST(TerminalFrontend, AnswersFileEveryTimeAndNumbersInOrder) {
   TerminalFrontend fe("out.ngp", {0x24, 0x41}, nullptr);
   EXPECT_EQ(fe.chooseFile("Select file for backup", "*.ngp", Frontend::FileMode::Create, "X.ngp"),
             "out.ngp");
-  EXPECT_EQ(fe.chooseFile("Load a ROM", "*.ngp", Frontend::FileMode::Existing, nullptr),
-            "out.ngp");
+  EXPECT_EQ(fe.chooseFile("Load a ROM", "*.ngp", Frontend::FileMode::Existing, nullptr), "out.ngp");
   EXPECT_EQ(fe.askNumber("Enter address"), 0x24u);
   EXPECT_EQ(fe.askNumber("Enter byte value"), 0x41u);
   EXPECT_EQ(fe.askNumber("Enter byte value"), 0xFFFFFFFFu);

@@ -57,9 +57,9 @@ TEST_F(CliDetection, EachCommandDetectsOnceAndShowsTheCartOnce) {
     const std::vector<BusCycle> writes = emu->bus().writes();
     EXPECT_EQ(std::count(writes.begin(), writes.end(), busWrite(0, 0x5555, 0x90)), 1)
         << "autoselect entries of chip 0";
-    for (const char* line : {"Chip #0 info:", "  ManufID  = 0x98", "  DeviceID = 0xAB",
-                             "  FactoryProt = 0x81", "4mbit cart detected.",
-                             "ROM name: 'VANTERRA DEM'"}) {
+    for (const char* line :
+         {"Chip #0 info:", "  ManufID  = 0x98", "  DeviceID = 0xAB", "  FactoryProt = 0x81",
+          "4mbit cart detected.", "ROM name: 'VANTERRA DEM'"}) {
       EXPECT_EQ(count(line), 1) << line;
     }
   }

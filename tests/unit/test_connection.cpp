@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include "link/connection.h"
 #include "link/transfers.h"
 #include "link/usb_exchange.h"
@@ -8,7 +9,6 @@
 #include "sim/linker.h"
 #include "sim/ram_bus.h"
 #include "support/log_capture.h"
-#include <gtest/gtest.h>
 
 namespace {
 using Lines = std::vector<std::string>;
@@ -35,18 +35,21 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{-1, {"Error: LIBUSB_ERROR_IO", "Input/output error."}},
         ErrorCase{-2, {"Error: LIBUSB_ERROR_INVALID_PARAM", "Invalid parameter."}},
         ErrorCase{-3, {"Error: LIBUSB_ERROR_ACCESS", "Access denied (insufficient permissions)."}},
-        ErrorCase{-4, {"Error: LIBUSB_ERROR_NO_DEVICE",
-                       "No such device (it may have been disconnected)."}},
+        ErrorCase{
+            -4,
+            {"Error: LIBUSB_ERROR_NO_DEVICE", "No such device (it may have been disconnected)."}},
         ErrorCase{-5, {"Error: LIBUSB_ERROR_NOT_FOUND", "Entity not found."}},
         ErrorCase{-6, {"Error: LIBUSB_ERROR_BUSY", "Resource busy."}},
         ErrorCase{-7, {"Error: LIBUSB_ERROR_TIMEOUT", "Operation timed out."}},
         ErrorCase{-8, {"Error: LIBUSB_ERROR_OVERFLOW", "Overflow."}},
         ErrorCase{-9, {"Error: LIBUSB_ERROR_PIPE", "Pipe error."}},
-        ErrorCase{-10, {"Error:LIBUSB_ERROR_INTERRUPTED",
-                        "System call interrupted (perhaps due to signal)."}},
+        ErrorCase{
+            -10,
+            {"Error:LIBUSB_ERROR_INTERRUPTED", "System call interrupted (perhaps due to signal)."}},
         ErrorCase{-11, {"Error: LIBUSB_ERROR_NO_MEM", "Insufficient memory."}},
-        ErrorCase{-12, {"Error: LIBUSB_ERROR_NOT_SUPPORTED",
-                        "Operation not supported or unimplemented on this platform."}},
+        ErrorCase{-12,
+                  {"Error: LIBUSB_ERROR_NOT_SUPPORTED",
+                   "Operation not supported or unimplemented on this platform."}},
         ErrorCase{-99, {"Error: LIBUSB_ERROR_OTHER\nOther error."}},
         ErrorCase{0, {"Error: unkown error."}}, ErrorCase{5, {"Error: unkown error."}},
         ErrorCase{-13, {"Error: unkown error."}}));
@@ -92,8 +95,8 @@ TEST_F(Opening, ConfigurationAndInterfaceErrorsPrintTheirCode) {
 
 TEST_F(Opening, ExpectedFirmwareIsReady) {
   EXPECT_TRUE(openLinker());
-  EXPECT_EQ(log.lines(),
-            (Lines{"Checking for the linker and the cart..\n", "Linker with v0.13 Firmware found"}));
+  EXPECT_EQ(log.lines(), (Lines{"Checking for the linker and the cart..\n",
+                                "Linker with v0.13 Firmware found"}));
   closeLinker();
   const sim::fakeusb::Calls& c = sim::fakeusb::calls();
   EXPECT_EQ(linker.lastLedValue(), 2);
@@ -156,10 +159,10 @@ TEST_P(DeniedOpening, HintFollowsTheNotFoundLinesOnlyForAnAccessError) {
   EXPECT_FALSE(openLinker());
   Lines expected = {"No USB Brindle device found!!", "Giving up.."};
   if (c.hint) {
-    expected.insert(expected.end(),
-                    {"", "The linker is there, but this user",
-                     "may not open it: install the udev rule", VT_UDEV_RULE_PATH,
-                     "(the package does), then unplug the", "linker and plug it in again."});
+    expected.insert(
+        expected.end(),
+        {"", "The linker is there, but this user", "may not open it: install the udev rule",
+         VT_UDEV_RULE_PATH, "(the package does), then unplug the", "linker and plug it in again."});
   }
   EXPECT_EQ(log.lines(), expected);
   EXPECT_EQ(devh, nullptr);

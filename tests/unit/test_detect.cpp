@@ -42,26 +42,34 @@ TEST_F(Detection, CartInfoForEveryPreset) {
   const InfoCase cases[] = {
       {"official-4m", concat({idLines(0, 0x98, 0xAB, 0x81), {"4mbit cart detected."}, name}), 4, 0},
       {"official-8m", concat({idLines(0, 0x98, 0x2C, 0x81), {"8mbit cart detected."}, name}), 8, 0},
-      {"official-16m", concat({idLines(0, 0x98, 0x2F, 0x81), {"16mbit cart detected."}, name}),
-       16, 0},
+      {"official-16m", concat({idLines(0, 0x98, 0x2F, 0x81), {"16mbit cart detected."}, name}), 16,
+       0},
       {"official-2x16m",
-       concat({idLines(0, 0x98, 0x2F, 0x81), idLines(1, 0x98, 0x2F, 0x81),
-               {"32mbit cart detected."}, name}),
+       concat({idLines(0, 0x98, 0x2F, 0x81),
+               idLines(1, 0x98, 0x2F, 0x81),
+               {"32mbit cart detected."},
+               name}),
        16, 16},
       {"flash-4m", concat({idLines(0, 0x98, 0xAB, 0x85), {"4mbit cart detected."}, name}), 4, 0},
       {"flash-8m", concat({idLines(0, 0x98, 0x2C, 0x85), {"8mbit cart detected."}, name}), 8, 0},
       {"flash-16m", concat({idLines(0, 0x98, 0x2F, 0x85), {"16mbit cart detected."}, name}), 16, 0},
       {"flash-2x16m",
-       concat({idLines(0, 0x98, 0x2F, 0x85), idLines(1, 0x98, 0x2F, 0x85),
-               {"32mbit cart detected."}, name}),
+       concat({idLines(0, 0x98, 0x2F, 0x85),
+               idLines(1, 0x98, 0x2F, 0x85),
+               {"32mbit cart detected."},
+               name}),
        16, 16},
       {"flash-2x16m-83",
-       concat({idLines(0, 0x98, 0x2F, 0x83), idLines(1, 0x98, 0x2F, 0x83),
-               {"32mbit cart detected."}, name}),
+       concat({idLines(0, 0x98, 0x2F, 0x83),
+               idLines(1, 0x98, 0x2F, 0x83),
+               {"32mbit cart detected."},
+               name}),
        16, 16},
       {"flash-warning",
-       concat({idLines(0, 0x98, 0x2F, 0x81), idLines(1, 0x92, 0x2F, 0x81),
-               {"32mbit cart detected."}, name}),
+       concat({idLines(0, 0x98, 0x2F, 0x81),
+               idLines(1, 0x92, 0x2F, 0x81),
+               {"32mbit cart detected."},
+               name}),
        16, 16},
   };
   for (const InfoCase& c : cases) {
@@ -140,14 +148,28 @@ TEST_F(Detection, CyclesOfCartInfoOnOneChip) {
   emu->bus().record(true);
   showCartInfo();
   std::vector<BusCycle> want = {
-      busWrite(0, 0x5555, 0xAA), busWrite(0, 0x2AAA, 0x55), busWrite(0, 0x5555, 0xF0),
-      busWrite(0, 0x5555, 0xAA), busWrite(0, 0x2AAA, 0x55), busWrite(0, 0x5555, 0x90),
-      {false, 0, 0, 0x98},       {false, 0, 1, 0xAB},       {false, 0, 3, 0x81},
-      busWrite(0, 0x5555, 0xAA), busWrite(0, 0x2AAA, 0x55), busWrite(0, 0x5555, 0xF0),
+      busWrite(0, 0x5555, 0xAA),
+      busWrite(0, 0x2AAA, 0x55),
+      busWrite(0, 0x5555, 0xF0),
+      busWrite(0, 0x5555, 0xAA),
+      busWrite(0, 0x2AAA, 0x55),
+      busWrite(0, 0x5555, 0x90),
+      {false, 0, 0, 0x98},
+      {false, 0, 1, 0xAB},
+      {false, 0, 3, 0x81},
+      busWrite(0, 0x5555, 0xAA),
+      busWrite(0, 0x2AAA, 0x55),
+      busWrite(0, 0x5555, 0xF0),
       {false, 0, 0, emu->chip(0).peek(0)},
-      busWrite(1, 0x5555, 0xAA), busWrite(1, 0x2AAA, 0x55), busWrite(1, 0x5555, 0xF0),
-      busWrite(1, 0x5555, 0xAA), busWrite(1, 0x2AAA, 0x55), busWrite(1, 0x5555, 0x90),
-      {false, 1, 0, 0x90},       {false, 1, 1, 0x90},       {false, 1, 3, 0x90},
+      busWrite(1, 0x5555, 0xAA),
+      busWrite(1, 0x2AAA, 0x55),
+      busWrite(1, 0x5555, 0xF0),
+      busWrite(1, 0x5555, 0xAA),
+      busWrite(1, 0x2AAA, 0x55),
+      busWrite(1, 0x5555, 0x90),
+      {false, 1, 0, 0x90},
+      {false, 1, 1, 0x90},
+      {false, 1, 3, 0x90},
   };
   const char name[] = "VANTERRA DEM";
   for (unsigned int j = 0; j < 12; ++j)
@@ -170,9 +192,9 @@ TEST_F(Detection, OnlyChip1AnswersNameStillFromChip0) {
   emu->cart().setChip(0, nullptr);
   emu->bus().record(true);
   showCartInfo();
-  EXPECT_EQ(log.lines(),
-            concat({idLines(1, 0x98, 0x2F, 0x85), {"16mbit cart detected."},
-                    {"ROM name: '" + std::string(12, '\x90') + "'"}}));
+  EXPECT_EQ(log.lines(), concat({idLines(1, 0x98, 0x2F, 0x85),
+                                 {"16mbit cart detected."},
+                                 {"ROM name: '" + std::string(12, '\x90') + "'"}}));
   EXPECT_EQ(G_chipSize[0], 0);
   EXPECT_EQ(G_chipSize[1], 16);
   const std::vector<BusCycle> reads = emu->bus().reads();
@@ -298,17 +320,16 @@ TEST_F(Detection, ProtectedBlocksOfOneEightMbitChip) {
   std::memset(G_prot, 0x55, sizeof G_prot);
   showProtectedBlocks();
   const Lines want = {
-      "Chip #0 block protection:",
-      " Block 00 (0x000000) Protected",   " Block 01 (0x010000) Protected",
-      " Block 02 (0x020000) Protected",   " Block 03 (0x030000) Protected",
-      " Block 04 (0x040000) Protected",   " Block 05 (0x050000) Protected",
-      " Block 06 (0x060000) Protected",   " Block 07 (0x070000) Protected",
-      " Block 08 (0x080000) Protected",   " Block 09 (0x090000) Protected",
-      " Block 10 (0x0A0000) Protected",   " Block 11 (0x0B0000) Protected",
-      " Block 12 (0x0C0000) Protected",   " Block 13 (0x0D0000) Protected",
-      " Block 14 (0x0E0000) Unprotected", " Block 15 (0x0F0000) Protected",
-      " Block 16 (0x0F8000) Unprotected", " Block 17 (0x0FA000) Unprotected",
-      " Block 18 (0x0FC000) Protected",
+      "Chip #0 block protection:",        " Block 00 (0x000000) Protected",
+      " Block 01 (0x010000) Protected",   " Block 02 (0x020000) Protected",
+      " Block 03 (0x030000) Protected",   " Block 04 (0x040000) Protected",
+      " Block 05 (0x050000) Protected",   " Block 06 (0x060000) Protected",
+      " Block 07 (0x070000) Protected",   " Block 08 (0x080000) Protected",
+      " Block 09 (0x090000) Protected",   " Block 10 (0x0A0000) Protected",
+      " Block 11 (0x0B0000) Protected",   " Block 12 (0x0C0000) Protected",
+      " Block 13 (0x0D0000) Protected",   " Block 14 (0x0E0000) Unprotected",
+      " Block 15 (0x0F0000) Protected",   " Block 16 (0x0F8000) Unprotected",
+      " Block 17 (0x0FA000) Unprotected", " Block 18 (0x0FC000) Protected",
   };
   EXPECT_EQ(log.lines(), want) << "no size line and no ROM name follow";
   for (int b = 0; b < 2 * BLOCKS_PER_CHIP; ++b) {
@@ -330,8 +351,8 @@ TEST_F(Detection, ProtectedBlocksForOtherPresets) {
       {"official-16m", blockLines(0, layout(31), {32, 33})},
       {"official-2x16m",
        concat({blockLines(0, layout(31), {32, 33}), blockLines(1, layout(31), {30, 31})})},
-      {"flash-2x16m", concat({blockLines(0, layout(31), allBlocks()),
-                              blockLines(1, layout(31), allBlocks())})},
+      {"flash-2x16m",
+       concat({blockLines(0, layout(31), allBlocks()), blockLines(1, layout(31), allBlocks())})},
   };
   for (const ProtCase& c : cases) {
     SCOPED_TRACE(c.preset);
@@ -341,8 +362,7 @@ TEST_F(Detection, ProtectedBlocksForOtherPresets) {
   }
   // The last block line of each 16 Mbit chip, offsets restarting for chip 1.
   EXPECT_TRUE(log.containsRun({" Block 34 (0x1FC000) Unprotected",
-                                      "Chip #1 block protection:",
-                                      " Block 00 (0x000000) Unprotected"}));
+                               "Chip #1 block protection:", " Block 00 (0x000000) Unprotected"}));
   EXPECT_EQ(log.lines().size(), 2u * (1 + 35));
 }
 

@@ -44,7 +44,8 @@ TEST_F(EraseCart, CyclesForEachSelectorWithAndWithoutWait) {
       {255, 1, {}, {}},
   };
   for (const SelectorCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "erase_cart(" << int(c.chipSel) << ", " << int(c.wait) << ")");
+    SCOPED_TRACE(testing::Message()
+                 << "erase_cart(" << int(c.chipSel) << ", " << int(c.wait) << ")");
     ASSERT_TRUE(insert("flash-2x16m", quickErase()));
     emu->bus().record(true);
     erase_cart(c.chipSel, c.wait);
@@ -98,7 +99,8 @@ double fakeClock() {
 
 std::string protectWholeChip(int chip) {
   std::string list;
-  for (int b = 0; b < 35; ++b) list += (list.empty() ? "" : ",") + std::to_string(chip) + ":" + std::to_string(b);
+  for (int b = 0; b < 35; ++b)
+    list += (list.empty() ? "" : ",") + std::to_string(chip) + ":" + std::to_string(b);
   return list;
 }
 
@@ -113,20 +115,23 @@ struct StuckCase {
 // the clock; a second selected chip is still waited for.
 TEST_F(EraseCart, WaitIsBoundedForAChipThatNeverFinishes) {
   const StuckCase cases[] = {
-      {"chip 0 wholly protected", 0,
+      {"chip 0 wholly protected",
+       0,
        [](EmulatedCart& e) {
          e.chip(0).poke(0, 0x12);
          ASSERT_TRUE(e.cart().setProtection(protectWholeChip(0), true, nullptr));
        },
        {"Waiting for chip 0 to be erased.", "Chip 0 did not finish erasing within 600 seconds."}},
-      {"chip 0 stuck, chip 1 fine", 2,
+      {"chip 0 stuck, chip 1 fine",
+       2,
        [](EmulatedCart& e) {
          e.chip(0).poke(0, 0x12);
          ASSERT_TRUE(e.cart().setProtection(protectWholeChip(0), true, nullptr));
        },
        {"Waiting for chip 0 to be erased.", "Chip 0 did not finish erasing within 600 seconds.",
         "Waiting for chip 1 to be erased."}},
-      {"every read fails", 0,
+      {"every read fails",
+       0,
        [](EmulatedCart& e) {
          e.linker().addFault({sim::FaultKind::FailResult, OP_READ, 0, -1, 0, 0});
        },

@@ -26,8 +26,8 @@ TEST_P(FlashRoundTrip, FlashedImageComesBackThroughBackupAndVerify) {
   EXPECT_TRUE(loggedPrefix("Wrote " + std::to_string(image.size()) + " bytes in "));
   EXPECT_EQ(lastLines(2), doneLines());
   EXPECT_EQ(cart().dump(), image);
-  EXPECT_EQ(fe.progressTitles(), (std::vector<std::string>{"Erasing Cartridge", "Writing Cartridge",
-                                                            "Reading back"}));
+  EXPECT_EQ(fe.progressTitles(),
+            (std::vector<std::string>{"Erasing Cartridge", "Writing Cartridge", "Reading back"}));
   EXPECT_FALSE(fe.progressOpenNow());
 
   const std::string backupPath = path("back.ngp");
@@ -48,8 +48,7 @@ TEST_P(FlashRoundTrip, FlashedImageComesBackThroughBackupAndVerify) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FlashRoundTrip,
                          ::testing::Values(SizeCase{"flash-4m", 4}, SizeCase{"flash-8m", 8},
-                                           SizeCase{"flash-16m", 16},
-                                           SizeCase{"flash-2x16m", 32}),
+                                           SizeCase{"flash-16m", 16}, SizeCase{"flash-2x16m", 32}),
                          [](const auto& info) { return std::to_string(info.param.mbit) + "mbit"; });
 
 TEST_F(FlashRomTest, AsksForAnExistingRomFileWithoutProposingAName) {
@@ -73,7 +72,7 @@ TEST_F(FlashRomTest, NoFileChosenOrUnreadableFileTouchesNothing) {
   const std::string missing = path("missing.ngp");
   EXPECT_FALSE(flash(missing));
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"Failed to open '" + missing + "'",
-                                                     "Reason: No such file or directory."}));
+                                                   "Reason: No such file or directory."}));
   EXPECT_TRUE(recorder.all().empty());
   EXPECT_TRUE(fe.progressTitles().empty());
   EXPECT_EQ(cart().dump(), before);
@@ -214,7 +213,11 @@ const TurboCase kTurbo[] = {
      "official-4m",
      {"", "Turbo Mode OFF for non-Solvane cartridge!", ""},
      0},
-    {"on", TURBO_ON, "flash-4m", {"", "Turbo Mode forced ON!", "Verification is recommended!", ""}, 1},
+    {"on",
+     TURBO_ON,
+     "flash-4m",
+     {"", "Turbo Mode forced ON!", "Verification is recommended!", ""},
+     1},
     {"off", TURBO_OFF, "flash-4m", {}, 0},
     {"unknown_value", 7, "flash-4m", {}, 0},
 };

@@ -36,7 +36,8 @@ TEST_P(FlashSizes, WriteLengthAndErasedChips) {
   const Bytes image = makeImage(c.romSize, c.romSize);
 
   ASSERT_TRUE(flashImage(image)) << logText();
-  std::vector<std::string> expected = {std::to_string(cart().romSize() / MBIT) + "mbit cart detected."};
+  std::vector<std::string> expected = {std::to_string(cart().romSize() / MBIT) +
+                                       "mbit cart detected."};
   const auto detected = std::find(log.lines().begin(), log.lines().end(), expected[0]);
   ASSERT_NE(detected, log.lines().end()) << logText();
   // ROM name line, then the size lines, then the Turbo notice.
@@ -356,9 +357,9 @@ TEST_P(FlashTail, ShortLastRequestIsPaddedAndDone) {
 
 INSTANTIATE_TEST_SUITE_P(Tails, FlashTail,
                          ::testing::Values(TailCase{512, 1000, 512}, TailCase{512, 1100, 128},
-                                           TailCase{1024, 0x7FFFF, 1024},
-                                           TailCase{64, 100, 64}, TailCase{32, 1000, 32},
-                                           TailCase{31, 1000, 8}, TailCase{5, 7, 2}));
+                                           TailCase{1024, 0x7FFFF, 1024}, TailCase{64, 100, 64},
+                                           TailCase{32, 1000, 32}, TailCase{31, 1000, 8},
+                                           TailCase{5, 7, 2}));
 
 // --- nothing to write ----------------------------------------------------------
 
@@ -366,10 +367,9 @@ TEST_F(FlashRomTest, EmptyFileIsRefusedBeforeErasing) {
   plug("flash-4m");
   const Bytes before = cart().dump();
   EXPECT_FALSE(flashImage({}));
-  EXPECT_TRUE(log.containsRun({"ROM size of 0 bytes is",
-                                "smaller than the flash size of 524288 bytes.", "",
-                                "Flashing refused: the ROM file is empty. Nothing was erased.",
-                                ""}))
+  EXPECT_TRUE(
+      log.containsRun({"ROM size of 0 bytes is", "smaller than the flash size of 524288 bytes.", "",
+                       "Flashing refused: the ROM file is empty. Nothing was erased.", ""}))
       << logText();
   EXPECT_EQ(log.lines().back(), "");
   EXPECT_FALSE(erased(cart(), 0));
@@ -380,10 +380,10 @@ TEST_F(FlashRomTest, EmptyFileIsRefusedBeforeErasing) {
 TEST_F(FlashRomTest, NoCartridgeIsRefusedBeforeErasing) {
   plug("none");
   EXPECT_FALSE(flashImage(makeImage(1000, 1)));
-  EXPECT_TRUE(log.containsRun({"No cart detected!", "Warning! ROM size of 1000 bytes is",
-                                "larger than the flash size of 0 bytes.", "",
-                                "Flashing refused: no cartridge to write to. Nothing was erased.",
-                                ""}))
+  EXPECT_TRUE(
+      log.containsRun({"No cart detected!", "Warning! ROM size of 1000 bytes is",
+                       "larger than the flash size of 0 bytes.", "",
+                       "Flashing refused: no cartridge to write to. Nothing was erased.", ""}))
       << logText();
   EXPECT_TRUE(fe.progressTitles().empty());
   for (const auto& r : recorder.all())  // no erase command went out
@@ -400,7 +400,7 @@ TEST_P(FlashBadWriteN, RefusedBeforeErasing) {
   write_N = GetParam();
   EXPECT_FALSE(flashImage(makeImage(4096, 1)));
   EXPECT_EQ(log.lines().back(), "ERROR write_N=" + std::to_string(GetParam()) +
-                                     " should be from 1 to 32 or a multiple of 64");
+                                    " should be from 1 to 32 or a multiple of 64");
   EXPECT_EQ(cart().dump(), before);
   EXPECT_TRUE(fe.progressTitles().empty());
 }

@@ -63,8 +63,8 @@ TEST(ImageSums, LoggedAsLowercaseHexUnderTheFileName) {
 }
 
 // A 64-byte header: `licence` at 0, then game ID, version, system and title.
-Bytes header(const char* licence, unsigned char idLow, unsigned char idHigh,
-             unsigned char version, unsigned char system, const char* title) {
+Bytes header(const char* licence, unsigned char idLow, unsigned char idHigh, unsigned char version,
+             unsigned char system, const char* title) {
   Bytes h(64, 0);
   std::memcpy(h.data(), licence, std::strlen(licence));
   h[0x20] = idLow;

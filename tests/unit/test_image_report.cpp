@@ -154,9 +154,15 @@ TEST_F(ImageReportTest, FlashShowsTheFileAndChecksItsLicence) {
   };
   const std::vector<Case> cases = {
       {"licensed", true, true, true, {}},
-      {"unlicensed, warned", false, false, true,
+      {"unlicensed, warned",
+       false,
+       false,
+       true,
        {"", "Warning! The ROM has no licence string: a console will not start it.", ""}},
-      {"unlicensed, refused", false, true, false,
+      {"unlicensed, refused",
+       false,
+       true,
+       false,
        {"", "Flashing refused: the ROM has no licence string. Nothing was erased.", ""}},
   };
   for (const Case& c : cases) {
@@ -190,10 +196,10 @@ TEST_F(ImageReportTest, FlashShowsTheFileAndChecksItsLicence) {
 TEST_F(ImageReportTest, CartInfoShowsTheCartridgesHeader) {
   insertWithImage("official-4m", gameImage());
   cartInfo();
-  EXPECT_EQ(rawLines(), (Lines{"Chip #0 info:", "  ManufID  = 0x98", "  DeviceID = 0xAB",
-                               "  FactoryProt = 0x81", "4mbit cart detected.",
-                               "ROM name: 'TEST GAME   '"} +
-                         headerLines()));
+  EXPECT_EQ(rawLines(),
+            (Lines{"Chip #0 info:", "  ManufID  = 0x98", "  DeviceID = 0xAB",
+                   "  FactoryProt = 0x81", "4mbit cart detected.", "ROM name: 'TEST GAME   '"} +
+             headerLines()));
   insertCart("none");
   cartInfo();
   EXPECT_EQ(rawLines(), Lines{"No cart detected!"});
@@ -213,8 +219,9 @@ TEST_F(ImageReportTest, IdentifyJudgesAFile) {
   };
   const std::vector<Case> cases = {
       {&played, true, "Known dumps: matches 'Test Game'."},
-      {&fresh, true, "Known dumps: matches 'Test Game' once the save blocks are blanked (a "
-                     "played cartridge, its code intact)."},
+      {&fresh, true,
+       "Known dumps: matches 'Test Game' once the save blocks are blanked (a "
+       "played cartridge, its code intact)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.verdict);

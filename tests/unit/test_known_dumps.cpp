@@ -39,8 +39,8 @@ std::string hex8(unsigned long crc) {
 }
 
 // One software entry of a list in MAME's format.
-std::string software(const std::string& description, const std::string& serial,
-                     std::size_t size, const std::string& crc, const std::string& sha1) {
+std::string software(const std::string& description, const std::string& serial, std::size_t size,
+                     const std::string& crc, const std::string& sha1) {
   std::string info = serial.empty() ? "" : "<info name=\"serial\" value=\"" + serial + "\" />";
   return "<software name=\"x\"><description>" + description + "</description>" + info +
          "<part name=\"cart\" interface=\"ngp_cart\"><dataarea name=\"rom\" size=\"" +
@@ -51,7 +51,8 @@ std::string software(const std::string& description, const std::string& serial,
 
 std::string softwareList(const std::string& entries) {
   return "<?xml version=\"1.0\"?>\n<!DOCTYPE softwarelist SYSTEM \"softwarelist.dtd\">\n"
-         "<softwarelist name=\"t\" description=\"test\">\n" + entries + "</softwarelist>\n";
+         "<softwarelist name=\"t\" description=\"test\">\n" +
+         entries + "</softwarelist>\n";
 }
 
 TEST_F(ListFiles, ReadsBothFormats) {
@@ -59,13 +60,12 @@ TEST_F(ListFiles, ReadsBothFormats) {
       "mame.xml", softwareList(software("Baseball &amp; Co (Euro)", "NeoP00070", 1048576,
                                         "4781AE84", "8ECE00F21AE49ED4777A9C990B2782465EF95380") +
                                software("Sample", "", 2097152, "01020304", "")));
-  const std::string logiqx =
-      write("own.dat",
-            "<?xml version=\"1.0\"?>\n<datafile><header><name>mine</name></header>"
-            "<game name=\"My Game\"><rom name=\"g.ngc\" size=\"4194304\" crc=\"a0b1c2d3\" "
-            "sha1=\"00112233445566778899aabbccddeeff00112233\"/></game>"
-            "<game name=\"short\"><description>Described</description>"
-            "<rom name=\"s.ngp\" size=\"0x80000\" crc=\"00000001\"/></game></datafile>\n");
+  const std::string logiqx = write(
+      "own.dat", "<?xml version=\"1.0\"?>\n<datafile><header><name>mine</name></header>"
+                 "<game name=\"My Game\"><rom name=\"g.ngc\" size=\"4194304\" crc=\"a0b1c2d3\" "
+                 "sha1=\"00112233445566778899aabbccddeeff00112233\"/></game>"
+                 "<game name=\"short\"><description>Described</description>"
+                 "<rom name=\"s.ngp\" size=\"0x80000\" crc=\"00000001\"/></game></datafile>\n");
   std::vector<KnownDump> dumps;
   LogCapture log;
   ASSERT_TRUE(loadDumpList(mame, &dumps));
@@ -104,11 +104,11 @@ TEST_F(ListFiles, UnreadableListsAreSaidAndSkipped) {
 
 TEST_F(ListFiles, ExternalEntitiesAreNotFetched) {
   const std::string secret = write("secret.txt", "SECRET");
-  const std::string list =
-      write("entity.xml", "<?xml version=\"1.0\"?><!DOCTYPE datafile [<!ENTITY e SYSTEM \"" +
-                              secret + "\">]><datafile><game name=\"g\"><description>&e;"
-                              "</description><rom name=\"r\" size=\"1\" crc=\"00000001\"/>"
-                              "</game></datafile>");
+  const std::string list = write(
+      "entity.xml", "<?xml version=\"1.0\"?><!DOCTYPE datafile [<!ENTITY e SYSTEM \"" + secret +
+                        "\">]><datafile><game name=\"g\"><description>&e;"
+                        "</description><rom name=\"r\" size=\"1\" crc=\"00000001\"/>"
+                        "</game></datafile>");
   std::vector<KnownDump> dumps;
   LogCapture log;
   loadDumpList(list, &dumps);
@@ -144,10 +144,10 @@ TEST_F(ListFiles, VerdictOnAnImage) {
   blankRanges(&fresh, gameSaveRanges(fresh.size()));
   const ImageSums playedSums = imageSums(played), freshSums = imageSums(fresh);
   const std::string size = std::to_string(played.size());
-  const std::string exact = software("Exact", "NeoP00070", played.size(), hex8(playedSums.crc32),
-                                     playedSums.sha1);
-  const std::string unplayed = software("Unplayed", "NeoP00070", fresh.size(),
-                                        hex8(freshSums.crc32), freshSums.sha1);
+  const std::string exact =
+      software("Exact", "NeoP00070", played.size(), hex8(playedSums.crc32), playedSums.sha1);
+  const std::string unplayed =
+      software("Unplayed", "NeoP00070", fresh.size(), hex8(freshSums.crc32), freshSums.sha1);
   const std::string otherRev = software("Game (Rev 1)", "NeoP00070", played.size(), "12345678", "");
   const std::string otherGame = software("Other Game", "NeoP00080", played.size(), "87654321", "");
   // The CRC alone does not make a match when the list gives a SHA-1.

@@ -29,12 +29,13 @@ TEST(NumberText, ReadsTypedTextAsTheDialogDoes) {
       {"abc", 0},
       {"0x1G", 1},
       {"+7", 7},
-      {"0xFFFFFFFFF", 0xFFFFFFFFu},           // nine digits: the low 32 bits
+      {"0xFFFFFFFFF", 0xFFFFFFFFu},  // nine digits: the low 32 bits
       {"0x100000041", 0x41},
       {"99999999999999999999", 0xFFFFFFFFu},  // beyond 64 bits: strtol's maximum
       {"-99999999999999999999", 0},           // and its minimum
   };
-  for (const NumberCase& c : cases) EXPECT_EQ(parseNumberText(c.text), c.value) << '"' << c.text << '"';
+  for (const NumberCase& c : cases)
+    EXPECT_EQ(parseNumberText(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(NumberText, NoTextIsNoValue) { EXPECT_EQ(parseNumberText(nullptr), 0xFFFFFFFFu); }

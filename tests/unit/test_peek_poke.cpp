@@ -136,7 +136,7 @@ TEST_F(ByteOps, AFailedWriteIsReportedAfterTheLine) {
   fe.answerNumber(0x41);
   EXPECT_FALSE(writeByteOp(fe));
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"Writing 0x41 'A' to address 0x00000010",
-                                                    "write_byte: result = 0x10"}));
+                                                   "write_byte: result = 0x10"}));
 }
 
 }  // namespace

@@ -100,8 +100,8 @@ TEST_F(RefusedInput, FilesThatCannotBeReadTouchNothing) {
       SCOPED_TRACE(std::string(input.what) + ", " + op.name);
       expectRefused(op, path, before);
       EXPECT_TRUE(recorder.all().empty()) << "refused before detection";
-      EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                                  op.openFailure + shownName(op, path) + "'", input.reason}));
+      EXPECT_EQ(log.lines(), (std::vector<std::string>{op.openFailure + shownName(op, path) + "'",
+                                                       input.reason}));
     }
   }
 }
@@ -120,9 +120,9 @@ TEST_F(RefusedInput, RomFileThatShrinksIsRefusedBeforeTheErase) {
   });
   expectRefused(kOperations[0], path, before);
   EXPECT_TRUE(log.containsRun({"Failed to read '" + path + "'",
-                                "Reason: the file ended after 4096 of 524288 bytes; it changed "
-                                "while it was read.",
-                                "Flashing refused. Nothing was erased."}))
+                               "Reason: the file ended after 4096 of 524288 bytes; it changed "
+                               "while it was read.",
+                               "Flashing refused. Nothing was erased."}))
       << logText();
   EXPECT_EQ(cart().chip(0)->counters().chipErases, 0);
   // The trace outlives this test's locals: closing the linker still sends.
@@ -158,8 +158,8 @@ TEST_F(RefusedInput, FlashOnProtectedBlocksErasesNothing) {
     const Bytes before = cart().dump();
     const std::string path = makeFile("game.ngp", makeImage(c.romBytes, 5));
     expectRefused(kOperations[0], path, before);
-    EXPECT_TRUE(log.containsRun(
-        {"", c.refusal, "This is not a flash cartridge. Nothing was erased.", ""}))
+    EXPECT_TRUE(
+        log.containsRun({"", c.refusal, "This is not a flash cartridge. Nothing was erased.", ""}))
         << logText();
     EXPECT_EQ(log.lines().back(), "");
     for (int chip = 0; chip < 2; ++chip) {
@@ -232,10 +232,8 @@ TEST_F(RefusedInput, SaveGameOperationsStopOnAFailedDetection) {
       // Save data other than the file's: a restore would show.
       for (unsigned int i = 0; i < 0x100; ++i) cart().chip(0)->poke(0x60000 + i, 0x00);
       const Bytes before = cart().dump();
-      if (c.unplugAfter > 0)
-        linker().unplugAfter(c.unplugAfter);
-      else
-        linker().addFault(c.fault);
+      if (c.unplugAfter > 0) linker().unplugAfter(c.unplugAfter);
+      else linker().addFault(c.fault);
       expectRefused(op, save, before);
       EXPECT_EQ(log.lines().back(),
                 "Cart detection failed: the linker did not answer every request.");

@@ -54,7 +54,7 @@ TEST_F(SaveGameBackup, SixteenMbitOfficialCartGivesTheTwoBootBlockFile) {
   ASSERT_EQ(expected.size(), 0x4030u);
   EXPECT_EQ(readFile(file), expected);
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"version=0x53 blocks=0x2 len=0x4010",
-                                                    "Save-game backup done."}));
+                                                   "Save-game backup done."}));
   ASSERT_EQ(fe.fileQuestions().size(), 1u);
   const auto& q = fe.fileQuestions()[0];
   EXPECT_EQ(q.title, "Select file for save-game backup");
@@ -71,7 +71,8 @@ struct PresetCase {
   std::vector<Expected> blocks;
 };
 
-class SaveGameBackupPresets : public CartFixture, public ::testing::WithParamInterface<PresetCase> {};
+class SaveGameBackupPresets : public CartFixture,
+                              public ::testing::WithParamInterface<PresetCase> {};
 
 TEST_P(SaveGameBackupPresets, SavesEveryUnprotectedBlockChipZeroFirst) {
   const PresetCase& c = GetParam();
@@ -92,8 +93,8 @@ TEST_P(SaveGameBackupPresets, SavesEveryUnprotectedBlockChipZeroFirst) {
   }
 }
 
-const std::vector<std::string> kBungWarning = {
-    "", "WARNING: This may be a Bung flash cart.", "  SaveGame backup will not work flash carts!", ""};
+const std::vector<std::string> kBungWarning = {"", "WARNING: This may be a Bung flash cart.",
+                                               "  SaveGame backup will not work flash carts!", ""};
 
 std::vector<std::string> with(std::vector<std::string> first, std::vector<std::string> then) {
   first.insert(first.end(), then.begin(), then.end());
@@ -109,12 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
         PresetCase{"official-8m",
                    {"version=0x53 blocks=0x3 len=0x14010", "Save-game backup done."},
                    {{0x2E0000, 0x10000}, {0x2F8000, 0x2000}, {0x2FA000, 0x2000}}},
-        PresetCase{"official-2x16m",
-                   {"version=0x53 blocks=0x4 len=0x1C010", "Save-game backup done."},
-                   {{0x3F8000, 0x2000}, {0x3FA000, 0x2000}, {0x9E0000, 0x10000}, {0x9F0000, 0x8000}}},
-        PresetCase{"flash-warning",
-                   with(kBungWarning, {"version=0x53 blocks=0x4 len=0x1C010", "Save-game backup done."}),
-                   {{0x3F8000, 0x2000}, {0x3FA000, 0x2000}, {0x9E0000, 0x10000}, {0x9F0000, 0x8000}}}),
+        PresetCase{
+            "official-2x16m",
+            {"version=0x53 blocks=0x4 len=0x1C010", "Save-game backup done."},
+            {{0x3F8000, 0x2000}, {0x3FA000, 0x2000}, {0x9E0000, 0x10000}, {0x9F0000, 0x8000}}},
+        PresetCase{
+            "flash-warning",
+            with(kBungWarning, {"version=0x53 blocks=0x4 len=0x1C010", "Save-game backup done."}),
+            {{0x3F8000, 0x2000}, {0x3FA000, 0x2000}, {0x9E0000, 0x10000}, {0x9F0000, 0x8000}}}),
     [](const ::testing::TestParamInfo<PresetCase>& info) {
       std::string n = info.param.preset;
       for (char& ch : n)
@@ -159,7 +162,7 @@ TEST_F(SaveGameBackup, AFileThatCannotBeCreatedIsReported) {
   fe.answerFile(file);
   EXPECT_FALSE(backupSaveGame(fe));
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"version=0x53 blocks=0x2 len=0x4010",
-                                                    "Couldn't open '" + file + "'"}));
+                                                   "Couldn't open '" + file + "'"}));
 }
 
 struct ReadFailure {
@@ -171,10 +174,12 @@ struct ReadFailure {
 // A packet that did not arrive must never reach the file as stale bytes.
 TEST_F(SaveGameBackup, AFailedPacketReadRemovesTheFile) {
   const ReadFailure cases[] = {
-      {"official-16m", 5,
+      {"official-16m",
+       5,
        {"version=0x53 blocks=0x2 len=0x4010", "libusb_bulk_transfer fail (addr=0x1F8140)",
         "backupCartSaveGame: reading the cartridge at 0x1F8140 failed"}},
-      {"official-2x16m", 256,  // the first read of chip 1
+      {"official-2x16m",
+       256,  // the first read of chip 1
        {"version=0x53 blocks=0x4 len=0x1C010", "libusb_bulk_transfer fail (addr=0x1E0000)",
         "backupCartSaveGame: reading the cartridge at 0x3E0000 failed"}},
   };
@@ -204,7 +209,8 @@ TEST_F(SaveGameBackup, AFailedFileWriteRemovesTheFile) {
   int written = -1;
   char rest[64] = "";
   ASSERT_EQ(std::sscanf(log.lines()[1].c_str(), "save-game: wrote %d, but exptected %63[^\n]",
-                        &written, rest), 2)
+                        &written, rest),
+            2)
       << log.lines()[1];
   EXPECT_LT(written, 8192);
   EXPECT_STREQ(rest, "8192 bytes");
@@ -213,7 +219,8 @@ TEST_F(SaveGameBackup, AFailedFileWriteRemovesTheFile) {
 TEST_F(SaveGameBackup, AFailureLeavesADeviceChosenAsTargetInPlace) {
   insertPreset("official-16m");
   const std::string node = path("null-device");
-  if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device node";
+  if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "cannot make a device node";
   linker().addFault({sim::FaultKind::ShortReply, OP_READ64XN, 0, 1, 10, 0});
   fe.answerFile(node);
   EXPECT_FALSE(backupSaveGame(fe));
@@ -237,7 +244,7 @@ TEST_F(SaveGameBackup, AStopBetweenReadsLeavesNoFile) {
     const long readsBefore = linker().commands(OP_READ64XN);
     EXPECT_FALSE(backupSaveGame(fe));
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"version=0x53 blocks=0x4 len=0x1C010",
-                                                      "Save-game backup cancelled."}));
+                                                     "Save-game backup cancelled."}));
     EXPECT_EQ(linker().commands(OP_READ64XN) - readsBefore, reads);
     EXPECT_FALSE(fileExists(path("save.ngf")));
   }
@@ -255,7 +262,8 @@ TEST_F(SaveGameBackup, ProposedNamesSkipTakenOnesAndGiveUpInTime) {
   writeFile(path("savegame-AAAAAA.ngf"), {});
   EXPECT_EQ(proposeSaveGameName(path(""), sequence(firstA)), "savegame-BBBBBB.ngf");
   // 61 is the last character, 62 wraps to the first.
-  EXPECT_EQ(proposeSaveGameName(path(""), sequence({25, 26, 51, 52, 61, 62})), "savegame-Zaz09A.ngf");
+  EXPECT_EQ(proposeSaveGameName(path(""), sequence({25, 26, 51, 52, 61, 62})),
+            "savegame-Zaz09A.ngf");
 
   // A dangling link is a name in use too.
   ASSERT_EQ(symlink("nowhere", path("savegame-BBBBBB.ngf").c_str()), 0);

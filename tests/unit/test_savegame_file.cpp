@@ -52,9 +52,9 @@ struct WindowCase {
 
 TEST(SaveGameFormat, AddressWindows) {
   const WindowCase cases[] = {
-      {0x1FFFFF, false, 0},        {0x200000, true, 0x000000}, {0x3FFFFF, true, 0x1FFFFF},
-      {0x400000, false, 0},        {0x7FFFFF, false, 0},       {0x800000, true, 0x200000},
-      {0x9FFFFF, true, 0x3FFFFF},  {0xA00000, false, 0},       {0, false, 0},
+      {0x1FFFFF, false, 0},       {0x200000, true, 0x000000}, {0x3FFFFF, true, 0x1FFFFF},
+      {0x400000, false, 0},       {0x7FFFFF, false, 0},       {0x800000, true, 0x200000},
+      {0x9FFFFF, true, 0x3FFFFF}, {0xA00000, false, 0},       {0, false, 0},
       {0x100200000ull, false, 0},  // a 64-bit address whose low bits look valid
   };
   for (const WindowCase& c : cases) {
@@ -99,7 +99,8 @@ TEST(SaveGameReader, PlacesEachBlockOnItsChip) {
 // chips the cartridge has.
 TEST(SaveGameReader, SeventyBlocksAreWellFormed) {
   std::vector<savetest::Block> blocks;
-  for (int i = 0; i < 70; ++i) blocks.push_back({0x200000u + 0x1000u * i, savetest::pattern(32, 1)});
+  for (int i = 0; i < 70; ++i)
+    blocks.push_back({0x200000u + 0x1000u * i, savetest::pattern(32, 1)});
   LogCapture log;
   SaveGame save;
   ASSERT_TRUE(readBytes(savetest::saveFile(blocks), &save));
@@ -125,7 +126,8 @@ Bytes concat(std::initializer_list<Bytes> parts) {
 // two chips' flash blocks.
 Bytes seventyOneBlocks() {
   std::vector<savetest::Block> blocks;
-  for (int i = 0; i < 71; ++i) blocks.push_back({0x200000u + 0x1000u * i, savetest::pattern(32, 1)});
+  for (int i = 0; i < 71; ++i)
+    blocks.push_back({0x200000u + 0x1000u * i, savetest::pattern(32, 1)});
   return savetest::saveFile(blocks);
 }
 
@@ -168,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"len at the cap, body missing", savetest::fileHeader(0x53, 70, SAVEGAME_MAX_LEN),
                 "restoreSaveGameToCart: read 0x0, but exptected 0x460460 bytes"},
         Refusal{"short body",
-                concat({savetest::fileHeader(0x53, 1, 16 + 16 + 32), savetest::blockHeader(0x200000, 32),
-                        Bytes(16, 0)}),
+                concat({savetest::fileHeader(0x53, 1, 16 + 16 + 32),
+                        savetest::blockHeader(0x200000, 32), Bytes(16, 0)}),
                 "restoreSaveGameToCart: read 0x20, but exptected 0x30 bytes"},
         Refusal{"71 blocks", seventyOneBlocks(), "restoreSaveGameToCart: numBlocks=71 overflow"},
         // The count is what is wrong with such a file, whatever its length says.
@@ -183,31 +185,27 @@ INSTANTIATE_TEST_SUITE_P(
                 concat({savetest::fileHeader(0x53, 2, 16 + 16 + 32 + 8),
                         savetest::blockHeader(0x200000, 32), k32, Bytes(8, 0)}),
                 "restoreSaveGameToCart: block 2 of 2: its header runs past the end of the file"},
-        Refusal{"address below chip 0",
-                savetest::saveFile({{0x1FFFFF, k32}}),
+        Refusal{"address below chip 0", savetest::saveFile({{0x1FFFFF, k32}}),
                 "restoreSaveGameToCart: invalid blockHeader->NGPCaddr=0x001FFFFF"},
         Refusal{"second block outside both windows",
                 savetest::saveFile({{0x200000, k32}, {0x400000, k32}}),
                 "restoreSaveGameToCart: invalid blockHeader->NGPCaddr=0x00400000"},
-        Refusal{"address with high bits set",
-                savetest::saveFile({{0x100200000ull, k32}}),
+        Refusal{"address with high bits set", savetest::saveFile({{0x100200000ull, k32}}),
                 "restoreSaveGameToCart: invalid blockHeader->NGPCaddr=0x100200000"},
         Refusal{"block data past the end",
-                concat({savetest::fileHeader(0x53, 1, 16 + 16 + 32), savetest::blockHeader(0x200000, 33),
-                        k32}),
+                concat({savetest::fileHeader(0x53, 1, 16 + 16 + 32),
+                        savetest::blockHeader(0x200000, 33), k32}),
                 "restoreSaveGameToCart: block at NGPCaddr=0x00200000: len=0x21 runs past the end "
                 "of the file"},
         Refusal{"block len all ones",
-                concat({savetest::fileHeader(0x53, 1, 16 + 16 + 32), savetest::blockHeader(0x200000, ~0ull),
-                        k32}),
+                concat({savetest::fileHeader(0x53, 1, 16 + 16 + 32),
+                        savetest::blockHeader(0x200000, ~0ull), k32}),
                 "restoreSaveGameToCart: block at NGPCaddr=0x00200000: len=0xFFFFFFFFFFFFFFFF runs "
                 "past the end of the file"},
-        Refusal{"chip 0 block past its window",
-                savetest::saveFile({{0x3FFFF0, k32}}),
+        Refusal{"chip 0 block past its window", savetest::saveFile({{0x3FFFF0, k32}}),
                 "restoreSaveGameToCart: block at NGPCaddr=0x003FFFF0: len=0x20 runs past the end "
                 "of its address window"},
-        Refusal{"chip 1 block past its window",
-                savetest::saveFile({{0x9FFFE1, k32}}),
+        Refusal{"chip 1 block past its window", savetest::saveFile({{0x9FFFE1, k32}}),
                 "restoreSaveGameToCart: block at NGPCaddr=0x009FFFE1: len=0x20 runs past the end "
                 "of its address window"},
         Refusal{"overlapping blocks",
@@ -216,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "NGPCaddr=0x003F8000"}),
     [](const ::testing::TestParamInfo<Refusal>& info) {
       std::string name;
-      for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      for (const char* p = info.param.what; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return name;
     });
 

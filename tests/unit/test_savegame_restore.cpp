@@ -50,7 +50,8 @@ Bytes applied(Bytes dump, const std::vector<Block>& blocks, std::size_t chip0Siz
 // Names the first differing byte instead of printing megabytes.
 ::testing::AssertionResult sameBytes(const Bytes& actual, const Bytes& expected) {
   if (actual.size() != expected.size())
-    return ::testing::AssertionFailure() << "size " << actual.size() << " instead of " << expected.size();
+    return ::testing::AssertionFailure()
+           << "size " << actual.size() << " instead of " << expected.size();
   for (std::size_t i = 0; i < actual.size(); ++i) {
     if (actual[i] == expected[i]) continue;
     std::ostringstream why;
@@ -102,8 +103,9 @@ class SaveGameRestore : public CartFixture {
 
 TEST_F(SaveGameRestore, TwoBootBlocksAreEachErasedThenWritten) {
   insertPreset("official-16m");
-  restoreAndCheck({{0x3F8000, savetest::pattern(0x2000, 1)}, {0x3FA000, savetest::pattern(0x2000, 2)}},
-                  with(opening(), doneLines("0x4000")));
+  restoreAndCheck(
+      {{0x3F8000, savetest::pattern(0x2000, 1)}, {0x3FA000, savetest::pattern(0x2000, 2)}},
+      with(opening(), doneLines("0x4000")));
   EXPECT_EQ(erases(), (std::vector<Erase>{{0, 0x1F8000, 0}, {0, 0x1FA000, 256}}));
   const std::vector<Request> sent = requests();
   ASSERT_EQ(sent.size(), 512u);
@@ -126,8 +128,9 @@ TEST_F(SaveGameRestore, TwoBootBlocksAreEachErasedThenWritten) {
 
 TEST_F(SaveGameRestore, BlocksSharingAFlashBlockEraseItOnce) {
   insertPreset("official-16m");
-  restoreAndCheck({{0x3F8000, savetest::pattern(0x1000, 1)}, {0x3F9000, savetest::pattern(0x1000, 2)}},
-                  with(opening(), doneLines("0x2000")));
+  restoreAndCheck(
+      {{0x3F8000, savetest::pattern(0x1000, 1)}, {0x3F9000, savetest::pattern(0x1000, 2)}},
+      with(opening(), doneLines("0x2000")));
   EXPECT_EQ(erases(), (std::vector<Erase>{{0, 0x1F8000, 0}}));
   EXPECT_EQ(cart().chip(0)->erasesOfBlock(32), 1);
 }
@@ -166,16 +169,22 @@ TEST_F(SaveGameRestore, EveryRequestCarriesTheTurboDecision) {
       {TURBO_AUTO, "official-2x16m", -1, kTurboOff, 0},
       {TURBO_AUTO, "flash-2x16m", -1, {"", "Turbo Mode ON for Solvane cartridge!", ""}, 1},
       {TURBO_AUTO, "flash-2x16m-83", -1, {"", "Turbo Mode ON for Solvane cartridge!", ""}, 1},
-      {TURBO_ON, "flash-2x16m", 0x81, {"", "Turbo Mode forced ON!", "Verification is recommended!", ""}, 1},
+      {TURBO_ON,
+       "flash-2x16m",
+       0x81,
+       {"", "Turbo Mode forced ON!", "Verification is recommended!", ""},
+       1},
       {TURBO_OFF, "flash-2x16m", -1, {}, 0},
   };
   for (const TurboCase& c : cases) {
     SCOPED_TRACE(c.preset);
     insertPreset(c.preset);
-    if (c.chip0FurtherCode >= 0) cart().chip(0)->setFurtherCode(static_cast<unsigned char>(c.chip0FurtherCode));
+    if (c.chip0FurtherCode >= 0)
+      cart().chip(0)->setFurtherCode(static_cast<unsigned char>(c.chip0FurtherCode));
     G_unlockBypassMode = c.setting;
-    restoreAndCheck({{0x3F8000, savetest::pattern(0x2000, 1)}, {0x9F0000, savetest::pattern(0x8000, 2)}},
-                    with(opening(c.notice), doneLines("0xA000")));
+    restoreAndCheck(
+        {{0x3F8000, savetest::pattern(0x2000, 1)}, {0x9F0000, savetest::pattern(0x8000, 2)}},
+        with(opening(c.notice), doneLines("0xA000")));
     ASSERT_EQ(requests().size(), 1280u);
     for (const Request& r : requests()) EXPECT_EQ(r.turbo, c.flag);
   }
@@ -187,10 +196,10 @@ TEST_F(SaveGameRestore, TheLastRequestOfAnUnevenBlockIsPaddedWithErasedBytes) {
     insertPreset("official-16m");
     std::vector<Block> blocks = {{0x3F8000, savetest::pattern(0x30, 1)}};
     if (!last) blocks.push_back({0x3FA000, savetest::pattern(0x20, 2)});
-    restoreAndCheck(blocks, with(opening(), {"Writing a save-game", "mod 32 problem..",
-                                             "Writing a save-game done.",
-                                             last ? "Wrote 0x30 bytes in 0 seconds."
-                                                  : "Wrote 0x50 bytes in 0 seconds."}));
+    restoreAndCheck(
+        blocks, with(opening(),
+                     {"Writing a save-game", "mod 32 problem..", "Writing a save-game done.",
+                      last ? "Wrote 0x30 bytes in 0 seconds." : "Wrote 0x50 bytes in 0 seconds."}));
     // The block's own second request comes after the kept bytes went back.
     const std::vector<Request> sent = requests();
     const Request* second = nullptr;
@@ -227,9 +236,12 @@ TEST_F(SaveGameRestore, ShortBlocksKeepTheRestOfTheirFlashBlocks) {
   const std::vector<KeepCase> cases = {
       {"head of a boot block", "official-16m", {{0x3F8000, savetest::pattern(0x30, 1)}}},
       {"middle of a boot block", "official-16m", {{0x3F8110, savetest::pattern(0x100, 2)}}},
-      {"two pieces of one flash block", "official-16m",
+      {"two pieces of one flash block",
+       "official-16m",
        {{0x3F8000, savetest::pattern(0x100, 3)}, {0x3F9000, savetest::pattern(0x200, 4)}}},
-      {"piece of a 64 KiB block of chip 1", "official-2x16m", {{0x9E0040, savetest::pattern(0x1000, 5)}}},
+      {"piece of a 64 KiB block of chip 1",
+       "official-2x16m",
+       {{0x9E0040, savetest::pattern(0x1000, 5)}}},
       // 40 blocks: more than one chip may hold, fine for a cartridge of two.
       {"forty blocks on two chips", "official-2x16m",
        joined(smallBlocks(0x3F8000, 20, 6), smallBlocks(0x9E0000, 20, 7))},
@@ -274,9 +286,9 @@ struct CancelCase {
 
 TEST_F(SaveGameRestore, CancelStopsBetweenRequests) {
   const CancelCase cases[] = {
-      {1, 0, 0},    // before the first erase: the cartridge keeps its old save
-      {2, 1, 1},    // after the first request
-      {258, 256, 1}, // before the second block's erase
+      {1, 0, 0},      // before the first erase: the cartridge keeps its old save
+      {2, 1, 1},      // after the first request
+      {258, 256, 1},  // before the second block's erase
   };
   for (const CancelCase& c : cases) {
     SCOPED_TRACE(c.round);
@@ -345,65 +357,110 @@ const Block kGood = {0x3F8000, savetest::pattern(0x2000, 1)};
 INSTANTIATE_TEST_SUITE_P(
     Table, SaveGameRestoreRefuses,
     ::testing::Values(
-        Refusal{"wrong_version", "official-16m", savetest::fileHeader(0x52, 0, 16),
+        Refusal{"wrong_version",
+                "official-16m",
+                savetest::fileHeader(0x52, 0, 16),
                 {"restoreSaveGameToCart: Bad NGF file version '{path}' 0x52\n"}},
-        Refusal{"short_file", "official-16m", Bytes(10, 0x53),
+        Refusal{"short_file",
+                "official-16m",
+                Bytes(10, 0x53),
                 {"restoreSaveGameToCart: Bad NGF file '{path}'"}},
-        Refusal{"short_body", "official-16m",
-                concat({savetest::fileHeader(0x53, 1, 0x2020), savetest::blockHeader(0x3F8000, 0x2000), k32}),
+        Refusal{"short_body",
+                "official-16m",
+                concat({savetest::fileHeader(0x53, 1, 0x2020),
+                        savetest::blockHeader(0x3F8000, 0x2000), k32}),
                 {"restoreSaveGameToCart: read 0x30, but exptected 0x2010 bytes"}},
-        Refusal{"too_many_blocks", "official-16m", manyBlocks(36),
+        Refusal{"too_many_blocks",
+                "official-16m",
+                manyBlocks(36),
                 {"restoreSaveGameToCart: numBlocks=36 overflow"}},
-        Refusal{"forty_blocks_for_one_chip", "official-16m", manyBlocks(40),
+        Refusal{"forty_blocks_for_one_chip",
+                "official-16m",
+                manyBlocks(40),
                 {"restoreSaveGameToCart: numBlocks=40 overflow"}},
-        Refusal{"more_blocks_than_two_chips_hold", "official-2x16m", manyBlocks(71),
+        Refusal{"more_blocks_than_two_chips_hold",
+                "official-2x16m",
+                manyBlocks(71),
                 {"restoreSaveGameToCart: numBlocks=71 overflow"}},
-        Refusal{"count_checked_before_len", "official-2x16m", savetest::fileHeader(0x53, 71, 0x7FFFFFFFull),
+        Refusal{"count_checked_before_len",
+                "official-2x16m",
+                savetest::fileHeader(0x53, 71, 0x7FFFFFFFull),
                 {"restoreSaveGameToCart: numBlocks=71 overflow"}},
-        Refusal{"block_of_length_zero", "official-16m", savetest::saveFile({kGood, {0x3FA000, {}}}),
+        Refusal{"block_of_length_zero",
+                "official-16m",
+                savetest::saveFile({kGood, {0x3FA000, {}}}),
                 {"restoreSaveGameToCart: block at NGPCaddr=0x003FA000 holds no data"}},
-        Refusal{"len_below_the_header", "official-16m", savetest::fileHeader(0x53, 0, 8),
-                {"restoreSaveGameToCart: Bad NGF file '{path}': len=0x8 is shorter than its header"}},
-        Refusal{"len_far_too_large", "official-16m", savetest::fileHeader(0x53, 1, 0x7FFFFFFFFFFFFFFFull),
-                {"restoreSaveGameToCart: Bad NGF file '{path}': len=0x7FFFFFFFFFFFFFFF is too large "
-                 "for a save-game"}},
-        Refusal{"block_len_past_the_file", "official-16m",
-                concat({savetest::fileHeader(0x53, 1, 0x40), savetest::blockHeader(0x3F8000, 0x2000), k32}),
-                {"restoreSaveGameToCart: block at NGPCaddr=0x003F8000: len=0x2000 runs past the end "
-                 "of the file"}},
-        Refusal{"block_header_cut_short", "official-16m",
-                concat({savetest::fileHeader(0x53, 2, 0x48), savetest::blockHeader(0x3F8000, 0x20), k32,
-                        Bytes(8, 0)}),
+        Refusal{
+            "len_below_the_header",
+            "official-16m",
+            savetest::fileHeader(0x53, 0, 8),
+            {"restoreSaveGameToCart: Bad NGF file '{path}': len=0x8 is shorter than its header"}},
+        Refusal{
+            "len_far_too_large",
+            "official-16m",
+            savetest::fileHeader(0x53, 1, 0x7FFFFFFFFFFFFFFFull),
+            {"restoreSaveGameToCart: Bad NGF file '{path}': len=0x7FFFFFFFFFFFFFFF is too large "
+             "for a save-game"}},
+        Refusal{
+            "block_len_past_the_file",
+            "official-16m",
+            concat({savetest::fileHeader(0x53, 1, 0x40), savetest::blockHeader(0x3F8000, 0x2000),
+                    k32}),
+            {"restoreSaveGameToCart: block at NGPCaddr=0x003F8000: len=0x2000 runs past the end "
+             "of the file"}},
+        Refusal{"block_header_cut_short",
+                "official-16m",
+                concat({savetest::fileHeader(0x53, 2, 0x48), savetest::blockHeader(0x3F8000, 0x20),
+                        k32, Bytes(8, 0)}),
                 {"restoreSaveGameToCart: block 2 of 2: its header runs past the end of the file"}},
-        Refusal{"second_address_outside_both_windows", "official-16m",
+        Refusal{"second_address_outside_both_windows",
+                "official-16m",
                 savetest::saveFile({kGood, {0x400000, k32}}),
                 {"restoreSaveGameToCart: invalid blockHeader->NGPCaddr=0x00400000"}},
-        Refusal{"block_past_its_window", "official-16m", savetest::saveFile({{0x3FFFF0, k32}}),
-                {"restoreSaveGameToCart: block at NGPCaddr=0x003FFFF0: len=0x20 runs past the end of "
-                 "its address window"}},
-        Refusal{"overlapping_blocks", "official-16m", savetest::saveFile({kGood, {0x3F8100, k32}}),
+        Refusal{
+            "block_past_its_window",
+            "official-16m",
+            savetest::saveFile({{0x3FFFF0, k32}}),
+            {"restoreSaveGameToCart: block at NGPCaddr=0x003FFFF0: len=0x20 runs past the end of "
+             "its address window"}},
+        Refusal{"overlapping_blocks",
+                "official-16m",
+                savetest::saveFile({kGood, {0x3F8100, k32}}),
                 {"restoreSaveGameToCart: block at NGPCaddr=0x003F8100 overlaps the block at "
                  "NGPCaddr=0x003F8000"}},
-        Refusal{"block_in_a_protected_flash_block", "official-16m",
-                savetest::saveFile({kGood, {0x3F0000, k32}}),
-                {"restoreSaveGameToCart: block at NGPCaddr=0x003F0000 lies in protected flash block 31 "
-                 "of chip 0"}},
-        Refusal{"top_block_of_a_small_chip_protected", "official-8m",
-                savetest::saveFile({{0x2FC000, k32}}),
-                {"restoreSaveGameToCart: block at NGPCaddr=0x002FC000 lies in protected flash block 18 "
-                 "of chip 0"}},
-        Refusal{"block_across_two_flash_blocks", "official-16m",
+        Refusal{
+            "block_in_a_protected_flash_block",
+            "official-16m",
+            savetest::saveFile({kGood, {0x3F0000, k32}}),
+            {"restoreSaveGameToCart: block at NGPCaddr=0x003F0000 lies in protected flash block 31 "
+             "of chip 0"}},
+        Refusal{
+            "top_block_of_a_small_chip_protected",
+            "official-8m",
+            savetest::saveFile({{0x2FC000, k32}}),
+            {"restoreSaveGameToCart: block at NGPCaddr=0x002FC000 lies in protected flash block 18 "
+             "of chip 0"}},
+        Refusal{"block_across_two_flash_blocks",
+                "official-16m",
                 savetest::saveFile({{0x3F9000, savetest::pattern(0x2000, 1)}}),
                 {"restoreSaveGameToCart: block at NGPCaddr=0x003F9000 runs past the end of flash "
                  "block 32"}},
-        Refusal{"block_beyond_the_end_of_a_small_chip", "flash-8m",
-                savetest::saveFile({{0x300000, k32}}),
-                {"restoreSaveGameToCart: block at NGPCaddr=0x00300000 runs past the end of chip 0"}},
-        Refusal{"block_for_a_missing_chip", "official-16m", savetest::saveFile({kGood, {0x800000, k32}}),
-                {"restoreSaveGameToCart: block at NGPCaddr=0x00800000: the cartridge has no chip 1"}},
-        Refusal{"no_cartridge", "none", savetest::saveFile({kGood}),
-                {"No cart detected!",
-                 "restoreSaveGameToCart: block at NGPCaddr=0x003F8000: the cartridge has no chip 0"}}),
+        Refusal{
+            "block_beyond_the_end_of_a_small_chip",
+            "flash-8m",
+            savetest::saveFile({{0x300000, k32}}),
+            {"restoreSaveGameToCart: block at NGPCaddr=0x00300000 runs past the end of chip 0"}},
+        Refusal{
+            "block_for_a_missing_chip",
+            "official-16m",
+            savetest::saveFile({kGood, {0x800000, k32}}),
+            {"restoreSaveGameToCart: block at NGPCaddr=0x00800000: the cartridge has no chip 1"}},
+        Refusal{
+            "no_cartridge",
+            "none",
+            savetest::saveFile({kGood}),
+            {"No cart detected!",
+             "restoreSaveGameToCart: block at NGPCaddr=0x003F8000: the cartridge has no chip 0"}}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.what); });
 
 // Both chips are laid out by chip 0's size: a chip 1 of another size has
@@ -425,9 +482,10 @@ TEST_F(SaveGameRestore, NoFileOrAMissingFileTouchesNothing) {
   EXPECT_FALSE(restoreSaveGame(fe));
   fe.answerFile(path("missing.ngf"));
   EXPECT_FALSE(restoreSaveGame(fe));
-  EXPECT_EQ(log.lines(), (Lines{"No file selected.",
-                                "restoreSaveGameToCart: Couldn't open '" + path("missing.ngf") + "'",
-                                "Reason: No such file or directory."}));
+  EXPECT_EQ(log.lines(),
+            (Lines{"No file selected.",
+                   "restoreSaveGameToCart: Couldn't open '" + path("missing.ngf") + "'",
+                   "Reason: No such file or directory."}));
   EXPECT_EQ(linker().packets(), transfers);
 }
 
@@ -468,9 +526,10 @@ TEST_F(SaveGameRestore, ABlockThatNeverErasesEndsTheRestore) {
     offerFile("in.ngf", savetest::saveFile({kGood}));
     const Lines first = opening();
     EXPECT_FALSE(restoreSaveGame(fe));
-    EXPECT_EQ(log.lines(), with(first, {"Writing a save-game",
-                                            "restoreSaveGameToCart: chip 0 offset 0x1F8000 did not read erased",
-                                            kFailed}));
+    EXPECT_EQ(log.lines(),
+              with(first,
+                   {"Writing a save-game",
+                    "restoreSaveGameToCart: chip 0 offset 0x1F8000 did not read erased", kFailed}));
     EXPECT_TRUE(requests().empty());
     EXPECT_FALSE(fe.progressOpenNow());
     if (toggling) {
@@ -495,9 +554,9 @@ TEST_F(SaveGameRestore, AFailedEraseCommandEndsTheRestore) {
   const Lines first = opening();
   EXPECT_FALSE(restoreSaveGame(fe));
   EXPECT_EQ(log.lines(), with(first, {"Writing a save-game", "write_byte: result = 0x10",
-                                          "restoreSaveGameToCart: the erase command for chip 0 offset "
-                                          "0x1F8000 failed",
-                                          kFailed}));
+                                      "restoreSaveGameToCart: the erase command for chip 0 offset "
+                                      "0x1F8000 failed",
+                                      kFailed}));
   EXPECT_TRUE(requests().empty());
 }
 
@@ -508,9 +567,9 @@ TEST_F(SaveGameRestore, AFailedWriteRequestStopsAtOnce) {
   const Lines first = opening();
   EXPECT_FALSE(restoreSaveGame(fe));
   EXPECT_EQ(log.lines(), with(first, {"Writing a save-game", "flash_write_32_bytes: result = 0x10",
-                                          "restoreSaveGameToCart: the write request for chip 0 offset "
-                                          "0x1F8140 failed",
-                                          kFailed}));
+                                      "restoreSaveGameToCart: the write request for chip 0 offset "
+                                      "0x1F8140 failed",
+                                      kFailed}));
   EXPECT_EQ(requests().size(), 11u);
   EXPECT_EQ(erases().size(), 1u);
 }
@@ -546,7 +605,8 @@ TEST_P(SaveGameRoundTrip, BackupThenRestoreGivesTheCartridgeBack) {
 TEST_F(SaveGameRestore, ABackupOfMoreBlocksThanOneChipHoldsRestores) {
   auto c = bareChips(8, 8);
   for (int pos = 0; pos < 2; ++pos)
-    for (unsigned int a = 0; a < 0x100000; a += 0x100) c->chip(pos)->poke(a, static_cast<unsigned char>(a >> 8));
+    for (unsigned int a = 0; a < 0x100000; a += 0x100)
+      c->chip(pos)->poke(a, static_cast<unsigned char>(a >> 8));
   ASSERT_TRUE(insert(std::move(c)));
   const Bytes original = dump();
   fe.answerFile(path("backup.ngf"));
@@ -569,18 +629,22 @@ TEST_F(SaveGameRestore, ABackupOfMoreBlocksThanOneChipHoldsRestores) {
 struct CopyCase {
   const char* what;
   const char* preset;
-  std::vector<Block> blocks;     // the save restored over the cartridge
+  std::vector<Block> blocks;          // the save restored over the cartridge
   std::vector<std::uint64_t> copied;  // console addresses of the flash blocks in the copy
 };
 
 TEST_F(SaveGameRestore, TheSafetyCopyRestoresTheCartridgeByteForByte) {
   const std::vector<CopyCase> cases = {
-      {"two pieces of one boot block", "official-16m",
-       {{0x3F8110, savetest::pattern(0x100, 1)}, {0x3F9000, savetest::pattern(0x40, 2)}}, {0x3F8000}},
-      {"both boot blocks", "official-16m",
+      {"two pieces of one boot block",
+       "official-16m",
+       {{0x3F8110, savetest::pattern(0x100, 1)}, {0x3F9000, savetest::pattern(0x40, 2)}},
+       {0x3F8000}},
+      {"both boot blocks",
+       "official-16m",
        {{0x3FA000, savetest::pattern(0x2000, 3)}, {0x3F8000, savetest::pattern(0x2000, 4)}},
        {0x3F8000, 0x3FA000}},
-      {"both chips", "official-2x16m",
+      {"both chips",
+       "official-2x16m",
        {{0x9F0040, savetest::pattern(0x1000, 5)}, {0x3FA000, savetest::pattern(0x20, 6)}},
        {0x3FA000, 0x9F0000}},
   };
@@ -624,16 +688,16 @@ TEST_F(SaveGameRestore, NoSafetyCopyNoErase) {
        [this] {
          std::filesystem::create_directories(path("data/vanterra"));
          writeFile(copiesDir(), {1});
-         return "can't create '" + copiesDir() + "/VANTERRA_DEM-20270115-080000.ngf': " +
-                "Not a directory";
+         return "can't create '" + copiesDir() +
+                "/VANTERRA_DEM-20270115-080000.ngf': " + "Not a directory";
        }},
       {"copies folder read-only",
        [this] {
          std::filesystem::create_directories(copiesDir());
-         std::filesystem::permissions(copiesDir(), std::filesystem::perms::owner_read |
-                                                       std::filesystem::perms::owner_exec);
-         return "can't create '" + copiesDir() + "/VANTERRA_DEM-20270115-080000.ngf': " +
-                "Permission denied";
+         std::filesystem::permissions(
+             copiesDir(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+         return "can't create '" + copiesDir() +
+                "/VANTERRA_DEM-20270115-080000.ngf': " + "Permission denied";
        }},
   };
   for (const Case& c : cases) {
@@ -646,10 +710,12 @@ TEST_F(SaveGameRestore, NoSafetyCopyNoErase) {
     const Bytes before = dump();
     offerFile("in.ngf", savetest::saveFile({{0x3F8000, savetest::pattern(0x40, 1)}}));
     EXPECT_FALSE(restoreSaveGame(fe));
-    EXPECT_EQ(log.lines(),
-              with(kTurboOff, {"restoreSaveGameToCart: no safety copy of the save data, so nothing "
-                               "is erased: " + why,
-                               "Writing a save-game failed: nothing on the cartridge was changed."}));
+    EXPECT_EQ(
+        log.lines(),
+        with(kTurboOff, {"restoreSaveGameToCart: no safety copy of the save data, so nothing "
+                         "is erased: " +
+                             why,
+                         "Writing a save-game failed: nothing on the cartridge was changed."}));
     EXPECT_TRUE(erases().empty());
     EXPECT_TRUE(requests().empty());
     EXPECT_TRUE(fe.progressTitles().empty());
@@ -684,7 +750,8 @@ TEST_F(SaveGameRestore, TwoRestoresInOneSecondKeepTwoCopies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Official, SaveGameRoundTrip,
-                         ::testing::Values("official-4m", "official-8m", "official-16m", "official-2x16m"),
+                         ::testing::Values("official-4m", "official-8m", "official-16m",
+                                           "official-2x16m"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string n = info.param;
                            for (char& ch : n)

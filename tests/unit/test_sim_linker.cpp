@@ -84,8 +84,7 @@ class LinkerTest : public ::testing::Test {
     std::vector<Bytes> out;
     unsigned char buf[PACKET_SIZE];
     int len = 0;
-    while (linker.pendingReplies() > 0 && in(buf, &len))
-      out.emplace_back(buf, buf + len);
+    while (linker.pendingReplies() > 0 && in(buf, &len)) out.emplace_back(buf, buf + len);
     return out;
   }
   std::vector<Bytes> exchange(const std::vector<Bytes>& packets) {
@@ -586,7 +585,8 @@ TEST_F(LinkerTest, AnOutTransferIsTakenPacketByPacket) {
 TEST(LinkerPowerLoss, AFlashRequestCutShortKeepsThePacketsTaken) {
   auto cart = sim::makePreset("flash-4m");
   sim::Linker linker(*cart);
-  Bytes request = build([](unsigned char* b) { build_flash_write64xN_command(b, 0x70000, 0, 4, 0); });
+  Bytes request =
+      build([](unsigned char* b) { build_flash_write64xN_command(b, 0x70000, 0, 4, 0); });
   request.resize(5 * PACKET_SIZE, 0x00);
   linker.unplugAfter(3);  // the command and two data packets
   EXPECT_FALSE(linker.hostOut(request.data(), static_cast<int>(request.size())));
@@ -611,7 +611,8 @@ TEST(LinkerPowerLoss, AnEraseCutShortLeavesTheBlocksDoneErased) {
   for (int i = 0; i < 30; ++i) ASSERT_TRUE(linker.hostOut(packet.data(), PACKET_SIZE));
   linker.unplugNow();  // 30 of 100 reads: 0x80000 * 30 / 100 = 0x26666 bytes
   const std::vector<unsigned char> after = cart->dump();
-  EXPECT_TRUE(std::all_of(after.begin(), after.begin() + 0x26666, [](unsigned char b) { return b == 0xFF; }));
+  EXPECT_TRUE(std::all_of(after.begin(), after.begin() + 0x26666,
+                          [](unsigned char b) { return b == 0xFF; }));
   EXPECT_FALSE(std::all_of(after.begin() + 0x26666, after.begin() + 0x30000,
                            [](unsigned char b) { return b == 0xFF; }));
 }

@@ -10,7 +10,7 @@
 #include "unit/link_fixture.h"
 
 namespace {
-const unsigned char kData[64] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+const unsigned char kData[64] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
                                  17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 
 // Each transfer as a call that reports whether the caller was told of success.
@@ -54,29 +54,44 @@ TEST_P(TransferMessages, LogsItsLineAndReportsFailure) {
   EXPECT_EQ(log.lines(), c.lines);
 }
 
-const std::vector<std::string> kTimeout = {"", "Error: LIBUSB_ERROR_TIMEOUT", "Operation timed out."};
+const std::vector<std::string> kTimeout = {"", "Error: LIBUSB_ERROR_TIMEOUT",
+                                           "Operation timed out."};
 
 INSTANTIATE_TEST_SUITE_P(
     EveryRow, TransferMessages,
     ::testing::Values(
-        MessageCase{"write_byte", sim::FaultKind::ShortReply, 10,
+        MessageCase{"write_byte",
+                    sim::FaultKind::ShortReply,
+                    10,
                     {"write_byte: libusb_bulk_transfer fail (addr=0x5555)"}},
         MessageCase{"write_byte", sim::FaultKind::FailResult, 0, {"write_byte: result = 0x10"}},
         MessageCase{"write_byte", sim::FaultKind::Silence, 0, kTimeout},
-        MessageCase{"flash_write_32_bytes", sim::FaultKind::ShortReply, 10,
+        MessageCase{"flash_write_32_bytes",
+                    sim::FaultKind::ShortReply,
+                    10,
                     {"flash_write_32_bytes: libusb_bulk_transfer fail (addr=0x5555)"}},
-        MessageCase{"flash_write_32_bytes", sim::FaultKind::FailResult, 0,
+        MessageCase{"flash_write_32_bytes",
+                    sim::FaultKind::FailResult,
+                    0,
                     {"flash_write_32_bytes: result = 0x10"}},
-        MessageCase{"flash_write_N_bytes", sim::FaultKind::ShortReply, 10,
+        MessageCase{"flash_write_N_bytes",
+                    sim::FaultKind::ShortReply,
+                    10,
                     {"flash_write_N_bytes: libusb_bulk_transfer fail (addr=0x5555)"}},
-        MessageCase{"flash_write_N_bytes", sim::FaultKind::FailResult, 0,
+        MessageCase{"flash_write_N_bytes",
+                    sim::FaultKind::FailResult,
+                    0,
                     {"flash_write_N_bytes: result = 0x10"}},
-        MessageCase{"read_byte", sim::FaultKind::ShortReply, 10,
+        MessageCase{"read_byte",
+                    sim::FaultKind::ShortReply,
+                    10,
                     {"Timeout waiting for reply (addr=0x5555)"}},
-        MessageCase{"read_byte", sim::FaultKind::FailResult, 0,
-                    {"read_byte: get_read_reply failure"}},
+        MessageCase{
+            "read_byte", sim::FaultKind::FailResult, 0, {"read_byte: get_read_reply failure"}},
         MessageCase{"read_byte", sim::FaultKind::Silence, 0, kTimeout},
-        MessageCase{"read_64_bytes", sim::FaultKind::ShortReply, 10,
+        MessageCase{"read_64_bytes",
+                    sim::FaultKind::ShortReply,
+                    10,
                     {"libusb_bulk_transfer fail (addr=0x5555)"}},
         MessageCase{"read_64_bytes", sim::FaultKind::Silence, 0, kTimeout}),
     [](const ::testing::TestParamInfo<MessageCase>& info) {
@@ -108,9 +123,9 @@ TEST_F(Transfers, UnplugIsToldOnceAndNothingIsSentAfterIt) {
   EXPECT_FALSE(flash_write_N_bytes(0, data, 0, 5, 0));
   EXPECT_FALSE(flash_write_64xN_bytes(0, data, 0, 2, 0));
   EXPECT_EQ(sim::fakeusb::calls().bulk, bulk);
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{"", "Error: LIBUSB_ERROR_NO_DEVICE",
-                                                    "No such device (it may have been disconnected).",
-                                                    LINKER_GONE_LINE}));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                             "", "Error: LIBUSB_ERROR_NO_DEVICE",
+                             "No such device (it may have been disconnected).", LINKER_GONE_LINE}));
 }
 
 TEST_F(Transfers, UnplugInsideARequestFailsItAndTheRest) {
@@ -174,15 +189,18 @@ std::vector<unsigned char> g_dest(255 * 64);
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, StaleReplies,
-    ::testing::Values(
-        StaleCase{"ShortSixthOf128", {sim::FaultKind::ShortReply, OP_READ64XN, 0, 1, 20, 5},
-                  [] { return read_64xN_bytes(g_dest.data(), 0x1000, 0, 128); }},
-        StaleCase{"EmptyFirstOf255", {sim::FaultKind::ShortReply, OP_READ64XN, 0, 1, 0, 0},
-                  [] { return read_64xN_bytes(g_dest.data(), 0, 0, 255); }},
-        StaleCase{"ShortFirstOfTwo", {sim::FaultKind::ShortReply, OP_READ64XN, 0, 1, 63, 0},
-                  [] { return read_64xN_bytes(g_dest.data(), 0x40, 0, 2); }},
-        StaleCase{"ShortRead64", {sim::FaultKind::ShortReply, OP_READ64XN, 0, 1, 10, 0},
-                  [] { return read_64_bytes(0x40, 0) != nullptr; }}),
+    ::testing::Values(StaleCase{"ShortSixthOf128",
+                                {sim::FaultKind::ShortReply, OP_READ64XN, 0, 1, 20, 5},
+                                [] { return read_64xN_bytes(g_dest.data(), 0x1000, 0, 128); }},
+                      StaleCase{"EmptyFirstOf255",
+                                {sim::FaultKind::ShortReply, OP_READ64XN, 0, 1, 0, 0},
+                                [] { return read_64xN_bytes(g_dest.data(), 0, 0, 255); }},
+                      StaleCase{"ShortFirstOfTwo",
+                                {sim::FaultKind::ShortReply, OP_READ64XN, 0, 1, 63, 0},
+                                [] { return read_64xN_bytes(g_dest.data(), 0x40, 0, 2); }},
+                      StaleCase{"ShortRead64",
+                                {sim::FaultKind::ShortReply, OP_READ64XN, 0, 1, 10, 0},
+                                [] { return read_64_bytes(0x40, 0) != nullptr; }}),
     [](const ::testing::TestParamInfo<StaleCase>& info) { return info.param.what; });
 
 // The host side of every request moves as one OUT and at most one IN
@@ -254,16 +272,15 @@ TEST_F(Transfers, FlashWrite64xNWithAWrongProcessedCount) {
   std::vector<unsigned char> data(16 * 64, 0x00);
   linker.addFault({sim::FaultKind::WrongCount, OP_FLASH_WRITE64XN, 0, 1, 15, 0});
   EXPECT_FALSE(flash_write_64xN_bytes(0, data.data(), 0, 16, 0));
-  EXPECT_EQ(log.lines(), std::vector<std::string>{
-                             "flash_write_64xN_bytes: processed 15 packets, but sent 16"});
+  EXPECT_EQ(log.lines(),
+            std::vector<std::string>{"flash_write_64xN_bytes: processed 15 packets, but sent 16"});
 }
 
 TEST_F(Transfers, FlashWrite64xNAnsweredWithAResultReply) {
   std::vector<unsigned char> data(4 * 64, 0x00);
   linker.addFault({sim::FaultKind::WrongOpcode, OP_FLASH_WRITE64XN, 0, 1, OP_RESULT_SUCCESS, 0});
   EXPECT_FALSE(flash_write_64xN_bytes(0, data.data(), 0, 4, 0));
-  EXPECT_EQ(log.lines(),
-            std::vector<std::string>{"flash_write_64xN_bytes: result = 0x11"});
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"flash_write_64xN_bytes: result = 0x11"});
 }
 
 TEST_F(Transfers, FlashWrite64xNShortReply) {

@@ -81,7 +81,18 @@ class Watchdog {
   std::thread thread_;
 };
 
-enum class Op { Info, Protect, Backup, BackupTwice, Verify, Flash, SaveBackup, SaveRestore, Peek, Poke };
+enum class Op {
+  Info,
+  Protect,
+  Backup,
+  BackupTwice,
+  Verify,
+  Flash,
+  SaveBackup,
+  SaveRestore,
+  Peek,
+  Poke
+};
 
 struct SweepCase {
   const char* name;

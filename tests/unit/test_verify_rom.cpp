@@ -95,8 +95,8 @@ TEST_F(VerifyRomTest, RequestsFollowTheBlocksOfBothChips) {
 
 // A small chip's walk ends at its last block: an identical image passes.
 TEST_F(VerifyRomTest, SmallChipsEndAtTheirLastBlock) {
-  for (const auto& c : {std::make_pair("official-4m", 0x80000u),
-                        std::make_pair("official-8m", 0x100000u)}) {
+  for (const auto& c :
+       {std::make_pair("official-4m", 0x80000u), std::make_pair("official-8m", 0x100000u)}) {
     SCOPED_TRACE(c.first);
     const auto image = prepare(c.first, c.second);
     ScriptedFrontend user;
@@ -126,7 +126,8 @@ TEST_F(VerifyRomTest, FileSizesAgainstTheFlash) {
        Lines{"ROM size of 1048576 bytes is"} + smaller +
            Lines{"End of file reached at addr 0x100000"} + endOfFile,
        VerifyResult::Failed},
-      {"twice the flash, first half equal", 0x400000,
+      {"twice the flash, first half equal",
+       0x400000,
        {"Warning! ROM size of 4194304 bytes is", " is larger than the flash size of 2097152 bytes.",
         "Verifying 'rom.ngp'", timingLine(k16Mbit)},
        VerifyResult::FileLarger},  // "Verified", but not the file: the command line fails
@@ -167,8 +168,15 @@ struct MismatchCase {
 // by file offset, and the timing line counting up to the request.
 TEST_F(VerifyRomTest, ProtectedBlockDifferenceFails) {
   const MismatchCase cases[] = {
-      {"official-2x16m", 2 * k16Mbit, {0x200010}, 0x200000, "Verification failed in chip 1, block 0."},
-      {"official-16m", k16Mbit, {0x12345, 0x12346, 0x13FFF}, 0x12000,
+      {"official-2x16m",
+       2 * k16Mbit,
+       {0x200010},
+       0x200000,
+       "Verification failed in chip 1, block 0."},
+      {"official-16m",
+       k16Mbit,
+       {0x12345, 0x12346, 0x13FFF},
+       0x12000,
        "Verification failed in chip 0, block 1."},
       {"official-16m", k16Mbit, {0x1EFFFF}, 0x1EFFC0, "Verification failed in chip 0, block 30."},
   };
@@ -246,8 +254,8 @@ TEST_F(VerifyRomTest, FlashCartridgeDifferenceIsAMismatch) {
     char mismatch[64];
     std::snprintf(mismatch, sizeof mismatch, "Mismatch at 0x%06X: file=0x%02X cart=0x%02X", c.at,
                   file[c.at], cartByte);
-    EXPECT_EQ(lines(), (Lines{"Verifying 'rom.ngp'", mismatch, c.failedLine,
-                              comparedLine(c.requestStart)}));
+    EXPECT_EQ(lines(),
+              (Lines{"Verifying 'rom.ngp'", mismatch, c.failedLine, comparedLine(c.requestStart)}));
   }
 }
 

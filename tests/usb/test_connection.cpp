@@ -56,9 +56,9 @@ TEST_F(VirtualLinkerTest, ShutdownAfterUnplugLogsTheLedFailureAndStillCloses) {
     linker_.unplugNow();
   }
   closeLinker();
-  EXPECT_EQ(log_.lines(), (Lines{"", "Error: LIBUSB_ERROR_NO_DEVICE",
-                                 "No such device (it may have been disconnected).",
-                                 LINKER_GONE_LINE}));
+  EXPECT_EQ(log_.lines(),
+            (Lines{"", "Error: LIBUSB_ERROR_NO_DEVICE",
+                   "No such device (it may have been disconnected).", LINKER_GONE_LINE}));
   const sim::UsbIoctlCounts c = usb_->counts();
   // libusb_reset_device repeats the release that failed, hence "at least".
   EXPECT_GE(c.release, 1);

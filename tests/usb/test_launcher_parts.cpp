@@ -102,10 +102,9 @@ TEST(LauncherOptions, HelpNeedsNoCommandAndListsEveryOptionAndPreset) {
   ASSERT_TRUE(sim::parseLauncherOptions({"--help"}, &o, &error));
   EXPECT_TRUE(o.help);
   const std::string usage = sim::launcherUsage({"alpha", "beta"});
-  for (const char* word :
-       {"--firmware", "--no-linker", "--unplug-after", "--packet-delay", "--trace", "--cart",
-        "--rom", "--protect", "--unprotect", "--dump", "--fail-programs", "--help", "alpha",
-        "beta"}) {
+  for (const char* word : {"--firmware", "--no-linker", "--unplug-after", "--packet-delay",
+                           "--trace", "--cart", "--rom", "--protect", "--unprotect", "--dump",
+                           "--fail-programs", "--help", "alpha", "beta"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }
