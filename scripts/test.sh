@@ -6,6 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
+# Layout first: it takes seconds and says which files differ.
+./scripts/format.sh --check
+
 # Virtual-device folders left by killed runs.
 find /tmp -maxdepth 1 -name 'umockdev.*' -mmin +60 -exec rm -rf {} + 2>/dev/null || true
 
