@@ -8,11 +8,12 @@
 namespace sim {
 namespace {
 
-bool parseNumber(const std::string& text, long max, long* out) {
+// Digits only, no sign or space; `base` as strtol takes it.
+bool parseNumber(const std::string& text, long max, long* out, int base = 10) {
   if (text.empty() || text[0] < '0' || text[0] > '9') return false;
   errno = 0;
   char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
+  const long value = std::strtol(text.c_str(), &end, base);
   if (errno != 0 || *end != '\0' || value > max) return false;
   *out = value;
   return true;
@@ -35,13 +36,8 @@ bool parseFirmware(const std::string& text, LauncherOptions* options) {
 bool parseFailPrograms(const std::string& text, LauncherOptions* options) {
   const std::size_t at = text.find('@');
   if (!parseNumber(text.substr(0, at), 1L << 30, &options->failPrograms)) return false;
-  if (at == std::string::npos) return true;
-  const std::string addr = text.substr(at + 1);
-  if (addr.empty() || addr[0] < '0' || addr[0] > '9') return false;
-  errno = 0;
-  char* end = nullptr;
-  options->failFrom = std::strtoul(addr.c_str(), &end, 0);
-  return errno == 0 && *end == '\0' && options->failFrom <= LAST_CART_ADDRESS;
+  return at == std::string::npos ||
+         parseNumber(text.substr(at + 1), LAST_CART_ADDRESS, &options->failFrom, 0);
 }
 
 // Options whose value is kept as text; a list given more than once is joined.

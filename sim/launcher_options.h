@@ -18,8 +18,8 @@ struct LauncherOptions {
   std::string protect;  // "chip:block,..." lists, as given, joined
   std::string unprotect;
   std::string dumpPath;
-  long failPrograms = 0;       // programs reported done that store nothing...
-  unsigned long failFrom = 0;  // ...from this cartridge address on
+  long failPrograms = 0;  // programs reported done that store nothing...
+  long failFrom = 0;      // ...from this cartridge address on
   bool help = false;
   std::vector<std::string> command;
 };

@@ -83,7 +83,7 @@ TEST(LauncherOptions, FailProgramsTakesACountAndAnOptionalAddress) {
   const struct {
     const char* value;
     long count;
-    unsigned long from;
+    long from;
   } cases[] = {{"5", 5, 0}, {"2@0x3FFFFF", 2, 0x3FFFFF}, {"1@4096", 1, 4096}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
