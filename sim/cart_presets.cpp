@@ -57,19 +57,18 @@ void fillPseudoRandom(FlashChip& chip, unsigned int seed) {
   chip.load(bytes.data(), bytes.size());
 }
 
+void pokeText(FlashChip& chip, unsigned int offset, const std::string& text) {
+  for (unsigned int i = 0; i < text.size(); ++i)
+    chip.poke(offset + i, static_cast<unsigned char>(text[i]));
+}
+
 void fillSaveBlock(FlashChip& chip, int position, int block) {
   const unsigned int base = chip.blockBase(block);
   for (unsigned int i = 0; i < chip.blockSize(block); ++i)
     chip.poke(base + i, static_cast<unsigned char>(block + i));
   char tag[32];
   std::snprintf(tag, sizeof tag, "SAVE %d:%02d", position, block);
-  for (unsigned int i = 0; tag[i] != '\0'; ++i)
-    chip.poke(base + i, static_cast<unsigned char>(tag[i]));
-}
-
-void pokeText(FlashChip& chip, unsigned int offset, const std::string& text) {
-  for (unsigned int i = 0; i < text.size(); ++i)
-    chip.poke(offset + i, static_cast<unsigned char>(text[i]));
+  pokeText(chip, base, tag);
 }
 
 void generateContents(Cartridge& cart, const Preset& preset, const std::string& romName) {
