@@ -305,10 +305,13 @@ void FlashChip::eraseBytes(unsigned long bytes) {
 }
 
 void FlashChip::finishBusy() {
-  if (mode_ == FlashMode::Programming && busyStores_ && busySilent_) ghost_ = true;
-  if (mode_ == FlashMode::Programming && busyStores_ && !busySilent_) {
-    mem_[busyAddr_] &= busyData_;
-    ++counters_.programs;
+  if (mode_ == FlashMode::Programming && busyStores_) {
+    if (busySilent_) {
+      ghost_ = true;
+    } else {
+      mem_[busyAddr_] &= busyData_;
+      ++counters_.programs;
+    }
   }
   if (mode_ == FlashMode::Erasing && !erasing_.empty()) {
     eraseBytes(sizeBytes());
