@@ -2,9 +2,11 @@
 // the trace line format.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "sim/cartridge.h"
 #include "sim/launcher_child.h"
 #include "sim/launcher_options.h"
 #include "sim/launcher_trace.h"
@@ -94,6 +96,41 @@ TEST(LauncherOptions, FailProgramsTakesACountAndAnOptionalAddress) {
     EXPECT_EQ(o.failPrograms, c.count);
     EXPECT_EQ(o.failFrom, c.from);
   }
+}
+
+// --fail-programs names a cartridge address: one that no chip of the cartridge
+// holds is refused; one in chip 1 is that chip's offset.
+TEST(LauncherPresets, FailingProgramsNeedAChipAtTheirAddress) {
+  const struct {
+    const char* preset;
+    unsigned int from;
+  } refused[] = {{"flash-4m", 0x200000}, {"flash-2x16m", 0x400000}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.preset);
+    sim::PresetOptions options;
+    options.failPrograms = 1;
+    options.failFrom = c.from;
+    std::string error;
+    EXPECT_EQ(sim::makePreset(c.preset, options, &error), nullptr);
+    EXPECT_EQ(error, "no chip holds the address where programs are to fail");
+  }
+
+  sim::PresetOptions options;
+  options.failPrograms = 1;
+  options.failFrom = 0x200000;
+  options.timing.programReads = 0;  // a program ends with its data cycle
+  std::string error;
+  const std::unique_ptr<sim::Cartridge> cart = sim::makePreset("flash-2x16m", options, &error);
+  ASSERT_NE(cart, nullptr) << error;
+  const unsigned char before = cart->chip(1)->contents()[0];
+  const struct {
+    unsigned int offset;
+    unsigned char value;
+  } program[] = {{0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0xA0}, {0x0, 0x00}};
+  for (const auto& cycle : program) cart->write(1, cycle.offset, cycle.value);
+  EXPECT_EQ(cart->chip(1)->counters().silentFailures, 1);
+  EXPECT_EQ(cart->chip(1)->contents()[0], before);
+  EXPECT_EQ(cart->chip(0)->counters().silentFailures, 0);
 }
 
 TEST(LauncherOptions, HelpNeedsNoCommandAndListsEveryOptionAndPreset) {
