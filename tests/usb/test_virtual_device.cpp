@@ -144,6 +144,23 @@ TEST_F(VirtualDevice, UnpluggedLinkerFailsEveryTransfer) {
   EXPECT_EQ(libusb_bulk_transfer(handle_, 0x81, packet, 64, &moved, 2000), LIBUSB_ERROR_NO_DEVICE);
 }
 
+// A reply larger than the IN URB overflows it and stays queued; a URB longer
+// than the replies waits for more and ends at its time-out with what it got.
+TEST_F(VirtualDevice, InUrbOfTheWrongSizeFailsAndKeepsTheReply) {
+  start(true);
+  ASSERT_NE(open(), nullptr);
+  unsigned char request[64] = {};  // get-version
+  unsigned char reply[128] = {};
+  int moved = -1;
+  ASSERT_EQ(libusb_bulk_transfer(handle_, 0x02, request, 64, &moved, 2000), 0);
+  EXPECT_EQ(libusb_bulk_transfer(handle_, 0x81, reply, 10, &moved, 2000), LIBUSB_ERROR_OVERFLOW);
+  EXPECT_EQ(moved, 0);
+  EXPECT_EQ(libusb_bulk_transfer(handle_, 0x81, reply, 128, &moved, 300), LIBUSB_ERROR_TIMEOUT);
+  EXPECT_EQ(moved, 64);
+  EXPECT_EQ(reply[2], 13);
+  EXPECT_EQ(usb_->urbsInFlight(), 0);
+}
+
 void LIBUSB_CALL markEnded(libusb_transfer* t) { *static_cast<int*>(t->user_data) = 1; }
 
 // The program submits a request's reply URB before the request itself: it
