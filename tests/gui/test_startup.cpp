@@ -80,7 +80,8 @@ TEST_F(StartupTest, WindowShownGreyedWithBannerBeforeTheFirstTransfer) {
 
 TEST_F(StartupTest, EndsInTheHomeDirectory) {
   const std::filesystem::path before = std::filesystem::current_path();
-  const std::string home = findHomeDirectory() ? findHomeDirectory() : "";
+  const char* found = findHomeDirectory();
+  const std::string home = found ? found : "";
   start();
   if (!home.empty()) {
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(home));
