@@ -33,9 +33,20 @@ finish() {
   exit $((failures > 0))
 }
 
-# cli NAME STATUS [LAUNCHER OPTIONS...] -- [CLI ARGS...]
-# Runs the CLI under the launcher; stdout in NAME.out, stderr in NAME.err.
+# run_checked NAME STATUS COMMAND...: stdout in NAME.out, stderr in NAME.err.
 # Without a terminal the CLI writes nothing to stderr unless the usage is wrong.
+run_checked() {
+  local name=$1 expected=$2
+  shift 2
+  timeout 120 "$@" >"$name.out" 2>"$name.err"
+  local status=$?
+  [ "$status" -eq "$expected" ] ||
+    fail "$name: exit status $status, expected $expected; stdout: $(tail -5 "$name.out"); stderr: $(head -3 "$name.err")"
+  [ "$expected" -eq 2 ] || [ ! -s "$name.err" ] || fail "$name: stderr: $(cat "$name.err")"
+}
+
+# cli NAME STATUS [LAUNCHER OPTIONS...] -- [CLI ARGS...]
+# Runs the CLI under the launcher, checked as run_checked does.
 cli() {
   local name=$1 expected=$2
   shift 2
@@ -45,11 +56,7 @@ cli() {
     shift
   done
   shift
-  timeout 120 "$sim" "${launcher[@]}" -- "$cli" "$@" >"$name.out" 2>"$name.err"
-  local status=$?
-  [ "$status" -eq "$expected" ] ||
-    fail "$name: exit status $status, expected $expected; stdout: $(tail -5 "$name.out"); stderr: $(head -3 "$name.err")"
-  [ "$expected" -eq 2 ] || [ ! -s "$name.err" ] || fail "$name: stderr: $(cat "$name.err")"
+  run_checked "$name" "$expected" "$sim" "${launcher[@]}" -- "$cli" "$@"
   [ -z "$(ls -A "$TMPDIR")" ] || fail "$name: left $(ls "$TMPDIR") behind"
 }
 

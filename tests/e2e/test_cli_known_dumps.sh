@@ -43,10 +43,7 @@ expect_line played "Known dumps: matches 'Vanterra Demo (Fresh)' once the save b
 identify() {  # NAME STATUS CLI_ARGS...
   local name=$1 expected=$2
   shift 2
-  timeout 30 "$CLI_UNDER_TEST" "$@" >"$name.out" 2>"$name.err"
-  local status=$?
-  [ "$status" -eq "$expected" ] || fail "$name: exit status $status, expected $expected: $(cat "$name.out")"
-  [ ! -s "$name.err" ] || fail "$name: stderr: $(cat "$name.err")"
+  run_checked "$name" "$expected" "$CLI_UNDER_TEST" "$@"
 }
 CLI_UNDER_TEST=$cli
 identify id_exact 0 --dat exact.dat identify cart.ngp
