@@ -121,6 +121,15 @@ bytes() {
   tail -c +$(($2 + 1)) "$1" | head -c "$3"
 }
 
+# byte_at FILE OFFSET: the byte there, in decimal.
+byte_at() {
+  bytes "$1" "$2" 1 | od -An -tu1 | tr -d ' '
+}
+# put_byte FILE OFFSET VALUE: the byte there replaced by VALUE (decimal).
+put_byte() {
+  printf "\\$(printf %03o "$3")" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
 # same_bytes WHAT FILE_A OFFSET_A FILE_B OFFSET_B LENGTH
 same_bytes() {
   cmp -s <(bytes "$2" "$3" "$6") <(bytes "$4" "$5" "$6") || fail "$1"

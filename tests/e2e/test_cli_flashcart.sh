@@ -47,9 +47,11 @@ write_commands flash.trace >flash.commands
 # Two programs at 0x12345 that the chip reports done but does not keep: the
 # read-back names the first lost byte and the run fails. With --no-verify the
 # same loss goes unnoticed, as it would without the read-back.
-lost=$(bytes new.ngp $((0x12345)) 1 | od -An -tu1 | tr -d ' ')
-[ "$lost" -ne 255 ] || printf '\x00' | dd of=new.ngp bs=1 seek=$((0x12345)) conv=notrunc status=none
-lost=$(bytes new.ngp $((0x12345)) 1 | od -An -tu1 | tr -d ' ')
+lost=$(byte_at new.ngp $((0x12345)))
+if [ "$lost" -eq 255 ]; then
+  lost=0
+  put_byte new.ngp $((0x12345)) "$lost"
+fi
 cli silent 1 $cart --fail-programs 2@0x12345 --dump silent.dump -- flash new.ngp
 {
   linker_lines
@@ -60,7 +62,7 @@ cli silent 1 $cart --fail-programs 2@0x12345 --dump silent.dump -- flash new.ngp
 cli silent_unread 0 $cart --fail-programs 2@0x12345 --dump unread.dump -- --no-verify flash new.ngp
 expect_line silent_unread "Flashing done."
 expect_line silent_unread "Not read back: the cartridge was not compared with the file."
-[ "$(bytes unread.dump $((0x12345)) 1 | od -An -tu1 | tr -d ' ')" -eq 255 ] ||
+[ "$(byte_at unread.dump $((0x12345)))" -eq 255 ] ||
   fail "silent_unread: the byte the chip did not keep is not erased"
 
 # The settings from the command line: no notice, 1024 bytes per request,
@@ -111,10 +113,10 @@ cli verify 0 $cart --rom new.ngp -- verify new.ngp
 
 # Nothing is protected here, so a difference in block 6 is a mismatch, not
 # save data.
-cart_byte=$(bytes new.ngp $((0x60000)) 1 | od -An -tu1 | tr -d ' ')
+cart_byte=$(byte_at new.ngp $((0x60000)))
 file_byte=$((cart_byte ^ 0xFF))
 cp new.ngp other.ngp
-printf "\\$(printf %03o "$file_byte")" | dd of=other.ngp bs=1 seek=$((0x60000)) conv=notrunc status=none
+put_byte other.ngp $((0x60000)) "$file_byte"
 cli verify_other 1 $cart --rom new.ngp -- verify other.ngp
 {
   startup_lines 0x85 "$name"

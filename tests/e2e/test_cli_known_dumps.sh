@@ -56,7 +56,7 @@ expect_line id_unknown "Known dumps: not in the lists."
 
 # A file that says it is game 0007, which the shipped lists know otherwise.
 make_rom bad.ngp "BASEBALL STA"
-printf '\007' | dd of=bad.ngp bs=1 seek=$((0x20)) conv=notrunc status=none
+put_byte bad.ngp $((0x20)) 7
 identify id_mismatch 1 identify bad.ngp
 {
   printf '%s\n' "Header: licence string ' LICENSED BY SNK CORPORATION'" \

@@ -62,10 +62,10 @@ cli verify 0 $cart -- verify cart.ngp
 } | expect_stdout verify
 
 # One byte of a protected block differs: verification fails at once.
-cart_byte=$(bytes cart.ngp $((0x100)) 1 | od -An -tu1 | tr -d ' ')
+cart_byte=$(byte_at cart.ngp $((0x100)))
 file_byte=$((cart_byte ^ 0xFF))
 cp cart.ngp bad.ngp
-printf "\\$(printf %03o "$file_byte")" | dd of=bad.ngp bs=1 seek=$((0x100)) conv=notrunc status=none
+put_byte bad.ngp $((0x100)) "$file_byte"
 cli verify_bad 1 $cart -- verify bad.ngp
 {
   startup_lines 0x81 "$name"
@@ -76,10 +76,9 @@ cli verify_bad 1 $cart -- verify bad.ngp
 } | expect_stdout verify_bad
 
 # Only the save block differs: noted, verified, and told apart by the status.
-save_byte=$(bytes cart.ngp $((SAVE_BLOCK + 0x10)) 1 | od -An -tu1 | tr -d ' ')
+save_byte=$(byte_at cart.ngp $((SAVE_BLOCK + 0x10)))
 cp cart.ngp save_differs.ngp
-printf "\\$(printf %03o $((save_byte ^ 0xFF)))" |
-  dd of=save_differs.ngp bs=1 seek=$((SAVE_BLOCK + 0x10)) conv=notrunc status=none
+put_byte save_differs.ngp $((SAVE_BLOCK + 0x10)) $((save_byte ^ 0xFF))
 cli verify_save 3 $cart -- verify save_differs.ngp
 {
   startup_lines 0x81 "$name"
