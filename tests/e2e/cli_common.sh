@@ -77,8 +77,12 @@ expect_no_line() {  # NAME LINE
 
 # What the Cart Info button reports on a 4 Mbit cartridge: FACTORY_PROT ROM_NAME.
 cart_info_lines() {
-  printf '%s\n' "Chip #0 info:" "  ManufID  = 0x98" "  DeviceID = 0xAB" "  FactoryProt = $1" \
-    "4mbit cart detected." "ROM name: '$2'"
+  chip_id_lines "$1"
+  printf '%s\n' "4mbit cart detected." "ROM name: '$2'"
+}
+# chip_id_lines FACTORY_PROT: how the report names the 4 Mbit cartridge's chip.
+chip_id_lines() {
+  printf '%s\n' "Chip #0 info:" "  ManufID  = 0x98" "  DeviceID = 0xAB" "  FactoryProt = $1"
 }
 # How every command's log begins: the connection as the GUI's start-up logs
 # it, then the cartridge report of the command's one detection.

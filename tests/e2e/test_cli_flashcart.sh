@@ -14,8 +14,8 @@ cli info 0 $cart --dump fresh.dump -- info
 
 cli protect 0 $cart -- protect
 {
-  printf '%s\n' "Checking for the linker and the cart.." "" "Linker with v0.13 Firmware found" \
-    "Chip #0 info:" "  ManufID  = 0x98" "  DeviceID = 0xAB" "  FactoryProt = 0x85"
+  linker_lines
+  chip_id_lines 0x85
   echo "Chip #0 block protection:"
   for block in 0 1 2 3 4 5 6; do
     printf ' Block %02d (0x%06X) Unprotected\n' "$block" $((block * 0x10000))

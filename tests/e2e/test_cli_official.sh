@@ -12,8 +12,8 @@ cli info 0 $cart -- info
 cli protect 0 $cart -- protect
 # The report's size and name come after the map, as detection reads them.
 {
-  printf '%s\n' "Checking for the linker and the cart.." "" "Linker with v0.13 Firmware found" \
-    "Chip #0 info:" "  ManufID  = 0x98" "  DeviceID = 0xAB" "  FactoryProt = 0x81"
+  linker_lines
+  chip_id_lines 0x81
   cat <<'EOF'
 Chip #0 block protection:
  Block 00 (0x000000) Protected
