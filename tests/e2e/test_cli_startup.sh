@@ -4,10 +4,6 @@
 # ready linker, and the linker is closed the same way at every exit.
 source "$(dirname "$0")/cli_common.sh"
 
-connected() {
-  printf '%s\n' "Checking for the linker and the cart.." "" "Linker with v0.13 Firmware found"
-}
-
 cli no_linker 1 --no-linker -- backup nolinker.ngp
 printf '%s\n' "No USB Brindle device found!!" "Giving up.." | expect_stdout no_linker
 [ ! -e nolinker.ngp ] || fail "no_linker: a file was made"
@@ -28,17 +24,17 @@ cli gone 1 --unplug-after 1 -- info
 } | expect_stdout gone
 
 cli no_cart 1 --cart none -- info
-{ connected; echo "No cart detected!"; } | expect_stdout no_cart
+{ linker_lines; echo "No cart detected!"; } | expect_stdout no_cart
 cli no_cart_backup 1 --cart none -- backup nocart.ngp
-{ connected; echo "No cart detected!"; } | expect_stdout no_cart_backup
+{ linker_lines; echo "No cart detected!"; } | expect_stdout no_cart_backup
 [ ! -e nocart.ngp ] || fail "no_cart_backup: a file was made"
 
 # Peek and poke go by what start-up found: without a cartridge there is no
 # byte to read and nothing to write to.
 cli no_cart_peek 1 --cart none -- peek 0x24
-{ connected; printf '%s\n' "No cart detected!" "No cartridge: nothing read."; } | expect_stdout no_cart_peek
+{ linker_lines; printf '%s\n' "No cart detected!" "No cartridge: nothing read."; } | expect_stdout no_cart_peek
 cli no_cart_poke 1 --cart none -- poke 0x24 0x41
-{ connected; printf '%s\n' "No cart detected!" "No cartridge: nothing written."; } | expect_stdout no_cart_poke
+{ linker_lines; printf '%s\n' "No cart detected!" "No cartridge: nothing written."; } | expect_stdout no_cart_poke
 
 cli closed 0 --cart official-4m --trace closed.trace -- peek 0
 closed_with_led closed closed.trace
