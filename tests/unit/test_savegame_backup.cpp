@@ -96,11 +96,6 @@ TEST_P(SaveGameBackupPresets, SavesEveryUnprotectedBlockChipZeroFirst) {
 const std::vector<std::string> kBungWarning = {"", "WARNING: This may be a Bung flash cart.",
                                                "  SaveGame backup will not work flash carts!", ""};
 
-std::vector<std::string> with(std::vector<std::string> first, std::vector<std::string> then) {
-  first.insert(first.end(), then.begin(), then.end());
-  return first;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Official, SaveGameBackupPresets,
     ::testing::Values(

@@ -27,11 +27,6 @@ const Lines kTurboOff = {"", "Turbo Mode OFF for non-Solvane cartridge!", ""};
 const std::string kFailed =
     "Writing a save-game failed: the save data on the cartridge are incomplete.";
 
-Lines with(Lines first, const Lines& then) {
-  first.insert(first.end(), then.begin(), then.end());
-  return first;
-}
-
 Lines doneLines(const char* bytes) {
   return {"Writing a save-game", "Writing a save-game done.",
           std::string("Wrote ") + bytes + " bytes in 0 seconds."};
