@@ -21,6 +21,7 @@ namespace {
 
 using savetest::Block;
 using savetest::Bytes;
+using savetest::concat;
 using Lines = std::vector<std::string>;
 
 const Lines kTurboOff = {"", "Turbo Mode OFF for non-Solvane cartridge!", ""};
@@ -313,12 +314,6 @@ struct Refusal {
   Bytes file;
   Lines lines;  // "{path}" stands for the file's path
 };
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
 
 Bytes manyBlocks(int n) {
   std::vector<Block> blocks;
