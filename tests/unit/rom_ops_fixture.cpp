@@ -5,6 +5,7 @@
 
 #include "cart/cart_state.h"
 #include "link/packets.h"
+#include "support/link_error_lines.h"
 
 namespace {
 bool isRead(const LinkerRequest& r) { return r.opcode == OP_READ64XN; }
@@ -92,17 +93,13 @@ std::vector<std::string> RomOpsTest::linesFrom(const std::string& from) const {
 const std::vector<LinkFault>& linkFaults() {
   using sim::Fault;
   using sim::FaultKind;
-  static const std::vector<std::string> timeout = {"", "Error: LIBUSB_ERROR_TIMEOUT",
-                                                   "Operation timed out."};
-  static const std::vector<std::string> noDevice = {
-      "", "Error: LIBUSB_ERROR_NO_DEVICE", "No such device (it may have been disconnected)."};
   static const std::vector<LinkFault> cases = {
       {"silence at request 3",
        false,
        {Fault{FaultKind::Silence, OP_READ64XN, 2, 1}},
        0,
        0,
-       timeout},
+       kTimeoutLines},
       {"short packet in request 3",
        false,
        {Fault{FaultKind::ShortReply, OP_READ64XN, 2, 1, 10, 5}},
@@ -115,10 +112,15 @@ const std::vector<LinkFault>& linkFaults() {
        {Fault{FaultKind::FailResult, OP_READ64XN, 2, 1}},
        0,
        0,
-       timeout},
-      {"unplugged in request 3", false, {}, 3, 0, noDevice},
+       kTimeoutLines},
+      {"unplugged in request 3", false, {}, 3, 0, kNoDeviceLines},
       // A lost device code would make any chip a 16 Mbit one.
-      {"device code read lost", true, {Fault{FaultKind::Silence, OP_READ, 1, 1}}, 0, 0, timeout},
+      {"device code read lost",
+       true,
+       {Fault{FaultKind::Silence, OP_READ, 1, 1}},
+       0,
+       0,
+       kTimeoutLines},
       {"short reply to a byte read",
        true,
        {Fault{FaultKind::ShortReply, OP_READ, 2, 1, 10}},
@@ -136,8 +138,8 @@ const std::vector<LinkFault>& linkFaults() {
        {Fault{FaultKind::Silence, -1, 3, -1}},
        0,
        0,
-       timeout},
-      {"unplugged during detection", true, {}, 0, 4, noDevice},
+       kTimeoutLines},
+      {"unplugged during detection", true, {}, 0, 4, kNoDeviceLines},
   };
   return cases;
 }

@@ -14,6 +14,12 @@ void putLE(Bytes& out, std::uint64_t value, int width) {
   for (int i = 0; i < width; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
 
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
 Bytes fileHeader(std::uint16_t version, std::uint16_t numBlocks, std::uint64_t len) {
   Bytes b;
   putLE(b, version, 2);

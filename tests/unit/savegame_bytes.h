@@ -2,6 +2,7 @@
 // Save-game files spelled out byte by byte for tests, independently of the
 // program's own encoder, and a plain parser for files the program wrote.
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace savetest {
@@ -21,6 +22,9 @@ Bytes saveFile(const std::vector<Block>& blocks);
 // `n` bytes counting up from `seed`, so that blocks differ from each other
 // and from the cartridge.
 Bytes pattern(std::size_t n, unsigned char seed);
+
+// The parts one after the other.
+Bytes concat(std::initializer_list<Bytes> parts);
 
 // The blocks of a well-formed file; false when it is not one.
 bool parseSaveFile(const Bytes& file, std::vector<Block>* blocks);

@@ -42,6 +42,13 @@ class CartFixture : public EmulatedCartTest {
   std::string dataHomeBefore_;
 };
 
+// The log lines `first`, then `then`.
+inline std::vector<std::string> with(std::vector<std::string> first,
+                                     const std::vector<std::string>& then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return first;
+}
+
 constexpr long kTestWallTime = 1800000000;
 
 // Seconds on the test clock; the restore's erase bound and elapsed time read it.

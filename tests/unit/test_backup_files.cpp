@@ -61,6 +61,23 @@ class BackupFiles : public CartFixture {
     return all;
   }
 
+  // A cartridge freshly inserted for `op` and a front end that has done nothing yet.
+  void freshStart(const Operation& op) {
+    insertPreset(op.preset);
+    fe = ScriptedFrontend();
+  }
+
+  // `body` once for every operation and ending, each from a fresh start.
+  void forEachEnding(const std::function<void(const Operation&, Ending)>& body) {
+    for (const Operation& op : kOperations) {
+      for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(op.name) + " " + c.what);
+        freshStart(op);
+        body(op, c.ending);
+      }
+    }
+  }
+
   bool runEnding(const Operation& op, Ending ending) {
     if (ending == Ending::ReadFails)
       linker().addFault({sim::FaultKind::ShortReply, OP_READ64XN, 3, 1, 10, 0});
@@ -74,63 +91,58 @@ class BackupFiles : public CartFixture {
 
 const Bytes kOld = savetest::pattern(300, 9);
 
-TEST_F(BackupFiles, AnOlderFileSurvivesEveryBackupThatDoesNotComplete) {
-  for (const Operation& op : kOperations) {
-    for (const Case& c : kCases) {
-      SCOPED_TRACE(std::string(op.name) + " " + c.what);
-      insertPreset(op.preset);
-      fe = ScriptedFrontend();
-      const std::string file = offerFile(op.file, kOld);
-      ASSERT_EQ(chmod(file.c_str(), 0640), 0);
-
-      const bool done = runEnding(op, c.ending);
-
-      EXPECT_EQ(done, c.ending == Ending::Completes);
-      EXPECT_EQ(names(), std::vector<std::string>{op.file}) << "no temporary file stays behind";
-      const Bytes now = readFile(file);
-      if (c.ending == Ending::Completes) {
-        EXPECT_NE(now, kOld);
-        struct stat st;
-        ASSERT_EQ(stat(file.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0640u) << "the replaced file's permissions are kept";
-      } else {
-        EXPECT_EQ(now, kOld);
-      }
-      std::filesystem::remove(file);
-    }
+// Permission bits of `file`, a test failure when it cannot be stat'ed.
+mode_t permissions(const std::string& file) {
+  struct stat st;
+  if (stat(file.c_str(), &st) != 0) {
+    ADD_FAILURE() << "no file " << file;
+    return 0;
   }
+  return st.st_mode & 07777;
+}
+
+TEST_F(BackupFiles, AnOlderFileSurvivesEveryBackupThatDoesNotComplete) {
+  forEachEnding([&](const Operation& op, Ending ending) {
+    const std::string file = offerFile(op.file, kOld);
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+
+    const bool done = runEnding(op, ending);
+
+    EXPECT_EQ(done, ending == Ending::Completes);
+    EXPECT_EQ(names(), std::vector<std::string>{op.file}) << "no temporary file stays behind";
+    const Bytes now = readFile(file);
+    if (ending == Ending::Completes) {
+      EXPECT_NE(now, kOld);
+      EXPECT_EQ(permissions(file), 0640u) << "the replaced file's permissions are kept";
+    } else {
+      EXPECT_EQ(now, kOld);
+    }
+    std::filesystem::remove(file);
+  });
 }
 
 TEST_F(BackupFiles, ANewFileAppearsOnlyComplete) {
-  for (const Operation& op : kOperations) {
-    for (const Case& c : kCases) {
-      SCOPED_TRACE(std::string(op.name) + " " + c.what);
-      insertPreset(op.preset);
-      fe = ScriptedFrontend();
-      fe.answerFile(path(op.file));
+  forEachEnding([&](const Operation& op, Ending ending) {
+    fe.answerFile(path(op.file));
 
-      const bool done = runEnding(op, c.ending);
+    const bool done = runEnding(op, ending);
 
-      EXPECT_EQ(done, c.ending == Ending::Completes);
-      EXPECT_EQ(names(), done ? std::vector<std::string>{op.file} : std::vector<std::string>{});
-      if (done) {
-        struct stat st;
-        ASSERT_EQ(stat(path(op.file).c_str(), &st), 0);
-        const mode_t mask = umask(0);
-        umask(mask);
-        EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask) << "as a newly created file";
-      }
-      std::filesystem::remove(path(op.file));
+    EXPECT_EQ(done, ending == Ending::Completes);
+    EXPECT_EQ(names(), done ? std::vector<std::string>{op.file} : std::vector<std::string>{});
+    if (done) {
+      const mode_t mask = umask(0);
+      umask(mask);
+      EXPECT_EQ(permissions(path(op.file)), 0666u & ~mask) << "as a newly created file";
     }
-  }
+    std::filesystem::remove(path(op.file));
+  });
 }
 
 // A link chosen as the target stays a link: the file it points to is replaced.
 TEST_F(BackupFiles, ALinkKeepsPointingAtTheBackup) {
   for (const Operation& op : kOperations) {
     SCOPED_TRACE(op.name);
-    insertPreset(op.preset);
-    fe = ScriptedFrontend();
+    freshStart(op);
     writeFile(path("real"), kOld);
     ASSERT_EQ(symlink("real", path(op.file).c_str()), 0);
     fe.answerFile(path(op.file));
@@ -154,8 +166,7 @@ TEST_F(BackupFiles, ALinkKeepsPointingAtTheBackup) {
 TEST_F(BackupFiles, APipeWithoutAReaderIsRefusedAtOnce) {
   for (const Operation& op : kOperations) {
     SCOPED_TRACE(op.name);
-    insertPreset(op.preset);
-    fe = ScriptedFrontend();
+    freshStart(op);
     ASSERT_EQ(mkfifo(path(op.file).c_str(), 0600), 0);
     fe.answerFile(path(op.file));
 

@@ -141,36 +141,35 @@ TEST_F(Detection, ChipWithSomeCodesLikeTheEchoIsPresent) {
   }
 }
 
+using Cycles = std::vector<BusCycle>;
+
+void append(Cycles& to, const Cycles& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+// A flash command on `chip`: the two unlock writes, then `command` at 0x5555.
+Cycles commandCycles(unsigned char chip, unsigned char command) {
+  return {busWrite(chip, 0x5555, 0xAA), busWrite(chip, 0x2AAA, 0x55),
+          busWrite(chip, 0x5555, command)};
+}
+
+// Reset, autoselect, then the reads of the maker, device and protection codes.
+Cycles idCycles(unsigned char chip, unsigned char manuf, unsigned char device,
+                unsigned char factory) {
+  Cycles all = commandCycles(chip, 0xF0);
+  append(all, commandCycles(chip, 0x90));
+  append(all, {{false, chip, 0, manuf}, {false, chip, 1, device}, {false, chip, 3, factory}});
+  return all;
+}
+
 // The whole conversation with one chip, in order, and the name read after
 // the chip is back in read mode.
 TEST_F(Detection, CyclesOfCartInfoOnOneChip) {
   ASSERT_TRUE(insert("official-4m"));
   emu->bus().record(true);
   showCartInfo();
-  std::vector<BusCycle> want = {
-      busWrite(0, 0x5555, 0xAA),
-      busWrite(0, 0x2AAA, 0x55),
-      busWrite(0, 0x5555, 0xF0),
-      busWrite(0, 0x5555, 0xAA),
-      busWrite(0, 0x2AAA, 0x55),
-      busWrite(0, 0x5555, 0x90),
-      {false, 0, 0, 0x98},
-      {false, 0, 1, 0xAB},
-      {false, 0, 3, 0x81},
-      busWrite(0, 0x5555, 0xAA),
-      busWrite(0, 0x2AAA, 0x55),
-      busWrite(0, 0x5555, 0xF0),
-      {false, 0, 0, emu->chip(0).peek(0)},
-      busWrite(1, 0x5555, 0xAA),
-      busWrite(1, 0x2AAA, 0x55),
-      busWrite(1, 0x5555, 0xF0),
-      busWrite(1, 0x5555, 0xAA),
-      busWrite(1, 0x2AAA, 0x55),
-      busWrite(1, 0x5555, 0x90),
-      {false, 1, 0, 0x90},
-      {false, 1, 1, 0x90},
-      {false, 1, 3, 0x90},
-  };
+  Cycles want = idCycles(0, 0x98, 0xAB, 0x81);
+  append(want, commandCycles(0, 0xF0));
+  want.push_back({false, 0, 0, emu->chip(0).peek(0)});
+  append(want, idCycles(1, 0x90, 0x90, 0x90));  // no chip 1: the bus echoes the last command
   const char name[] = "VANTERRA DEM";
   for (unsigned int j = 0; j < 12; ++j)
     want.push_back({false, 0, 0x24 + j, static_cast<unsigned char>(name[j])});

@@ -37,7 +37,16 @@ Bytes cartBytes(const Bytes& dump, std::uint64_t addr, std::uint64_t len) {
   return Bytes(dump.begin() + static_cast<long>(at), dump.begin() + static_cast<long>(at + len));
 }
 
-class SaveGameBackup : public CartFixture {};
+class SaveGameBackup : public CartFixture {
+ protected:
+  // A backup into save.ngf that fails, logs `lines` and leaves no file.
+  void expectFailsWithoutFile(const std::vector<std::string>& lines) {
+    fe.answerFile(path("save.ngf"));
+    EXPECT_FALSE(backupSaveGame(fe));
+    EXPECT_EQ(log.lines(), lines);
+    EXPECT_FALSE(fileExists(path("save.ngf")));
+  }
+};
 
 TEST_F(SaveGameBackup, SixteenMbitOfficialCartGivesTheTwoBootBlockFile) {
   insertPreset("official-16m");
@@ -96,11 +105,6 @@ TEST_P(SaveGameBackupPresets, SavesEveryUnprotectedBlockChipZeroFirst) {
 const std::vector<std::string> kBungWarning = {"", "WARNING: This may be a Bung flash cart.",
                                                "  SaveGame backup will not work flash carts!", ""};
 
-std::vector<std::string> with(std::vector<std::string> first, std::vector<std::string> then) {
-  first.insert(first.end(), then.begin(), then.end());
-  return first;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Official, SaveGameBackupPresets,
     ::testing::Values(
@@ -140,11 +144,9 @@ TEST_F(SaveGameBackup, NothingToSaveCreatesNoFile) {
        {"No cart detected!", "version=0x53 blocks=0x0 len=0x10", "No unprotected blocks to save!"}},
   };
   for (const NoFileCase& c : cases) {
+    SCOPED_TRACE(c.preset);
     insertPreset(c.preset);
-    fe.answerFile(path("save.ngf"));
-    EXPECT_FALSE(backupSaveGame(fe)) << c.preset;
-    EXPECT_EQ(log.lines(), c.lines) << c.preset;
-    EXPECT_FALSE(fileExists(path("save.ngf"))) << c.preset;
+    expectFailsWithoutFile(c.lines);
   }
 }
 
@@ -184,12 +186,10 @@ TEST_F(SaveGameBackup, AFailedPacketReadRemovesTheFile) {
         "backupCartSaveGame: reading the cartridge at 0x3E0000 failed"}},
   };
   for (const ReadFailure& c : cases) {
+    SCOPED_TRACE(c.preset);
     insertPreset(c.preset);
     linker().addFault({sim::FaultKind::ShortReply, OP_READ64XN, c.goodReads, 1, 10, 0});
-    fe.answerFile(path("save.ngf"));
-    EXPECT_FALSE(backupSaveGame(fe)) << c.preset;
-    EXPECT_EQ(log.lines(), c.lines) << c.preset;
-    EXPECT_FALSE(fileExists(path("save.ngf"))) << c.preset;
+    expectFailsWithoutFile(c.lines);
   }
 }
 
@@ -240,13 +240,9 @@ TEST_F(SaveGameBackup, AStopBetweenReadsLeavesNoFile) {
     insertPreset("official-2x16m");
     fe = ScriptedFrontend();
     fe.stopAtTest(reads + 1);
-    fe.answerFile(path("save.ngf"));
     const long readsBefore = linker().commands(OP_READ64XN);
-    EXPECT_FALSE(backupSaveGame(fe));
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"version=0x53 blocks=0x4 len=0x1C010",
-                                                     "Save-game backup cancelled."}));
+    expectFailsWithoutFile({"version=0x53 blocks=0x4 len=0x1C010", "Save-game backup cancelled."});
     EXPECT_EQ(linker().commands(OP_READ64XN) - readsBefore, reads);
-    EXPECT_FALSE(fileExists(path("save.ngf")));
   }
 }
 

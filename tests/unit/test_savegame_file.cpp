@@ -14,6 +14,7 @@
 namespace {
 
 using savetest::Bytes;
+using savetest::concat;
 
 TEST(SaveGameFormat, HeadersAreLittleEndianByteForByte) {
   unsigned char raw[16];
@@ -114,12 +115,6 @@ TEST(SaveGameReader, NoBlocksIsWellFormed) {
   ASSERT_TRUE(readBytes(savetest::fileHeader(0x53, 0, 16), &save));
   EXPECT_TRUE(save.blocks.empty());
   EXPECT_TRUE(log.lines().empty());
-}
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
 }
 
 // 71 well-formed blocks of 32 bytes, one per 4 KiB of chip 0: one more than

@@ -21,16 +21,12 @@ namespace {
 
 using savetest::Block;
 using savetest::Bytes;
+using savetest::concat;
 using Lines = std::vector<std::string>;
 
 const Lines kTurboOff = {"", "Turbo Mode OFF for non-Solvane cartridge!", ""};
 const std::string kFailed =
     "Writing a save-game failed: the save data on the cartridge are incomplete.";
-
-Lines with(Lines first, const Lines& then) {
-  first.insert(first.end(), then.begin(), then.end());
-  return first;
-}
 
 Lines doneLines(const char* bytes) {
   return {"Writing a save-game", "Writing a save-game done.",
@@ -318,12 +314,6 @@ struct Refusal {
   Bytes file;
   Lines lines;  // "{path}" stands for the file's path
 };
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
 
 Bytes manyBlocks(int n) {
   std::vector<Block> blocks;

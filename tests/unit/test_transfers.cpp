@@ -7,6 +7,7 @@
 #include "link/packets.h"
 #include "link/transfers.h"
 #include "link/usb_exchange.h"
+#include "support/link_error_lines.h"
 #include "unit/link_fixture.h"
 
 namespace {
@@ -54,9 +55,6 @@ TEST_P(TransferMessages, LogsItsLineAndReportsFailure) {
   EXPECT_EQ(log.lines(), c.lines);
 }
 
-const std::vector<std::string> kTimeout = {"", "Error: LIBUSB_ERROR_TIMEOUT",
-                                           "Operation timed out."};
-
 INSTANTIATE_TEST_SUITE_P(
     EveryRow, TransferMessages,
     ::testing::Values(
@@ -65,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                     10,
                     {"write_byte: libusb_bulk_transfer fail (addr=0x5555)"}},
         MessageCase{"write_byte", sim::FaultKind::FailResult, 0, {"write_byte: result = 0x10"}},
-        MessageCase{"write_byte", sim::FaultKind::Silence, 0, kTimeout},
+        MessageCase{"write_byte", sim::FaultKind::Silence, 0, kTimeoutLines},
         MessageCase{"flash_write_32_bytes",
                     sim::FaultKind::ShortReply,
                     10,
@@ -88,12 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Timeout waiting for reply (addr=0x5555)"}},
         MessageCase{
             "read_byte", sim::FaultKind::FailResult, 0, {"read_byte: get_read_reply failure"}},
-        MessageCase{"read_byte", sim::FaultKind::Silence, 0, kTimeout},
+        MessageCase{"read_byte", sim::FaultKind::Silence, 0, kTimeoutLines},
         MessageCase{"read_64_bytes",
                     sim::FaultKind::ShortReply,
                     10,
                     {"libusb_bulk_transfer fail (addr=0x5555)"}},
-        MessageCase{"read_64_bytes", sim::FaultKind::Silence, 0, kTimeout}),
+        MessageCase{"read_64_bytes", sim::FaultKind::Silence, 0, kTimeoutLines}),
     [](const ::testing::TestParamInfo<MessageCase>& info) {
       return std::string(info.param.call) + "_" + std::to_string(info.index);
     });
