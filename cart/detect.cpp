@@ -121,7 +121,7 @@ bool readRomName() {
   char name[ROM_NAME_LENGTH + 1] = {};
   for (int j = 0; j < ROM_NAME_LENGTH; ++j)
     name[j] = static_cast<char>(read_byte(ROM_NAME_OFFSET + j, 0));
-  if (transferFailures() != failuresBefore) return false;
+  if (!heardSince(failuresBefore)) return false;
   std::memcpy(G_cartRomName, name, sizeof name);
   return true;
 }
