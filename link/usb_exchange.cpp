@@ -142,11 +142,15 @@ Exchanged exchangeTransfers(const unsigned char* request, int requestLength, uns
   return x;
 }
 
-int exchangePacket(unsigned char* packet, int* received) {
+bool exchangePacket(unsigned char* packet, int* received) {
   const Exchanged x = exchangeTransfers(packet, PACKET_SIZE, g_replyPacket, PACKET_SIZE);
   std::memcpy(packet, g_replyPacket, x.received);
   *received = x.received;
-  return x.result();
+  if (x.result() < 0) {
+    reportTransferError(x.result());
+    return false;
+  }
+  return true;
 }
 
 void markExchangeFailed() { g_stale = true; }
