@@ -104,11 +104,17 @@ Chip detectChip(unsigned char chip, unsigned char* manufID, unsigned char* devic
   return heardSince(failuresBefore) ? Chip::Present : Chip::Failed;
 }
 
+// No chip known, every block taken as protected: where each detection
+// starts from.
+void forgetChips() {
+  std::memset(G_prot, 1, sizeof G_prot);
+  G_chipSize[0] = G_chipSize[1] = 0;
+}
+
 // Leaves the state of "no cartridge", so that nothing is read, erased or
 // written on the strength of what was heard before the failure.
 int detectionFailed() {
-  std::memset(G_prot, 1, sizeof G_prot);
-  G_chipSize[0] = G_chipSize[1] = 0;
+  forgetChips();
   G_cartRomName[0] = 0;
   printWindow("Cart detection failed: the linker did not answer every request.");
   return CART_DETECTION_FAILED;
@@ -134,8 +140,7 @@ int checkCart(unsigned char* totalMbit, unsigned char* manufID, unsigned char* d
     if (!deviceID) deviceID = &reported[1];
     if (!factoryProt) factoryProt = &reported[2];
   }
-  std::memset(G_prot, 1, sizeof G_prot);
-  G_chipSize[0] = G_chipSize[1] = 0;
+  forgetChips();
   bool detected = false;
   for (unsigned char chip = 0; chip < 2; ++chip) {
     const Chip found = detectChip(chip, manufID, deviceID, factoryProt, readProtection, verbose);
