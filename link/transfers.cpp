@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "link/connection.h"
 #include "link/log.h"
 #include "link/packets.h"
 #include "link/usb_exchange.h"
