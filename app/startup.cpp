@@ -9,7 +9,7 @@
 #include "app/shutdown.h"
 #include "app/toolkit_lock.h"
 #include "app/version.h"
-#include "cart/detect.h"
+#include "cart/cart_report.h"
 #include "link/connection.h"
 #include "link/log.h"
 
@@ -23,14 +23,6 @@ void copyright() {
   printWindow("");
   printWindow("%s", LICENSE_LINE);
   printWindow("");
-}
-
-// Verbose, so that the log shows the inserted cartridge.
-void detectCartAtStartup() {
-  // The codes are printed because the outputs are given; their values are
-  // not needed here, so one scratch byte takes them all.
-  unsigned char scratch = 0;
-  checkCart(&scratch, &scratch, &scratch, &scratch, false, true);
 }
 
 void showCentredOnPointer(Fl_Double_Window* w) {
@@ -54,7 +46,7 @@ void startVanterra(int argc, char** argv) {
   Fl::check();
   if (openLinker(drawNow)) {
     operations_group->activate();
-    detectCartAtStartup();
+    showCartInfo();  // the log shows the inserted cartridge
   }
   changeToHomeDirectory();
   mainWindow->show(argc, argv);

@@ -104,11 +104,17 @@ Chip detectChip(unsigned char chip, unsigned char* manufID, unsigned char* devic
   return heardSince(failuresBefore) ? Chip::Present : Chip::Failed;
 }
 
+// No chip known, every block taken as protected: where each detection
+// starts from.
+void forgetChips() {
+  std::memset(G_prot, 1, sizeof G_prot);
+  G_chipSize[0] = G_chipSize[1] = 0;
+}
+
 // Leaves the state of "no cartridge", so that nothing is read, erased or
 // written on the strength of what was heard before the failure.
 int detectionFailed() {
-  std::memset(G_prot, 1, sizeof G_prot);
-  G_chipSize[0] = G_chipSize[1] = 0;
+  forgetChips();
   G_cartRomName[0] = 0;
   printWindow("Cart detection failed: the linker did not answer every request.");
   return CART_DETECTION_FAILED;
@@ -121,7 +127,7 @@ bool readRomName() {
   char name[ROM_NAME_LENGTH + 1] = {};
   for (int j = 0; j < ROM_NAME_LENGTH; ++j)
     name[j] = static_cast<char>(read_byte(ROM_NAME_OFFSET + j, 0));
-  if (transferFailures() != failuresBefore) return false;
+  if (!heardSince(failuresBefore)) return false;
   std::memcpy(G_cartRomName, name, sizeof name);
   return true;
 }
@@ -134,8 +140,7 @@ int checkCart(unsigned char* totalMbit, unsigned char* manufID, unsigned char* d
     if (!deviceID) deviceID = &reported[1];
     if (!factoryProt) factoryProt = &reported[2];
   }
-  std::memset(G_prot, 1, sizeof G_prot);
-  G_chipSize[0] = G_chipSize[1] = 0;
+  forgetChips();
   bool detected = false;
   for (unsigned char chip = 0; chip < 2; ++chip) {
     const Chip found = detectChip(chip, manufID, deviceID, factoryProt, readProtection, verbose);

@@ -13,21 +13,22 @@
 
 namespace {
 
-const char* operandsOf(Asks asks) {
+// What a command takes after its name, as the operation's questions need it.
+struct Operands {
+  const char* usage;  // as the usage names them
+  bool file;
+  int numbers;
+};
+
+Operands operandsOf(Asks asks) {
   switch (asks) {
-    case Asks::Nothing: return "";
+    case Asks::Nothing: break;
     case Asks::FileToRead:
-    case Asks::FileToWrite: return "FILE";
-    case Asks::Address: return "ADDR";
-    case Asks::AddressAndValue: return "ADDR VALUE";
+    case Asks::FileToWrite: return {"FILE", true, 0};
+    case Asks::Address: return {"ADDR", false, 1};
+    case Asks::AddressAndValue: return {"ADDR VALUE", false, 2};
   }
-  return "";
-}
-
-bool asksFile(Asks asks) { return asks == Asks::FileToRead || asks == Asks::FileToWrite; }
-
-int numbersOf(Asks asks) {
-  return asks == Asks::AddressAndValue ? 2 : asks == Asks::Address ? 1 : 0;
+  return {"", false, 0};
 }
 
 // The numbers a command takes, in order, and the largest each may be.
@@ -117,10 +118,10 @@ bool takeOperands(const std::vector<std::string>& positional, CliArgs* out, std:
     *error = "unknown command '" + positional[0] + "'";
     return false;
   }
-  const int numbers = numbersOf(op->asks);
-  const std::size_t wanted = static_cast<std::size_t>((asksFile(op->asks) ? 1 : 0) + numbers);
+  const Operands operands = operandsOf(op->asks);
+  const std::size_t wanted = static_cast<std::size_t>((operands.file ? 1 : 0) + operands.numbers);
   if (positional.size() - 1 != wanted) {
-    *error = std::string(op->name) + (wanted ? " takes " + std::string(operandsOf(op->asks))
+    *error = std::string(op->name) + (wanted ? " takes " + std::string(operands.usage)
                                              : std::string(" takes no arguments"));
     return false;
   }
@@ -133,14 +134,14 @@ bool takeOperands(const std::vector<std::string>& positional, CliArgs* out, std:
     *error = "--no-verify applies to flash only";
     return false;
   }
-  if (asksFile(op->asks)) {
+  if (operands.file) {
     out->file = positional[1];
     if (out->file.empty()) {
       *error = "empty file name";
       return false;
     }
   }
-  for (int i = 0; i < numbers; ++i)
+  for (int i = 0; i < operands.numbers; ++i)
     if (!takeNumber(positional[1 + static_cast<std::size_t>(i)], NUMBERS[i], out, error))
       return false;
   return true;
@@ -194,7 +195,8 @@ std::string commandLines() {
   std::string text;
   for (const Operation& op : operations()) {
     std::string command = op.name;
-    if (*operandsOf(op.asks)) command += std::string(" ") + operandsOf(op.asks);
+    const char* usage = operandsOf(op.asks).usage;
+    if (*usage) command += std::string(" ") + usage;
     std::string summary = op.summary;
     for (std::size_t nl = summary.find('\n'); nl != std::string::npos;
          nl = summary.find('\n', nl + 1))

@@ -4,7 +4,7 @@
 
 install(TARGETS vanterra vanterra-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-install(FILES data/60-vanterra.rules DESTINATION ${VT_UDEV_RULES_DIR})
+install(FILES data/${VT_UDEV_RULE_NAME} DESTINATION ${VT_UDEV_RULES_DIR})
 install(FILES data/org.vanterra.Vanterra.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/org.vanterra.Vanterra.metainfo.xml

@@ -76,11 +76,7 @@ int checkLinker(unsigned char* major, unsigned char* minor) {
   printWindow("Checking for the linker and the cart..\n");
   build_getversion_command(G_buf);
   int received = 0;
-  const int r = exchangePacket(G_buf, &received);
-  if (r < 0) {
-    reportTransferError(r);
-    return -1;
-  }
+  if (!exchangePacket(G_buf, &received)) return -1;
   if (received != PACKET_SIZE) {
     printWindow("check_firmware_version: received %d byted, expected 64", received);
     return -1;
@@ -107,11 +103,7 @@ bool openLinker(void (*afterVersionLine)()) {
 void build_brindle_led(unsigned char value) {
   build_blink_led_command(G_buf, value);
   int received = 0;
-  const int r = exchangePacket(G_buf, &received);
-  if (r < 0) {
-    reportTransferError(r);
-    return;
-  }
+  if (!exchangePacket(G_buf, &received)) return;
   if (received != PACKET_SIZE) {
     printWindow("build_brindle_led: libusb_bulk_transfer fail");
     return;

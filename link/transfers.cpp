@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "link/connection.h"
 #include "link/log.h"
 #include "link/packets.h"
 #include "link/usb_exchange.h"
@@ -29,11 +28,7 @@ enum class Outcome { Ok, UsbError, Short };
 // Sends the command built in G_buf and receives one reply packet into it.
 Outcome exchange() {
   int received = 0;
-  const int r = exchangePacket(G_buf, &received);
-  if (r < 0) {
-    reportTransferError(r);
-    return Outcome::UsbError;
-  }
+  if (!exchangePacket(G_buf, &received)) return Outcome::UsbError;
   return received == PACKET_SIZE ? Outcome::Ok : Outcome::Short;
 }
 

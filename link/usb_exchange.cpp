@@ -32,13 +32,17 @@ int g_replyEnded = 1;
 
 unsigned char g_replyPacket[PACKET_SIZE];
 
+// A result that says the linker left the bus gives the link up.
+int noteGone(int r) {
+  if (r == LIBUSB_ERROR_NO_DEVICE) g_gone = true;
+  return r;
+}
+
 int transfer(unsigned char endpoint, unsigned char* bytes, int length, int* moved,
              unsigned int timeout) {
   *moved = 0;
   if (g_gone) return LIBUSB_ERROR_NO_DEVICE;
-  const int r = libusb_bulk_transfer(devh, endpoint, bytes, length, moved, timeout);
-  if (r == LIBUSB_ERROR_NO_DEVICE) g_gone = true;
-  return r;
+  return noteGone(libusb_bulk_transfer(devh, endpoint, bytes, length, moved, timeout));
 }
 
 void drain() {
@@ -61,8 +65,7 @@ int submitReply(unsigned char* dest, int length) {
   g_replyEnded = 0;
   const int r = libusb_submit_transfer(g_reply);
   if (r < 0) g_replyEnded = 1;
-  if (r == LIBUSB_ERROR_NO_DEVICE) g_gone = true;
-  return r;
+  return noteGone(r);
 }
 
 // Runs the library's events until the reply transfer is given back or the
@@ -107,9 +110,7 @@ int finishReply(int* received) {
     return LIBUSB_ERROR_TIMEOUT;
   }
   *received = g_reply->actual_length;
-  const int r = replyResult(*g_reply);
-  if (r == LIBUSB_ERROR_NO_DEVICE) g_gone = true;
-  return r;
+  return noteGone(replyResult(*g_reply));
 }
 }  // namespace
 
@@ -141,11 +142,15 @@ Exchanged exchangeTransfers(const unsigned char* request, int requestLength, uns
   return x;
 }
 
-int exchangePacket(unsigned char* packet, int* received) {
+bool exchangePacket(unsigned char* packet, int* received) {
   const Exchanged x = exchangeTransfers(packet, PACKET_SIZE, g_replyPacket, PACKET_SIZE);
   std::memcpy(packet, g_replyPacket, x.received);
   *received = x.received;
-  return x.result();
+  if (x.result() < 0) {
+    reportTransferError(x.result());
+    return false;
+  }
+  return true;
 }
 
 void markExchangeFailed() { g_stale = true; }

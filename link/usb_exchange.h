@@ -34,8 +34,10 @@ Exchanged exchangeTransfers(const unsigned char* request, int requestLength, uns
                             int replyLength);
 
 // A one-packet exchange: the command in `packet` goes out, the reply comes
-// back into it (a short reply overwrites only the bytes it carried).
-int exchangePacket(unsigned char* packet, int* received);
+// back into it (a short reply overwrites only the bytes it carried). False,
+// with the library's error logged, when a transfer failed; a short reply is
+// the caller's to judge.
+bool exchangePacket(unsigned char* packet, int* received);
 
 // Logged once, after the library's lines, when the linker is found gone.
 constexpr const char* LINKER_GONE_LINE =

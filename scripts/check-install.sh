@@ -4,6 +4,7 @@
 # udev rule goes where udev reads it, all below DESTDIR.
 #   scripts/check-install.sh BUILD_DIR
 set -euo pipefail
+source "$(dirname "$0")/installed-files.sh"
 build=$(realpath "${1:?usage: check-install.sh BUILD_DIR}")
 dest=$(mktemp -d)
 trap 'rm -rf "$dest"' EXIT
@@ -13,11 +14,7 @@ DESTDIR="$dest" cmake --install "$build" --prefix "$prefix" >/dev/null
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-for f in bin/vanterra bin/vanterra-cli share/applications/org.vanterra.Vanterra.desktop \
-  share/metainfo/org.vanterra.Vanterra.metainfo.xml share/mime/packages/vanterra.xml \
-  share/icons/hicolor/scalable/apps/vanterra.svg share/icons/hicolor/256x256/apps/vanterra.png \
-  share/man/man1/vanterra.1.gz share/man/man1/vanterra-cli.1.gz \
-  share/vanterra/known-dumps/ngp.xml share/vanterra/known-dumps/ngpc.xml; do
+for f in "${INSTALLED_FILES[@]}"; do
   [ -s "$dest$prefix/$f" ] || fail "missing: $prefix/$f"
 done
 rules_dir=$(sed -n 's/^VT_UDEV_RULES_DIR:PATH=//p' "$build/CMakeCache.txt")

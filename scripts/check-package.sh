@@ -5,6 +5,7 @@
 set -euo pipefail
 deb=$(realpath "${1:?usage: check-package.sh PACKAGE.deb}")
 cd "$(dirname "$0")/.."
+source scripts/installed-files.sh
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
@@ -14,17 +15,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 udev_rule=$(cd "$root" && ls {,usr/}lib/udev/rules.d/60-vanterra.rules 2>/dev/null | head -n1 || true)
 [ -n "$udev_rule" ] || fail "no udev rule under lib/udev/rules.d"
-for f in usr/bin/vanterra usr/bin/vanterra-cli \
-  usr/share/applications/org.vanterra.Vanterra.desktop \
-  usr/share/metainfo/org.vanterra.Vanterra.metainfo.xml \
-  usr/share/mime/packages/vanterra.xml \
-  usr/share/icons/hicolor/scalable/apps/vanterra.svg \
-  usr/share/icons/hicolor/256x256/apps/vanterra.png \
-  usr/share/man/man1/vanterra.1.gz usr/share/man/man1/vanterra-cli.1.gz \
-  usr/share/vanterra/known-dumps/ngp.xml usr/share/vanterra/known-dumps/ngpc.xml \
-  usr/share/vanterra/known-dumps/README.md \
-  usr/share/doc/vanterra/copyright usr/share/doc/vanterra/changelog.gz; do
-  [ -s "$root/$f" ] || fail "missing or empty: /$f"
+for f in "${INSTALLED_FILES[@]}"; do
+  [ -s "$root/usr/$f" ] || fail "missing or empty: /usr/$f"
 done
 [ -x "$root/usr/bin/vanterra" ] || fail "vanterra is not executable"
 
