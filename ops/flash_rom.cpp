@@ -216,11 +216,8 @@ bool flashFile(Frontend& fe, std::FILE* file, const char* path, bool readBack) {
 
 bool flashRom(Frontend& fe, const OperationOptions& options) {
   const std::string path =
-      fe.chooseFile("Load a ROM", ROM_FILE_PATTERN, Frontend::FileMode::Existing, nullptr);
-  if (path.empty()) {
-    printWindow("No file selected.");
-    return false;
-  }
+      chooseFileOrSay(fe, "Load a ROM", ROM_FILE_PATTERN, Frontend::FileMode::Existing);
+  if (path.empty()) return false;
   std::string reason;
   std::FILE* file = openInputFile(path.c_str(), &reason);
   if (!file) {

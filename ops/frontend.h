@@ -50,6 +50,10 @@ class Frontend {
   virtual bool showsCartAtEveryDetection() const { return false; }
 };
 
+// The file the user chose through `fe`, or empty after "No file selected.".
+std::string chooseFileOrSay(Frontend& fe, const char* title, const char* pattern,
+                            Frontend::FileMode mode, const char* preset = nullptr);
+
 // The share of the bar that `done` of `total` fills; none while the total is 0.
 inline float progressShare(unsigned long done, unsigned long total) {
   return total == 0 ? 0.0f : static_cast<float>(done) / static_cast<float>(total);

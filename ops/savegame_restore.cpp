@@ -482,12 +482,9 @@ std::string safetyCopyName(const char (&romName)[ROM_NAME_LENGTH + 1], std::time
 void setWallClockForTests(WallClock clock) { g_clock = clock; }
 
 bool restoreSaveGame(Frontend& fe) {
-  const std::string path = fe.chooseFile("Select save-game file", SAVEGAME_PATTERN,
-                                         Frontend::FileMode::Existing, nullptr);
-  if (path.empty()) {
-    printWindow("No file selected.");
-    return false;
-  }
+  const std::string path =
+      chooseFileOrSay(fe, "Select save-game file", SAVEGAME_PATTERN, Frontend::FileMode::Existing);
+  if (path.empty()) return false;
   SaveGame save;
   if (!readSaveGameFile(path.c_str(), &save)) return false;
   unsigned char totalMbit = 0;

@@ -166,11 +166,8 @@ VerifyResult verifyFile(Frontend& fe, std::FILE* file, const char* name) {
 
 VerifyResult verifyRomOutcome(Frontend& fe) {
   const std::string path =
-      fe.chooseFile("Verify a ROM", ROM_FILE_PATTERN, Frontend::FileMode::Existing, nullptr);
-  if (path.empty()) {
-    printWindow("No file selected.");
-    return VerifyResult::Failed;
-  }
+      chooseFileOrSay(fe, "Verify a ROM", ROM_FILE_PATTERN, Frontend::FileMode::Existing);
+  if (path.empty()) return VerifyResult::Failed;
   const char* name = displayName(path.c_str());
   std::string reason;
   std::FILE* file = openInputFile(path.c_str(), &reason);
