@@ -20,6 +20,15 @@ struct OperationOptions {
   std::vector<std::string> dumpLists;  // the user's own lists of known dumps
 };
 
+// How a run ended. Only Verify ROM tells the last two from a failure; for it
+// Done means every byte compared was equal.
+enum class Outcome {
+  Done,
+  Failed,
+  SaveDataDiffers,  // only unprotected blocks of a cartridge with protected blocks differed
+  FileLarger,       // the cartridge passed, but the file goes on past its end
+};
+
 class Frontend {
  public:
   enum class FileMode { Existing, Create };
