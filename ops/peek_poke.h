@@ -10,7 +10,3 @@
 bool readByteOp(Frontend& fe);
 // True when the write was sent and acknowledged.
 bool writeByteOp(Frontend& fe);
-
-// The character a log line shows for a value: itself when printable in the
-// C locale (0x20 to 0x7E), otherwise '.'.
-char shownChar(unsigned int value);
