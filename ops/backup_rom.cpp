@@ -98,12 +98,9 @@ bool backupRom(Frontend& fe, const OperationOptions& options) {
   if (totalMbit == 0) return false;
   const unsigned int size = static_cast<unsigned int>(totalMbit) << MBIT_SHIFT;
   const std::string proposed = proposedBackupName(G_cartRomName);
-  const std::string path = fe.chooseFile("Select file for backup", ROM_FILE_PATTERN,
-                                         Frontend::FileMode::Create, proposed.c_str());
-  if (path.empty()) {
-    printWindow("No file selected.");
-    return false;
-  }
+  const std::string path = chooseFileOrSay(fe, "Select file for backup", ROM_FILE_PATTERN,
+                                           Frontend::FileMode::Create, proposed.c_str());
+  if (path.empty()) return false;
   if (!copyIntoFile(fe, path, size, options.passes)) return false;
   reportBackupImage(path, options.dumpLists);
   return true;

@@ -4,8 +4,8 @@
 #include "cart/cart_state.h"
 #include "cart/detect.h"
 #include "cart/settings.h"
+#include "link/chip_address.h"
 #include "link/log.h"
-#include "ops/rom_file.h"
 
 bool detectCartForOperation(const Frontend& fe, unsigned char* totalMbit, bool readProtection,
                             bool verbose, CartReport report) {

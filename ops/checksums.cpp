@@ -60,14 +60,6 @@ bool fileSums(std::FILE* file, ImageSums* out) {
   return true;
 }
 
-bool fileSums(const std::string& path, ImageSums* out) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  const bool ok = fileSums(file, out);
-  std::fclose(file);
-  return ok;
-}
-
 void logImageSums(const char* name, const ImageSums& sums) {
   printWindow("CRC32 of '%s': %08lx", name, sums.crc32);
   printWindow("SHA-1 of '%s': %s", name, sums.sha1.c_str());

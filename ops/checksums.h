@@ -18,7 +18,6 @@ inline ImageSums imageSums(const std::vector<unsigned char>& image) {
 // The sums of a whole file, read piece by piece from its start (it may be any
 // size); false when it cannot be read.
 bool fileSums(std::FILE* file, ImageSums* out);
-bool fileSums(const std::string& path, ImageSums* out);
 
 // "CRC32 of 'NAME': ..." and "SHA-1 of 'NAME': ...".
 void logImageSums(const char* name, const ImageSums& sums);

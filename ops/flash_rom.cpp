@@ -97,6 +97,40 @@ bool compareRequest(const unsigned char* rom, unsigned int to, unsigned int offs
   return false;
 }
 
+enum class ReadBack {
+  Equal,           // the cartridge holds the file's first writeLength bytes
+  ChipEqual,       // Write Processing skipped a chip; the chip written holds its part
+  NothingWritten,  // Write Processing skipped every chip the file reached
+  Failed,          // a difference, a cancel or a failed read, logged
+};
+
+// Reads back ROM offsets 0 to `writeLength` of the chips this run wrote and
+// compares them with `rom`, under the progress window "Reading back".
+ReadBack readBackFlash(Frontend& fe, const unsigned char* rom, unsigned int writeLength) {
+  const Stretch s = writtenStretch(writeLength);
+  if (s.from == s.to) return ReadBack::NothingWritten;
+  printWindow("Reading back %u bytes to compare with the file.", s.to - s.from);
+  fe.progressOpen("Reading back", s.to - s.from);
+  fe.progressSet(0, s.to - s.from);
+  bool differed = false;
+  const bool read = readCart(fe, s.from, s.to, [&](unsigned int offset, const unsigned char* b) {
+    differed = !compareRequest(rom, s.to, offset, b);
+    return !differed;
+  });
+  const bool cancelled = !differed && !fe.progressShown();
+  fe.progressClose();
+  if (differed) {
+    printWindow("Flashing failed: the cartridge does not hold the file.");
+    return ReadBack::Failed;
+  }
+  if (!read || cancelled) {
+    printWindow(cancelled ? "Read-back cancelled: the cartridge was written but not checked."
+                          : "Read-back failed: the cartridge was written but not checked.");
+    return ReadBack::Failed;
+  }
+  return s.to - s.from == writeLength ? ReadBack::Equal : ReadBack::ChipEqual;
+}
+
 constexpr RomSizeLines SIZE_LINES = {"larger than the flash size of %d bytes.",
                                      "smaller than the flash size of %d bytes."};
 
@@ -216,11 +250,8 @@ bool flashFile(Frontend& fe, std::FILE* file, const char* path, bool readBack) {
 
 bool flashRom(Frontend& fe, const OperationOptions& options) {
   const std::string path =
-      fe.chooseFile("Load a ROM", ROM_FILE_PATTERN, Frontend::FileMode::Existing, nullptr);
-  if (path.empty()) {
-    printWindow("No file selected.");
-    return false;
-  }
+      chooseFileOrSay(fe, "Load a ROM", ROM_FILE_PATTERN, Frontend::FileMode::Existing);
+  if (path.empty()) return false;
   std::string reason;
   std::FILE* file = openInputFile(path.c_str(), &reason);
   if (!file) {
@@ -233,29 +264,4 @@ bool flashRom(Frontend& fe, const OperationOptions& options) {
                     flashFile(fe, file, path.c_str(), options.readBack);
   std::fclose(file);
   return done;
-}
-
-ReadBack readBackFlash(Frontend& fe, const unsigned char* rom, unsigned int writeLength) {
-  const Stretch s = writtenStretch(writeLength);
-  if (s.from == s.to) return ReadBack::NothingWritten;
-  printWindow("Reading back %u bytes to compare with the file.", s.to - s.from);
-  fe.progressOpen("Reading back", s.to - s.from);
-  fe.progressSet(0, s.to - s.from);
-  bool differed = false;
-  const bool read = readCart(fe, s.from, s.to, [&](unsigned int offset, const unsigned char* b) {
-    differed = !compareRequest(rom, s.to, offset, b);
-    return !differed;
-  });
-  const bool cancelled = !differed && !fe.progressShown();
-  fe.progressClose();
-  if (differed) {
-    printWindow("Flashing failed: the cartridge does not hold the file.");
-    return ReadBack::Failed;
-  }
-  if (!read || cancelled) {
-    printWindow(cancelled ? "Read-back cancelled: the cartridge was written but not checked."
-                          : "Read-back failed: the cartridge was written but not checked.");
-    return ReadBack::Failed;
-  }
-  return s.to - s.from == writeLength ? ReadBack::Equal : ReadBack::ChipEqual;
 }

@@ -93,7 +93,7 @@ bool writeTurboBytes(FlashRun& run) {
   if (!session.enter()) return false;
   for (;;) {
     if (!run.fe.progressShown()) return false;
-    if (run.offset > CHIP_OFFSET_MASK && run.chip == 0) {
+    if (run.entersChip1()) {
       if (!session.leave()) return false;
       run.selectChip();
       if (!session.enter()) return false;

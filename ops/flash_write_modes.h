@@ -16,9 +16,11 @@ struct FlashRun {
   unsigned int offset = 0;         // ROM offset of the next byte; also the bytes taken so far
   unsigned char chip = 0;          // becomes 1 once, never goes back
 
+  // Whether the current offset has just passed from chip 0 into chip 1.
+  bool entersChip1() const { return offset > CHIP_OFFSET_MASK && chip == 0; }
   // The chip of the request that starts at the current offset.
   void selectChip() {
-    if (offset > CHIP_OFFSET_MASK && chip == 0) chip = 1;
+    if (entersChip1()) chip = 1;
   }
   unsigned int chipOffset() const { return offset & CHIP_OFFSET_MASK; }
   // Whether this run writes to the current chip (Write Processing may skip it).

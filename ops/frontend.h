@@ -20,6 +20,15 @@ struct OperationOptions {
   std::vector<std::string> dumpLists;  // the user's own lists of known dumps
 };
 
+// How a run ended. Only Verify ROM tells the last two from a failure; for it
+// Done means every byte compared was equal.
+enum class Outcome {
+  Done,
+  Failed,
+  SaveDataDiffers,  // only unprotected blocks of a cartridge with protected blocks differed
+  FileLarger,       // the cartridge passed, but the file goes on past its end
+};
+
 class Frontend {
  public:
   enum class FileMode { Existing, Create };
@@ -49,6 +58,10 @@ class Frontend {
   // terminal has no start-up report and shows it by the operation's own.
   virtual bool showsCartAtEveryDetection() const { return false; }
 };
+
+// The file the user chose through `fe`, or empty after "No file selected.".
+std::string chooseFileOrSay(Frontend& fe, const char* title, const char* pattern,
+                            Frontend::FileMode mode, const char* preset = nullptr);
 
 // The share of the bar that `done` of `total` fills; none while the total is 0.
 inline float progressShare(unsigned long done, unsigned long total) {

@@ -193,11 +193,8 @@ bool reportRomBeforeFlash(std::FILE* file, const std::string& path, bool refuseU
 
 bool identifyRomFile(Frontend& fe, const OperationOptions& options) {
   const std::string path =
-      fe.chooseFile("Identify a ROM", ROM_FILE_PATTERN, Frontend::FileMode::Existing, nullptr);
-  if (path.empty()) {
-    printWindow("No file selected.");
-    return false;
-  }
+      chooseFileOrSay(fe, "Identify a ROM", ROM_FILE_PATTERN, Frontend::FileMode::Existing);
+  if (path.empty()) return false;
   std::vector<unsigned char> image;
   if (!readImage(path, &image)) return false;
   const DumpVerdict verdict =

@@ -48,9 +48,10 @@ DumpVerdict identifyImage(const std::vector<unsigned char>& image,
 
 // After a backup: the file's header, checksums and verdict, the save blocks
 // taken from the cartridge's own protection map (read again here). A device
-// or a pipe is not opened again: opening a pipe could wait for ever, and its
-// data is gone. `dumpLists`: the user's own lists of known dumps. False when
-// the file cannot be read back.
+// or a pipe is not read again ("not a plain file; not examined."): its data
+// is gone, and the check opens it without waiting for a writer. `dumpLists`:
+// the user's own lists of known dumps. False when the file cannot be read
+// back.
 bool reportBackupImage(const std::string& path, const std::vector<std::string>& dumpLists);
 
 // The checksums of an open file an operation compared, read in pieces from

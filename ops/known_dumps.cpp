@@ -15,12 +15,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string attribute(const xmlNode* node, const char* name) {
-  xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+// A string the library allocated, as ours; the library's copy is freed.
+std::string taken(xmlChar* value) {
   if (!value) return {};
   std::string text(reinterpret_cast<const char*>(value));
   xmlFree(value);
   return text;
+}
+
+std::string attribute(const xmlNode* node, const char* name) {
+  return taken(xmlGetProp(node, reinterpret_cast<const xmlChar*>(name)));
 }
 
 bool named(const xmlNode* node, const char* name) {
@@ -28,13 +32,7 @@ bool named(const xmlNode* node, const char* name) {
          xmlStrEqual(node->name, reinterpret_cast<const xmlChar*>(name));
 }
 
-std::string text(const xmlNode* node) {
-  xmlChar* value = xmlNodeGetContent(node);
-  if (!value) return {};
-  std::string content(reinterpret_cast<const char*>(value));
-  xmlFree(value);
-  return content;
-}
+std::string text(const xmlNode* node) { return taken(xmlNodeGetContent(node)); }
 
 const xmlNode* firstChild(const xmlNode* parent, const char* name) {
   for (const xmlNode* n = parent->children; n; n = n->next)

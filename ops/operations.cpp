@@ -13,16 +13,6 @@ namespace {
 
 Outcome outcome(bool done) { return done ? Outcome::Done : Outcome::Failed; }
 
-Outcome verifyOutcome(Frontend& fe) {
-  switch (verifyRomOutcome(fe)) {
-    case VerifyResult::Equal: return Outcome::Done;
-    case VerifyResult::SaveDataDiffers: return Outcome::SaveDataDiffers;
-    case VerifyResult::FileLarger: return Outcome::FileLarger;
-    case VerifyResult::Failed: break;
-  }
-  return Outcome::Failed;
-}
-
 using Options = const OperationOptions&;
 
 const std::vector<Operation> OPERATIONS = {
@@ -34,7 +24,7 @@ const std::vector<Operation> OPERATIONS = {
      CartUse::OwnDetection, [](Frontend& fe, Options o) { return outcome(backupRom(fe, o)); }},
     {OperationId::Verify, "verify", "compare the ROM image FILE with the cartridge",
      Asks::FileToRead, CartUse::OwnDetection,
-     [](Frontend& fe, Options) { return verifyOutcome(fe); }},
+     [](Frontend& fe, Options) { return verifyRomOutcome(fe); }},
     {OperationId::Flash, "flash", "erase the cartridge, write the ROM image FILE, read it back",
      Asks::FileToRead, CartUse::OwnDetection,
      [](Frontend& fe, Options o) { return outcome(flashRom(fe, o)); }},

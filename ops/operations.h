@@ -30,9 +30,6 @@ enum class CartUse {
   None,              // works on a file alone, without the linker
 };
 
-// How a run ended. Only Verify ROM tells the last two from a failure.
-enum class Outcome { Done, Failed, SaveDataDiffers, FileLarger };
-
 struct Operation {
   OperationId id;
   const char* name;     // the command line's command

@@ -23,13 +23,15 @@ bool askAddress(Frontend& fe, unsigned int* address) {
 unsigned char chipOf(unsigned int address) { return address >= CHIP_SPAN ? 1 : 0; }
 unsigned int offsetOf(unsigned int address) { return address % CHIP_SPAN; }
 
-}  // namespace
-
+// The character a log line shows for a value: itself when printable in the
+// C locale (0x20 to 0x7E), otherwise '.'.
 char shownChar(unsigned int value) {
   // Values from 0x80 up are tested here rather than by isprint, so that the
   // answer stays the C locale's whatever locale a toolkit may have set.
   return value < 0x80 && std::isprint(static_cast<int>(value)) ? static_cast<char>(value) : '.';
 }
+
+}  // namespace
 
 bool readByteOp(Frontend& fe) {
   unsigned int address = 0;

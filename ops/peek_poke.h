@@ -4,12 +4,9 @@
 // one step of a command sequence, not a programmed byte.
 #include "ops/frontend.h"
 
-// False when no valid address was given; otherwise the byte is logged (0x00
-// after a failed read, which the transfer has already reported).
+// False when no valid address was given, or when the read failed (the
+// transfer has reported it, and the 0 it yields is no byte to show);
+// otherwise the byte is logged.
 bool readByteOp(Frontend& fe);
 // True when the write was sent and acknowledged.
 bool writeByteOp(Frontend& fe);
-
-// The character a log line shows for a value: itself when printable in the
-// C locale (0x20 to 0x7E), otherwise '.'.
-char shownChar(unsigned int value);

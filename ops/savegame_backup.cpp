@@ -152,12 +152,9 @@ bool writeBackup(Frontend& fe, const std::string& path, SaveGameHeader header) {
 bool backupSaveGame(Frontend& fe) {
   const std::string proposed = proposeSaveGameName();
   const std::string path =
-      fe.chooseFile("Select file for save-game backup", SAVEGAME_PATTERN,
-                    Frontend::FileMode::Create, proposed.empty() ? nullptr : proposed.c_str());
-  if (path.empty()) {
-    printWindow("No file selected.");
-    return false;
-  }
+      chooseFileOrSay(fe, "Select file for save-game backup", SAVEGAME_PATTERN,
+                      Frontend::FileMode::Create, proposed.empty() ? nullptr : proposed.c_str());
+  if (path.empty()) return false;
   unsigned char totalMbit = 0;
   if (!detectCartForOperation(fe, &totalMbit, true, false)) return false;
   if (isSolvaneCart()) {

@@ -366,7 +366,8 @@ bool makeSafetyCopy(const SaveGame& save) {
   return true;
 }
 
-enum class Outcome { Done, Cancelled, Failed };
+// How the writing of the blocks ended.
+enum class WriteEnd { Done, Cancelled, Failed };
 
 struct Run {
   Frontend& fe;
@@ -394,32 +395,32 @@ bool programBlock(Run& run, const SaveBlock& b) {
   return true;
 }
 
-Outcome writeBlocks(Run& run, const SaveGame& save) {
+WriteEnd writeBlocks(Run& run, const SaveGame& save) {
   const std::size_t count = save.blocks.size();
   for (std::size_t k = 1; k <= count; ++k) {
-    if (!run.fe.progressShown()) return Outcome::Cancelled;
+    if (!run.fe.progressShown()) return WriteEnd::Cancelled;
     run.fe.progressSet(k, count);
     run.fe.handleEvents();
     // A cancel seen here leaves the block's old contents in place.
-    if (!run.fe.progressShown()) return Outcome::Cancelled;
+    if (!run.fe.progressShown()) return WriteEnd::Cancelled;
     const SaveBlock& b = save.blocks[k - 1];
-    if (!eraseForBlock(b, run.erase)) return Outcome::Failed;
+    if (!eraseForBlock(b, run.erase)) return WriteEnd::Failed;
     if (b.len % SAVE_REQUEST_BYTES != 0) printWindow("mod 32 problem..");
-    if (!programBlock(run, b)) return Outcome::Failed;
-    if (!run.fe.progressShown()) return Outcome::Cancelled;
+    if (!programBlock(run, b)) return WriteEnd::Failed;
+    if (!run.fe.progressShown()) return WriteEnd::Cancelled;
     run.written += b.len;
     // The block's closing read failing means the link went: nothing confirms the run.
     const unsigned long failures = transferFailures();
     read_byte(0, b.chip);
-    if (transferFailures() != failures) return Outcome::Failed;
+    if (transferFailures() != failures) return WriteEnd::Failed;
   }
-  return run.fe.progressShown() ? Outcome::Done : Outcome::Cancelled;
+  return run.fe.progressShown() ? WriteEnd::Done : WriteEnd::Cancelled;
 }
 
 // What a restore that did not finish left: the old save is gone once an
 // erase was sent, and the new one is not all there.
-void reportUnfinished(Outcome outcome, bool changed) {
-  if (outcome == Outcome::Cancelled) {
+void reportUnfinished(WriteEnd outcome, bool changed) {
+  if (outcome == WriteEnd::Cancelled) {
     printWindow("Writing a save-game cancelled.");
     if (changed) printWindow("The save data on the cartridge are incomplete.");
   } else if (changed) {
@@ -432,7 +433,7 @@ void reportUnfinished(Outcome outcome, bool changed) {
 bool writeToCart(Frontend& fe, const SaveGame& save, unsigned char turbo) {
   // What the erases would destroy is kept first; without that copy nothing is erased.
   if (!makeSafetyCopy(save)) {
-    reportUnfinished(Outcome::Failed, false);
+    reportUnfinished(WriteEnd::Failed, false);
     return false;
   }
   printWindow("Writing a save-game");
@@ -440,8 +441,8 @@ bool writeToCart(Frontend& fe, const SaveGame& save, unsigned char turbo) {
   fe.progressSet(0, save.blocks.size());
   Run run{fe, {save, turbo}};
   const double start = monotonicSeconds();
-  const Outcome outcome = writeBlocks(run, save);
-  if (outcome == Outcome::Done) {
+  const WriteEnd outcome = writeBlocks(run, save);
+  if (outcome == WriteEnd::Done) {
     printWindow("Writing a save-game done.");
     printWindow("Wrote 0x%lX bytes in %d seconds.", run.written,
                 static_cast<int>(monotonicSeconds() - start));
@@ -449,7 +450,7 @@ bool writeToCart(Frontend& fe, const SaveGame& save, unsigned char turbo) {
     reportUnfinished(outcome, anyErased(run.erase));
   }
   fe.progressClose();
-  return outcome == Outcome::Done;
+  return outcome == WriteEnd::Done;
 }
 
 }  // namespace
@@ -482,12 +483,9 @@ std::string safetyCopyName(const char (&romName)[ROM_NAME_LENGTH + 1], std::time
 void setWallClockForTests(WallClock clock) { g_clock = clock; }
 
 bool restoreSaveGame(Frontend& fe) {
-  const std::string path = fe.chooseFile("Select save-game file", SAVEGAME_PATTERN,
-                                         Frontend::FileMode::Existing, nullptr);
-  if (path.empty()) {
-    printWindow("No file selected.");
-    return false;
-  }
+  const std::string path =
+      chooseFileOrSay(fe, "Select save-game file", SAVEGAME_PATTERN, Frontend::FileMode::Existing);
+  if (path.empty()) return false;
   SaveGame save;
   if (!readSaveGameFile(path.c_str(), &save)) return false;
   unsigned char totalMbit = 0;

@@ -121,33 +121,32 @@ constexpr RomSizeLines SIZE_LINES = {" is larger than the flash size of %d bytes
 // The closing lines after a walk that was not stopped early. Only a walk that
 // compared the whole cartridge (or the whole file) says "Verified"; a
 // mismatch, a cancel or a walk over no chip gives the byte count otherwise.
-VerifyResult reportWalk(Walk& w, End end, std::time_t start) {
-  VerifyResult result =
-      end == End::Walked && w.offset > 0 ? VerifyResult::Equal : VerifyResult::Failed;
+Outcome reportWalk(Walk& w, End end, std::time_t start) {
+  Outcome result = end == End::Walked && w.offset > 0 ? Outcome::Done : Outcome::Failed;
   if (end == End::Walked) {
     if (!w.fe.progressShown()) {
       printWindow("Verifying cancelled.");
-      result = VerifyResult::Failed;
+      result = Outcome::Failed;
     }
     if (w.unprotectedDiffered) {
       printWindow("Unprotected blocks differed,");
       printWindow(" but protected blocks verified good.");
       printWindow("This may be due to changes in savegame data.");
-      if (result == VerifyResult::Equal) result = VerifyResult::SaveDataDiffers;
+      if (result == Outcome::Done) result = Outcome::SaveDataDiffers;
     }
   }
-  if (result != VerifyResult::Failed && w.fileLarger) result = VerifyResult::FileLarger;
+  if (result != Outcome::Failed && w.fileLarger) result = Outcome::FileLarger;
   const int seconds = static_cast<int>(std::time(nullptr) - start);
-  if (result == VerifyResult::Failed)
+  if (result == Outcome::Failed)
     printWindow("Compared %d bytes in %d seconds.", static_cast<int>(w.offset), seconds);
   else printWindow("Verified %d bytes in %d seconds.", static_cast<int>(w.offset), seconds);
   return result;
 }
 
-VerifyResult verifyFile(Frontend& fe, std::FILE* file, const char* name) {
+Outcome verifyFile(Frontend& fe, std::FILE* file, const char* name) {
   const unsigned int romSize = inputFileSize(file);
   unsigned char totalMbit = 0;
-  if (!detectCartForOperation(fe, &totalMbit, true, false)) return VerifyResult::Failed;
+  if (!detectCartForOperation(fe, &totalMbit, true, false)) return Outcome::Failed;
   const unsigned int flashSize = static_cast<unsigned int>(totalMbit) << MBIT_SHIFT;
   const std::time_t start = std::time(nullptr);
   const unsigned int progressTotal = compareRomSize(romSize, flashSize, SIZE_LINES);
@@ -156,33 +155,29 @@ VerifyResult verifyFile(Frontend& fe, std::FILE* file, const char* name) {
   fe.progressOpen("Verifying a ROM", progressTotal);
   fe.progressSet(0, progressTotal);
   const End end = walkCart(w);
-  const VerifyResult result =
-      end == End::Stopped ? VerifyResult::Failed : reportWalk(w, end, start);
+  const Outcome result = end == End::Stopped ? Outcome::Failed : reportWalk(w, end, start);
   fe.progressClose();
   return result;
 }
 
 }  // namespace
 
-VerifyResult verifyRomOutcome(Frontend& fe) {
+Outcome verifyRomOutcome(Frontend& fe) {
   const std::string path =
-      fe.chooseFile("Verify a ROM", ROM_FILE_PATTERN, Frontend::FileMode::Existing, nullptr);
-  if (path.empty()) {
-    printWindow("No file selected.");
-    return VerifyResult::Failed;
-  }
+      chooseFileOrSay(fe, "Verify a ROM", ROM_FILE_PATTERN, Frontend::FileMode::Existing);
+  if (path.empty()) return Outcome::Failed;
   const char* name = displayName(path.c_str());
   std::string reason;
   std::FILE* file = openInputFile(path.c_str(), &reason);
   if (!file) {
     printWindow("Failed to open '%s'", name);
     printWindow("%s", reason.c_str());
-    return VerifyResult::Failed;
+    return Outcome::Failed;
   }
-  const VerifyResult result = verifyFile(fe, file, name);
+  const Outcome result = verifyFile(fe, file, name);
   reportFileSums(file, path);
   std::fclose(file);
   return result;
 }
 
-bool verifyRom(Frontend& fe) { return verifyRomOutcome(fe) == VerifyResult::Equal; }
+bool verifyRom(Frontend& fe) { return verifyRomOutcome(fe) == Outcome::Done; }

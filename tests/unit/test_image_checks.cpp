@@ -1,7 +1,7 @@
 // The checksums and the header of a ROM image.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,7 +38,8 @@ TEST(ImageSums, KnownValues) {
   }
 }
 
-// Read in pieces: a file of several pieces and a short last one.
+// Read in pieces: a file of several pieces and a short last one; a stream
+// that cannot be read gives no sums.
 TEST(ImageSums, OfAFileEqualTheImages) {
   Bytes image(200003);
   for (std::size_t i = 0; i < image.size(); ++i)
@@ -47,11 +48,16 @@ TEST(ImageSums, OfAFileEqualTheImages) {
   const std::string path = scratch.path("image.ngp");
   writeFile(path, image);
   ImageSums sums;
-  ASSERT_TRUE(fileSums(path, &sums));
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(fileSums(file, &sums));
+  std::fclose(file);
   EXPECT_EQ(sums.crc32, imageSums(image).crc32);
   EXPECT_EQ(sums.sha1, imageSums(image).sha1);
-  unlink(path.c_str());
-  EXPECT_FALSE(fileSums(path, &sums));
+  std::FILE* writeOnly = std::fopen(path.c_str(), "ab");
+  ASSERT_NE(writeOnly, nullptr);
+  EXPECT_FALSE(fileSums(writeOnly, &sums));
+  std::fclose(writeOnly);
 }
 
 TEST(ImageSums, LoggedAsLowercaseHexUnderTheFileName) {

@@ -689,6 +689,14 @@ TEST_F(SaveGameRestore, NoSafetyCopyNoErase) {
          return "can't create '" + copiesDir() +
                 "/VANTERRA_DEM-20270115-080000.ngf': " + "Permission denied";
        }},
+      {"every name of this second taken",
+       [this] {
+         std::filesystem::create_directories(copiesDir());
+         const std::string stem = copiesDir() + "/VANTERRA_DEM-20270115-080000";
+         writeFile(stem + ".ngf", {1});
+         for (int n = 2; n <= 100; ++n) writeFile(stem + "-" + std::to_string(n) + ".ngf", {1});
+         return "every name for it in '" + copiesDir() + "' is taken";
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -274,7 +274,7 @@ class UnplugSweep : public CartFixture {
         twice.passes = 2;
         return backupRom(front, twice);
       }
-      case Op::Verify: return verifyRomOutcome(front) != VerifyResult::Failed;
+      case Op::Verify: return verifyRomOutcome(front) != ::Outcome::Failed;
       // The GUI's options: flashed files carry no licence, which it only warns of.
       case Op::Flash: return flashRom(front);
       case Op::SaveBackup: return backupSaveGame(front);

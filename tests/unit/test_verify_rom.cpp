@@ -115,7 +115,7 @@ struct SizeCase {
   const char* what;
   unsigned int fileBytes;  // a prefix of the image, or the image followed by other bytes
   Lines lines;
-  VerifyResult outcome;
+  Outcome outcome;
 };
 
 TEST_F(VerifyRomTest, FileSizesAgainstTheFlash) {
@@ -125,20 +125,20 @@ TEST_F(VerifyRomTest, FileSizesAgainstTheFlash) {
       {"half the flash", 0x100000,
        Lines{"ROM size of 1048576 bytes is"} + smaller +
            Lines{"End of file reached at addr 0x100000"} + endOfFile,
-       VerifyResult::Failed},
+       Outcome::Failed},
       {"twice the flash, first half equal",
        0x400000,
        {"Warning! ROM size of 4194304 bytes is", " is larger than the flash size of 2097152 bytes.",
         "Verifying 'rom.ngp'", timingLine(k16Mbit)},
-       VerifyResult::FileLarger},  // "Verified", but not the file: the command line fails
+       Outcome::FileLarger},  // "Verified", but not the file: the command line fails
       {"1000 bytes: the first request comes short", 1000,
        Lines{"ROM size of 1000 bytes is"} + smaller +
            Lines{"End of file reached at addr 0x0003E8"} + endOfFile,
-       VerifyResult::Failed},
+       Outcome::Failed},
       {"empty", 0,
        Lines{"ROM size of 0 bytes is"} + smaller + Lines{"End of file reached at addr 0x000000"} +
            endOfFile,
-       VerifyResult::Failed},
+       Outcome::Failed},
   };
   for (const SizeCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -224,7 +224,7 @@ TEST_F(VerifyRomTest, UnprotectedDifferencesAreOnlyNoted) {
     ScriptedFrontend user;
     writeFile(path("rom.ngp"), file);
     user.answerFile(path("rom.ngp"));
-    EXPECT_EQ(verifyRomOutcome(user), VerifyResult::SaveDataDiffers);
+    EXPECT_EQ(verifyRomOutcome(user), Outcome::SaveDataDiffers);
     EXPECT_EQ(lines(), Lines{"Verifying 'rom.ngp'"} + notice + Lines{timingLine(c.cartBytes)});
   }
 }
@@ -250,7 +250,7 @@ TEST_F(VerifyRomTest, FlashCartridgeDifferenceIsAMismatch) {
     ScriptedFrontend user;
     writeFile(path("rom.ngp"), file);
     user.answerFile(path("rom.ngp"));
-    EXPECT_EQ(verifyRomOutcome(user), VerifyResult::Failed);
+    EXPECT_EQ(verifyRomOutcome(user), Outcome::Failed);
     char mismatch[64];
     std::snprintf(mismatch, sizeof mismatch, "Mismatch at 0x%06X: file=0x%02X cart=0x%02X", c.at,
                   file[c.at], cartByte);
