@@ -38,7 +38,7 @@ unsigned long long blockSize(unsigned char chip0Mbit, unsigned char blockNum) {
 }
 
 unsigned char addrToBlockNum(unsigned char chip0Mbit, unsigned long addr) {
-  const unsigned char chip = addr > CHIP_OFFSET_MASK ? 1 : 0;
+  const unsigned char chip = chipOfAddress(addr);
   for (unsigned char i = 0; i < LAST_BLOCK; ++i) {
     if (blockNumToAddr(chip0Mbit, chip, i) <= addr && addr < blockNumToAddr(chip0Mbit, chip, i + 1))
       return i;

@@ -7,3 +7,8 @@ constexpr unsigned int CHIP_SPAN = 0x200000;  // cartridge addresses per chip
 constexpr unsigned int CHIP_OFFSET_MASK = CHIP_SPAN - 1;
 constexpr unsigned int LAST_CART_ADDRESS = 2 * CHIP_SPAN - 1;  // two chips at the most
 constexpr unsigned int MBIT_SHIFT = 17;                        // Mbit to bytes
+
+// The chip a cartridge address falls in; anything past chip 0 is chip 1.
+constexpr unsigned char chipOfAddress(unsigned long address) {
+  return address >= CHIP_SPAN ? 1 : 0;
+}

@@ -71,7 +71,7 @@ bool takeBlock(SaveGame* save, std::size_t* pos, int number) {
   SaveBlock block;
   block.ngpcAddr = h.ngpcAddr;
   block.cartAddr = cartAddr;
-  block.chip = cartAddr >= CHIP_SPAN ? 1 : 0;
+  block.chip = chipOfAddress(cartAddr);
   block.chipOffset = static_cast<unsigned int>(offset);
   block.data = save->body.get() + *pos + SAVEGAME_HEADER_SIZE;
   block.len = static_cast<std::size_t>(h.len);

@@ -62,7 +62,7 @@ constexpr unsigned char ERASED = 0xFF;
 
 FlashBlock flashBlockAt(unsigned long cartAddr) {
   FlashBlock fb;
-  fb.chip = cartAddr >= CHIP_SPAN ? 1 : 0;
+  fb.chip = chipOfAddress(cartAddr);
   const unsigned char mapBlock = addrToBlockNum(cartAddr);
   const unsigned char top = static_cast<unsigned char>(getBootBlockStart() + 3);
   fb.number = mapBlock > top ? top : mapBlock;
