@@ -93,12 +93,14 @@ bool looksLikeOption(const std::string& arg) {
   return arg.size() > 1 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]));
 }
 
-// Read as the number dialog reads it; a number that does not fit the
-// operand, which the dialog would cut down to its low bits, is refused.
+// Read as the number dialog reads it; text that is no number, or a number
+// that does not fit the operand, which the dialog would cut down to its low
+// bits, is refused.
 bool takeNumber(const std::string& text, const NumberOperand& operand, CliArgs* out,
                 std::string* error) {
-  const long long value = numberTextValue(text.c_str());
-  if (value < 0 || static_cast<unsigned long long>(value) > operand.most) {
+  long long value = 0;
+  if (!readNumberText(text.c_str(), &value) || value < 0 ||
+      static_cast<unsigned long long>(value) > operand.most) {
     char most[32];
     std::snprintf(most, sizeof most, "0x%llX", operand.most);
     *error = std::string(operand.name) + " '" + text + "' is not a number from 0 to " + most;
@@ -154,9 +156,9 @@ constexpr const char* USAGE_HEAD =
     "\n"
     "Commands:\n";
 constexpr const char* USAGE_TAIL =
-    "ADDR and VALUE are hexadecimal when they start with 0x, decimal otherwise;\n"
-    "ADDR must fit in 32 bits and VALUE in 0 to 0xFF. peek and poke need the\n"
-    "cartridge that start-up found.\n"
+    "ADDR and VALUE are hexadecimal when they start with 0x, decimal otherwise,\n"
+    "with nothing but spaces after their digits; ADDR must fit in 32 bits and\n"
+    "VALUE in 0 to 0xFF. peek and poke need the cartridge that start-up found.\n"
     "\n"
     "Options:\n"
     "  --turbo off|on|auto  Turbo Mode for flash writes (default auto)\n"

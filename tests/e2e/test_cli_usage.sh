@@ -30,6 +30,9 @@ usage_error skip_chip "bad value for --skip-chip: '2'" --skip-chip 2 flash a.ngp
 usage_error no_value "--skip-chip needs a value" flash a.ngp --skip-chip
 usage_error addr_33_bits "ADDR '0x100000000' is not a number from 0 to 0xFFFFFFFF" peek 0x100000000
 usage_error value_9_bits "VALUE '0x1ff' is not a number from 0 to 0xFF" poke 0x10 0x1ff
+usage_error addr_letters "ADDR 'abc' is not a number from 0 to 0xFFFFFFFF" poke abc 0x41
+usage_error addr_trailing "ADDR '0x24junk' is not a number from 0 to 0xFFFFFFFF" peek 0x24junk
+usage_error value_letters "VALUE 'zz' is not a number from 0 to 0xFF" poke 0x10 zz
 usage_error identify_no_file "identify takes FILE" identify
 usage_error dat_no_value "--dat needs a value" identify a.ngp --dat
 usage_error dat_empty "bad value for --dat: ''" --dat= identify a.ngp

@@ -83,4 +83,50 @@ TEST_F(OperationTest, ClosedAddressDialogEndsWriteByte) {
   EXPECT_EQ(linker_->commands(OP_WRITE), writesBefore);
 }
 
+// Text that is no number ends Read Byte and Write Byte as a closed dialog
+// does: its one line, and nothing is read or written.
+TEST_F(OperationTest, TextThatIsNoNumberEndsTheByteOperations) {
+  struct Case {
+    const char* name;
+    Fl_Button* const* button;
+    const char* address;
+    const char* value;  // typed into the value dialog; null: it must not be asked
+    const char* line;
+  };
+  const Case cases[] = {
+      {"Write Byte, value", &writeByte_button, "0x10", "0xzz", "Invalid byte value"},
+      {"Write Byte, address", &writeByte_button, "0xzz", nullptr, "Invalid address 0xffffffff"},
+      {"Read Byte", &readByte_button, "0x24junk", nullptr, "Invalid address 0xffffffff"},
+  };
+  startWith("official-4m");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    forgetLog();
+    const long readsBefore = linker_->commands(OP_READ);
+    const long writesBefore = linker_->commands(OP_WRITE);
+    int valueDialogs = 0;
+    gui::Script script;
+    script.waitFor([] { return gui::numberDialogOpen("Enter address"); })
+        .act([&] { gui::answerNumber(c.address); })
+        .then([&] {
+          // Watches to the end: the value dialog is answered once, if at all.
+          if (gui::numberDialogOpen("Enter byte value")) {
+            if (++valueDialogs == 1 && c.value) {
+              gui::answerNumber(c.value);
+            } else {
+              gui::requestClose(input_window);
+            }
+          }
+          return false;
+        });
+    script.start();
+    gui::click(*c.button);
+    EXPECT_FALSE(script.timedOut());
+    EXPECT_EQ(valueDialogs, c.value ? 1 : 0);
+    EXPECT_EQ(newLines(), std::vector<std::string>{c.line});
+    EXPECT_EQ(linker_->commands(OP_READ), readsBefore);
+    EXPECT_EQ(linker_->commands(OP_WRITE), writesBefore);
+  }
+}
+
 }  // namespace

@@ -72,16 +72,20 @@ TEST_F(InputWindowTest, TypedNumbers) {
       {"0X1f", 31},
       {"31", 31},
       {"031", 31},  // decimal, not octal
-      {"0x", 0},    // retyped, so it counts as changed
-      {"", 0},
-      {" 0x10", 0},  // the blank defeats the prefix test: decimal
+      {" 12", 12},
+      {"12 ", 12},
       {"-1", 0xFFFFFFFFu},
       {"-2", 0xFFFFFFFEu},
       {"4294967296", 0},
       {"4294967295", 0xFFFFFFFFu},
-      {"12abc", 12},
-      {"abc", 0},
       {"0x3FFFFF", 0x3FFFFF},
+      // Text that is no number gives no value, as a closed dialog does.
+      {"0x", 0xFFFFFFFFu},  // retyped, so it counts as changed
+      {"", 0xFFFFFFFFu},
+      {" 0x10", 0xFFFFFFFFu},  // the blank defeats the prefix test: decimal 0, then x10
+      {"0xzz", 0xFFFFFFFFu},
+      {"12abc", 0xFFFFFFFFu},
+      {"abc", 0xFFFFFFFFu},
   };
   for (const TypedCase& c : cases) {
     SCOPED_TRACE(std::string("typed '") + c.text + "'");
