@@ -102,6 +102,6 @@ bool backupRom(Frontend& fe, const OperationOptions& options) {
                                            Frontend::FileMode::Create, proposed.c_str());
   if (path.empty()) return false;
   if (!copyIntoFile(fe, path, size, options.passes)) return false;
-  reportBackupImage(path, options.dumpLists);
+  reportBackupImage(fe, path, options.dumpLists);
   return true;
 }

@@ -86,12 +86,16 @@ bool readImage(const std::string& path, std::vector<unsigned char>* image) {
   return read;
 }
 
-DumpVerdict reportImage(const std::string& path, const std::vector<unsigned char>& image,
+// No verdict (Unknown) when the user stopped before every list was read.
+DumpVerdict reportImage(Frontend& fe, const std::string& path,
+                        const std::vector<unsigned char>& image,
                         const std::vector<ByteRange>& saves,
                         const std::vector<std::string>& dumpLists) {
   logRomHeader(image.data(), image.size());
   logImageSums(displayName(path.c_str()), imageSums(image));
-  return identifyImage(image, saves, loadKnownDumps(dumpLists));
+  std::vector<KnownDump> dumps;
+  if (!loadKnownDumps(fe, dumpLists, &dumps)) return DumpVerdict::Unknown;
+  return identifyImage(image, saves, dumps);
 }
 
 }  // namespace
@@ -156,11 +160,12 @@ DumpVerdict identifyImage(const std::vector<unsigned char>& image,
   return DumpVerdict::Mismatch;
 }
 
-bool reportBackupImage(const std::string& path, const std::vector<std::string>& dumpLists) {
+bool reportBackupImage(Frontend& fe, const std::string& path,
+                       const std::vector<std::string>& dumpLists) {
   std::vector<unsigned char> image;
   if (!readImage(path, &image)) return false;
   // The save blocks are the ones the backup's detection found unprotected.
-  reportImage(path, image, cartSaveRanges(), dumpLists);
+  reportImage(fe, path, image, cartSaveRanges(), dumpLists);
   return true;
 }
 
@@ -198,6 +203,6 @@ bool identifyRomFile(Frontend& fe, const OperationOptions& options) {
   std::vector<unsigned char> image;
   if (!readImage(path, &image)) return false;
   const DumpVerdict verdict =
-      reportImage(path, image, gameSaveRanges(image.size()), options.dumpLists);
+      reportImage(fe, path, image, gameSaveRanges(image.size()), options.dumpLists);
   return verdict == DumpVerdict::Known || verdict == DumpVerdict::KnownApartFromSaves;
 }

@@ -50,9 +50,10 @@ DumpVerdict identifyImage(const std::vector<unsigned char>& image,
 // taken from the cartridge's own protection map (read again here). A device
 // or a pipe is not read again ("not a plain file; not examined."): its data
 // is gone, and the check opens it without waiting for a writer. `dumpLists`:
-// the user's own lists of known dumps. False when the file cannot be read
-// back.
-bool reportBackupImage(const std::string& path, const std::vector<std::string>& dumpLists);
+// the user's own lists of known dumps, read while `fe` asks for no stop.
+// False when the file cannot be read back.
+bool reportBackupImage(Frontend& fe, const std::string& path,
+                       const std::vector<std::string>& dumpLists);
 
 // The checksums of an open file an operation compared, read in pieces from
 // its start (it may be any size). False, after a line, when it cannot be read.

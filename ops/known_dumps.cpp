@@ -1,55 +1,75 @@
 #include "ops/known_dumps.h"
 
 #include <libxml/parser.h>
-#include <libxml/tree.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "link/log.h"
+#include "ops/input_file.h"
+#include "ops/xml_tag_scan.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A string the library allocated, as ours; the library's copy is freed.
-std::string taken(xmlChar* value) {
-  if (!value) return {};
-  std::string text(reinterpret_cast<const char*>(value));
-  xmlFree(value);
-  return text;
+// The piece of a list read between two stop tests.
+constexpr std::size_t LIST_CHUNK_BYTES = 64 << 10;
+// The library's messages logged for one list: enough to find the fault, and a
+// list with one on every line cannot flood the log.
+constexpr int MAX_LIBRARY_MESSAGES = 5;
+
+// Control characters would move the cursor, start a terminal's escape
+// sequence or split the log line: C0 (U+0000..U+001F), DEL and C1
+// (U+0080..U+009F, in UTF-8 C2 80..C2 9F) are shown as \uXXXX. The parser
+// hands over UTF-8.
+std::string shown(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned int code = static_cast<unsigned char>(text[i]);
+    const unsigned int next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    const bool c1 = code == 0xC2 && next >= 0x80 && next <= 0x9F;
+    if (c1) code = next;
+    if (code >= 0x20 && code != 0x7F && !c1) {
+      out += text[i];
+      continue;
+    }
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\u%04X", code);
+    out += escaped;
+    if (c1) ++i;
+  }
+  return out;
 }
 
-std::string attribute(const xmlNode* node, const char* name) {
-  return taken(xmlGetProp(node, reinterpret_cast<const xmlChar*>(name)));
-}
+// The attributes of an element as SAX2 hands them over: name, prefix, URI,
+// value and its end for each.
+struct Attributes {
+  int count;
+  const xmlChar** values;
 
-bool named(const xmlNode* node, const char* name) {
-  return node->type == XML_ELEMENT_NODE &&
-         xmlStrEqual(node->name, reinterpret_cast<const xmlChar*>(name));
-}
-
-std::string text(const xmlNode* node) { return taken(xmlNodeGetContent(node)); }
-
-const xmlNode* firstChild(const xmlNode* parent, const char* name) {
-  for (const xmlNode* n = parent->children; n; n = n->next)
-    if (named(n, name)) return n;
-  return nullptr;
-}
+  std::string operator[](const char* name) const {
+    for (const xmlChar** a = values; a < values + 5 * count; a += 5)
+      if (xmlStrEqual(a[0], reinterpret_cast<const xmlChar*>(name)))
+        return std::string(reinterpret_cast<const char*>(a[3]), a[4] - a[3]);
+    return {};
+  }
+};
 
 // Size and sums of one rom element; false when it lacks a number it needs.
-bool readRom(const xmlNode* rom, KnownDump* dump) {
-  const std::string size = attribute(rom, "size"), crc = attribute(rom, "crc");
+bool readRom(const Attributes& rom, KnownDump* dump) {
+  const std::string size = rom["size"], crc = rom["crc"];
   if (size.empty() || crc.empty()) return false;
   char* end = nullptr;
   dump->size = std::strtoul(size.c_str(), &end, 0);
   if (*end != '\0') return false;
   dump->crc32 = std::strtoul(crc.c_str(), &end, 16);
   if (*end != '\0') return false;
-  dump->sha1 = attribute(rom, "sha1");
+  dump->sha1 = rom["sha1"];
   std::transform(dump->sha1.begin(), dump->sha1.end(), dump->sha1.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return true;
@@ -61,41 +81,251 @@ std::string gameIdOfSerial(const std::string& serial) {
   return "NEOP" + serial.substr(4, 4);
 }
 
-void addRoms(const xmlNode* parent, const KnownDump& entry, std::vector<KnownDump>* out) {
-  for (const xmlNode* n = parent->children; n; n = n->next) {
-    if (!named(n, "rom")) continue;
-    KnownDump dump = entry;
-    if (readRom(n, &dump)) out->push_back(dump);
+// The known dumps of a list, gathered element by element as the parser meets
+// them, so no tree of the whole list is ever built.
+//   softwarelist > software > description, info[serial], part > dataarea > rom
+//   datafile > game[name] (or machine) > description?, rom
+struct ListReader {
+  bool softwareList = false, datafile = false;  // by the root element
+  std::vector<std::string> open;                // the open elements, the root first
+  KnownDump entry;                              // the software or game being read
+  std::vector<KnownDump> roms;                  // its roms
+  bool inDescription = false, described = false;
+  std::vector<KnownDump> dumps;
+
+  bool inEntry() const {
+    if (open.size() < 2) return false;
+    return (softwareList && open[1] == "software") ||
+           (datafile && (open[1] == "game" || open[1] == "machine"));
+  }
+
+  bool atRom() const {
+    if (softwareList) return open.size() == 5 && open[2] == "part" && open[3] == "dataarea";
+    return open.size() == 3;
+  }
+
+  void start(const std::string& name, const Attributes& attributes) {
+    open.push_back(name);
+    if (open.size() == 1) {
+      softwareList = name == "softwarelist";
+      datafile = name == "datafile";
+    } else if (open.size() == 2 && inEntry()) {
+      entry = {};
+      roms.clear();
+      described = false;
+      if (datafile) entry.description = attributes["name"];
+    } else if (inEntry()) {
+      inEntryElement(name, attributes);
+    }
+  }
+
+  void inEntryElement(const std::string& name, const Attributes& attributes) {
+    // A software list's last description counts, a datafile's first.
+    if (open.size() == 3 && name == "description" && (softwareList || !described)) {
+      inDescription = true;
+      entry.description.clear();
+    }
+    if (open.size() == 3 && softwareList && name == "info" && attributes["name"] == "serial")
+      entry.gameId = gameIdOfSerial(attributes["value"]);
+    KnownDump rom;
+    if (name == "rom" && atRom() && readRom(attributes, &rom)) roms.push_back(rom);
+  }
+
+  void text(const char* bytes, int length) {
+    if (inDescription) entry.description.append(bytes, static_cast<std::size_t>(length));
+  }
+
+  void end() {
+    const bool entryEnds = open.size() == 2 && inEntry();
+    if (open.size() == 3 && inDescription) {
+      inDescription = false;
+      described = true;
+    }
+    open.pop_back();
+    if (!entryEnds) return;
+    for (KnownDump& rom : roms) {
+      rom.description = shown(entry.description);
+      rom.gameId = entry.gameId;
+      dumps.push_back(rom);
+    }
+  }
+};
+
+// One list being read: the parser's private data.
+struct ListLoad {
+  std::string path;
+  xmlParserCtxtPtr parser = nullptr;
+  ListReader reader;
+  std::string refusal;  // the reason line once the list is refused
+  int messages = 0;
+  bool failed = false;  // the library found an error that ends the parse
+};
+
+ListLoad* loadOf(void* parser) {
+  return static_cast<ListLoad*>(static_cast<xmlParserCtxtPtr>(parser)->_private);
+}
+
+void refuse(ListLoad* load, const std::string& reason) {
+  if (load->refusal.empty()) load->refusal = reason;
+  xmlStopParser(load->parser);
+}
+
+const char* const DECLARES =
+    "Reason: it declares entities or attribute defaults of its own, as no list of known dumps "
+    "does.";
+const std::string TOO_LARGE = "Reason: it is larger than " +
+                              std::to_string(MAX_DUMP_LIST_BYTES >> 20) +
+                              " MiB, more than any list of known dumps.";
+const std::string TOO_MANY_ATTRIBUTES = "Reason: an element has more than " +
+                                        std::to_string(MAX_DUMP_LIST_ATTRIBUTES) +
+                                        " attributes, more than any list of known dumps.";
+
+// An entity could be referenced thousands of times, and attribute defaults
+// add attributes to every element the scan of start tags counted: a list of
+// known dumps needs neither.
+void onEntityDecl(void* parser, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+  refuse(loadOf(parser), DECLARES);
+}
+
+void onUnparsedEntityDecl(void* parser, const xmlChar*, const xmlChar*, const xmlChar*,
+                          const xmlChar*) {
+  refuse(loadOf(parser), DECLARES);
+}
+
+void onAttributeDecl(void* parser, const xmlChar*, const xmlChar*, int, int,
+                     const xmlChar* defaultValue, xmlEnumerationPtr tree) {
+  xmlFreeEnumeration(tree);  // ours to free, as the library's own handler does
+  if (defaultValue) refuse(loadOf(parser), DECLARES);
+}
+
+void onStartElement(void* parser, const xmlChar* localName, const xmlChar*, const xmlChar*, int,
+                    const xmlChar**, int attributeCount, int, const xmlChar** attributes) {
+  loadOf(parser)->reader.start(reinterpret_cast<const char*>(localName),
+                               {attributeCount, attributes});
+}
+
+void onEndElement(void* parser, const xmlChar*, const xmlChar*, const xmlChar*) {
+  loadOf(parser)->reader.end();
+}
+
+void onText(void* parser, const xmlChar* text, int length) {
+  loadOf(parser)->reader.text(reinterpret_cast<const char*>(text), length);
+}
+
+// Every message of the library while a list is read; the parse stops at the
+// first error (a namespace's excepted, which leaves the list readable), so
+// the scan of start tags and the parser never read the text differently.
+void onMessage(void* data, xmlErrorPtr error) {
+  ListLoad* load = static_cast<ListLoad*>(data);
+  if (++load->messages <= MAX_LIBRARY_MESSAGES) {
+    std::string message = error->message ? error->message : "";
+    while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back())))
+      message.pop_back();
+    printWindow("List of known dumps '%s', line %d: %s", load->path.c_str(), error->line,
+                shown(message).c_str());
+  }
+  const bool fatal = error->level == XML_ERR_FATAL ||
+                     (error->level == XML_ERR_ERROR && error->domain != XML_FROM_NAMESPACE);
+  if (!fatal) return;
+  load->failed = true;
+  if (load->parser) xmlStopParser(load->parser);
+}
+
+xmlSAXHandler listHandler() {
+  xmlSAXHandler sax{};
+  sax.initialized = XML_SAX2_MAGIC;
+  sax.startElementNs = onStartElement;
+  sax.endElementNs = onEndElement;
+  sax.characters = onText;
+  sax.cdataBlock = onText;
+  sax.entityDecl = onEntityDecl;
+  sax.unparsedEntityDecl = onUnparsedEntityDecl;
+  sax.attributeDecl = onAttributeDecl;
+  return sax;
+}
+
+// The scan of start tags reads bytes below 0x80 as ASCII: so must the list's
+// encoding. No converter means UTF-8.
+bool asciiBased(xmlParserCtxtPtr parser) {
+  const xmlParserInputBufferPtr input = parser->input ? parser->input->buf : nullptr;
+  if (!input || !input->encoder) return true;
+  std::string name = input->encoder->name ? input->encoder->name : "";
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return name == "ASCII" || name == "US-ASCII" || name.compare(0, 9, "ISO-8859-") == 0;
+}
+
+// The library's messages go to `load` while this lives, none to stderr.
+class LibraryMessages {
+ public:
+  explicit LibraryMessages(ListLoad* load)
+      : saved_(xmlStructuredError), savedData_(xmlStructuredErrorContext) {
+    xmlSetStructuredErrorFunc(load, onMessage);
+  }
+  ~LibraryMessages() { xmlSetStructuredErrorFunc(savedData_, saved_); }
+  LibraryMessages(const LibraryMessages&) = delete;
+  LibraryMessages& operator=(const LibraryMessages&) = delete;
+
+ private:
+  xmlStructuredErrorFunc saved_;
+  void* savedData_;
+};
+
+enum class Parse { Done, Refused, Stopped };
+
+// Feeds the open file to the parser piece by piece, each scanned first.
+Parse feed(Frontend& fe, std::FILE* file, ListLoad* load) {
+  StartTagScanner scanner(MAX_DUMP_LIST_ATTRIBUTES);
+  std::vector<char> piece(LIST_CHUNK_BYTES);
+  unsigned long total = 0;
+  for (;;) {
+    if (fe.stopRequested()) return Parse::Stopped;
+    const std::size_t got = std::fread(piece.data(), 1, piece.size(), file);
+    total += got;
+    // The file may have grown since its size was checked.
+    if (total > MAX_DUMP_LIST_BYTES) {
+      refuse(load, TOO_LARGE);
+      return Parse::Refused;
+    }
+    if (!scanner.feed(piece.data(), got)) refuse(load, TOO_MANY_ATTRIBUTES);
+    if (!load->refusal.empty()) return Parse::Refused;
+    xmlParseChunk(load->parser, piece.data(), static_cast<int>(got), got == 0);
+    if (!asciiBased(load->parser))
+      refuse(load, "Reason: it is in an encoding other than UTF-8, ASCII or ISO-8859; lists of "
+                   "known dumps are not.");
+    if (!load->refusal.empty() || load->failed || std::ferror(file)) return Parse::Refused;
+    if (got == 0) return Parse::Done;
   }
 }
 
-// softwarelist > software > description, info[serial], part > dataarea > rom
-void readSoftwareList(const xmlNode* root, std::vector<KnownDump>* out) {
-  for (const xmlNode* sw = root->children; sw; sw = sw->next) {
-    if (!named(sw, "software")) continue;
-    KnownDump entry;
-    for (const xmlNode* n = sw->children; n; n = n->next) {
-      if (named(n, "description")) entry.description = text(n);
-      if (named(n, "info") && attribute(n, "name") == "serial")
-        entry.gameId = gameIdOfSerial(attribute(n, "value"));
-    }
-    for (const xmlNode* part = sw->children; part; part = part->next) {
-      if (!named(part, "part")) continue;
-      for (const xmlNode* area = part->children; area; area = area->next)
-        if (named(area, "dataarea")) addRoms(area, entry, out);
-    }
-  }
+bool couldNotRead(const std::string& path, const std::string& reason) {
+  printWindow("Could not read the list of known dumps '%s'.", path.c_str());
+  if (!reason.empty()) printWindow("%s", reason.c_str());
+  return false;
 }
 
-// datafile > game[name] > description?, rom
-void readDatafile(const xmlNode* root, std::vector<KnownDump>* out) {
-  for (const xmlNode* game = root->children; game; game = game->next) {
-    if (!named(game, "game") && !named(game, "machine")) continue;
-    KnownDump entry;
-    const xmlNode* description = firstChild(game, "description");
-    entry.description = description ? text(description) : attribute(game, "name");
-    addRoms(game, entry, out);
+// Parses the open regular file into load->reader. Refused: not well-formed
+// XML, or beyond the limits (load->refusal says which, when it is known).
+Parse parseList(Frontend& fe, std::FILE* file, ListLoad* load) {
+  if (inputFileSize(file) > MAX_DUMP_LIST_BYTES) {
+    load->refusal = TOO_LARGE;
+    return Parse::Refused;
   }
+  xmlSAXHandler sax = listHandler();
+  LibraryMessages messages(load);
+  load->parser = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, load->path.c_str());
+  if (!load->parser) return Parse::Refused;
+  load->parser->_private = load;
+  // No network, and no DTD loaded; entities are never substituted.
+  xmlCtxtUseOptions(load->parser, XML_PARSE_NONET);
+  Parse parse = feed(fe, file, load);
+  if (parse == Parse::Done && !load->parser->wellFormed) parse = Parse::Refused;
+  xmlFreeParserCtxt(load->parser);
+  load->parser = nullptr;
+  if (load->messages > MAX_LIBRARY_MESSAGES)
+    printWindow("List of known dumps '%s': %d more messages left out.", load->path.c_str(),
+                load->messages - MAX_LIBRARY_MESSAGES);
+  return parse;
 }
 
 std::string programDir() {
@@ -106,17 +336,20 @@ std::string programDir() {
 
 }  // namespace
 
-bool loadDumpList(const std::string& path, std::vector<KnownDump>* out) {
-  // No network, no external DTD, no messages of the library's own on stderr.
-  xmlDoc* doc =
-      xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-  const xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
-  bool known = root && (named(root, "softwarelist") || named(root, "datafile"));
-  if (known && named(root, "softwarelist")) readSoftwareList(root, out);
-  if (known && named(root, "datafile")) readDatafile(root, out);
-  if (doc) xmlFreeDoc(doc);
-  if (!known) printWindow("Could not read the list of known dumps '%s'.", path.c_str());
-  return known;
+bool loadDumpList(Frontend& fe, const std::string& path, std::vector<KnownDump>* out) {
+  std::string reason;
+  // Only a regular file is opened, and opening never waits for a FIFO's writer.
+  std::FILE* file = openInputFile(path.c_str(), &reason);
+  if (!file) return couldNotRead(path, reason);
+  ListLoad load;
+  load.path = path;
+  const Parse parse = parseList(fe, file, &load);
+  std::fclose(file);
+  if (parse == Parse::Stopped) return false;
+  const bool known = parse == Parse::Done && (load.reader.softwareList || load.reader.datafile);
+  if (!known) return couldNotRead(path, load.refusal);
+  out->insert(out->end(), load.reader.dumps.begin(), load.reader.dumps.end());
+  return true;
 }
 
 std::string shippedDumpListDir() {
@@ -130,7 +363,8 @@ std::string shippedDumpListDir() {
   return {};
 }
 
-std::vector<KnownDump> loadKnownDumps(const std::vector<std::string>& userLists) {
+bool loadKnownDumps(Frontend& fe, const std::vector<std::string>& userLists,
+                    std::vector<KnownDump>* dumps) {
   std::vector<std::string> files;
   const std::string dir = shippedDumpListDir();
   std::error_code ec;
@@ -139,7 +373,12 @@ std::vector<KnownDump> loadKnownDumps(const std::vector<std::string>& userLists)
       if (e.path().extension() == ".xml") files.push_back(e.path().string());
   std::sort(files.begin(), files.end());
   files.insert(files.end(), userLists.begin(), userLists.end());
-  std::vector<KnownDump> dumps;
-  for (const std::string& file : files) loadDumpList(file, &dumps);
-  return dumps;
+  for (const std::string& file : files) {
+    loadDumpList(fe, file, dumps);
+    if (fe.stopRequested()) {
+      printWindow("Known dumps: stopped while reading the lists; no verdict.");
+      return false;
+    }
+  }
+  return true;
 }

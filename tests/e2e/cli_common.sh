@@ -38,7 +38,9 @@ finish() {
 run_checked() {
   local name=$1 expected=$2
   shift 2
-  timeout 120 "$@" >"$name.out" 2>"$name.err"
+  # The CLI takes SIGTERM as Ctrl-C, a request it may never get to: KILL
+  # follows.
+  timeout -k 10 120 "$@" >"$name.out" 2>"$name.err"
   local status=$?
   [ "$status" -eq "$expected" ] ||
     fail "$name: exit status $status, expected $expected; stdout: $(tail -5 "$name.out"); stderr: $(head -3 "$name.err")"

@@ -66,6 +66,18 @@ identify id_mismatch 1 identify bad.ngp
     "Known dumps: this may be a bad read; clean the contacts and read it again."
 } | expect_stdout id_mismatch
 
+# A list that is no plain file is refused at once, the library says nothing
+# on stderr, and the other lists still count; after a backup as well.
+mkfifo list.fifo
+mkdir list.dir
+for list in list.fifo list.dir; do
+  identify "id_$list" 0 --dat "$list" --dat exact.dat identify cart.ngp
+  expect_line "id_$list" "Could not read the list of known dumps '$list'."
+  expect_line "id_$list" "Known dumps: matches 'Vanterra Demo (Test)'."
+done
+cli backup_fifo 0 $cart -- --dat list.fifo backup fifo.ngp
+expect_line backup_fifo "Reason: it is a FIFO, not a regular file."
+
 # Installed: the program in PREFIX/bin finds PREFIX/share/vanterra/known-dumps.
 mkdir -p prefix/bin prefix/share/vanterra
 cp "$cli" prefix/bin/

@@ -1,8 +1,14 @@
 // Lists of known dumps, the save blocks of a game cartridge, and the verdict
 // on an image.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -15,6 +21,7 @@
 #include "support/emulated_cart_test.h"
 #include "support/log_capture.h"
 #include "support/scratch_dir.h"
+#include "support/scripted_frontend.h"
 
 namespace {
 
@@ -27,6 +34,26 @@ class ListFiles : public ::testing::Test {
     const std::string path = scratch_.path(name);
     writeFile(path, Bytes(text.begin(), text.end()));
     return path;
+  }
+
+  // The list loaded on a thread of its own, waited for at most 20 s: a list
+  // that blocks (a FIFO whose writer never ends) fails the test rather than
+  // hanging it. `release` runs after the wait and must unblock the load.
+  bool loadBounded(const std::string& path, std::vector<KnownDump>* dumps,
+                   const std::function<void()>& release = {}) {
+    std::future<bool> loaded = std::async(std::launch::async, [&] {
+      ScriptedFrontend fe;
+      return loadDumpList(fe, path, dumps);
+    });
+    const bool finished = loaded.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (release) release();
+    EXPECT_TRUE(finished) << "reading the list blocked";
+    return loaded.get();
+  }
+
+  bool load(const std::string& path, std::vector<KnownDump>* dumps) {
+    ScriptedFrontend fe;
+    return loadDumpList(fe, path, dumps);
   }
 
   ScratchDir scratch_;
@@ -68,8 +95,8 @@ TEST_F(ListFiles, ReadsBothFormats) {
                  "<rom name=\"s.ngp\" size=\"0x80000\" crc=\"00000001\"/></game></datafile>\n");
   std::vector<KnownDump> dumps;
   LogCapture log;
-  ASSERT_TRUE(loadDumpList(mame, &dumps));
-  ASSERT_TRUE(loadDumpList(logiqx, &dumps));
+  ASSERT_TRUE(load(mame, &dumps));
+  ASSERT_TRUE(load(logiqx, &dumps));
   EXPECT_TRUE(log.lines().empty());
   ASSERT_EQ(dumps.size(), 4u);
   EXPECT_EQ(dumps[0].description, "Baseball & Co (Euro)");
@@ -86,19 +113,29 @@ TEST_F(ListFiles, ReadsBothFormats) {
   EXPECT_EQ(dumps[3].size, 0x80000u);
 }
 
+// The refusal names the list; the reason, or the library's message, comes
+// with it.
 TEST_F(ListFiles, UnreadableListsAreSaidAndSkipped) {
-  const std::vector<std::string> files = {
-      scratch_.path("missing.xml"),
-      write("broken.xml", "<softwarelist><software>"),
-      write("other.xml", "<?xml version=\"1.0\"?><catalog/>"),
+  const std::string missing = scratch_.path("missing.xml");
+  const std::string broken = write("broken.xml", "<softwarelist><software>");
+  const std::string other = write("other.xml", "<?xml version=\"1.0\"?><catalog/>");
+  const auto refusal = [](const std::string& file) {
+    return "Could not read the list of known dumps '" + file + "'.";
   };
-  for (const std::string& file : files) {
+  const std::vector<std::pair<std::string, Lines>> cases = {
+      {missing, {refusal(missing), "Reason: No such file or directory."}},
+      {broken,
+       {"List of known dumps '" + broken + "', line 1: Extra content at the end of the document",
+        refusal(broken)}},
+      {other, {refusal(other)}},
+  };
+  for (const auto& [file, lines] : cases) {
     SCOPED_TRACE(file);
     std::vector<KnownDump> dumps;
     LogCapture log;
-    EXPECT_FALSE(loadDumpList(file, &dumps));
+    EXPECT_FALSE(load(file, &dumps));
     EXPECT_TRUE(dumps.empty());
-    EXPECT_EQ(log.lines(), Lines{"Could not read the list of known dumps '" + file + "'."});
+    EXPECT_EQ(log.lines(), lines);
   }
 }
 
@@ -111,8 +148,189 @@ TEST_F(ListFiles, ExternalEntitiesAreNotFetched) {
                         "</game></datafile>");
   std::vector<KnownDump> dumps;
   LogCapture log;
-  loadDumpList(list, &dumps);
+  load(list, &dumps);
   for (const KnownDump& d : dumps) EXPECT_EQ(d.description.find("SECRET"), std::string::npos);
+}
+
+// A Logiqx list of one game holding `rom`, after `prolog` (declarations,
+// comments) and with `more` inside the game.
+std::string datafile(const std::string& prolog, const std::string& description,
+                     const std::string& more = "") {
+  return "<?xml version=\"1.0\"?>\n" + prolog + "<datafile><game name=\"g\"><description>" +
+         description + "</description>" + more +
+         "<rom name=\"r\" size=\"1\" crc=\"00000001\"/></game></datafile>\n";
+}
+
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// `count` attributes a0="v" a1="v" ...
+std::string manyAttributes(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += " a" + std::to_string(i) + "=\"v\"";
+  return out;
+}
+
+// Lists no real list resembles, each refused at once with the reason, the
+// library silent on stderr, and nothing of them kept.
+TEST_F(ListFiles, HostileListsAreRefused) {
+  int writer = -1;
+  const std::string declares =
+      "Reason: it declares entities or attribute defaults of its own, as no list of known "
+      "dumps does.";
+  const std::string attributes =
+      "Reason: an element has more than 64 attributes, more than any list of known dumps.";
+  struct Case {
+    const char* what;
+    std::function<std::string()> make;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"FIFO with a writer that never ends",
+       [&] {
+         const std::string path = scratch_.path("list.fifo");
+         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+         writer = open(path.c_str(), O_RDWR);
+         return path;
+       },
+       "Reason: it is a FIFO, not a regular file."},
+      {"directory", [&] { return scratch_.dir(); },
+       "Reason: it is a directory, not a regular file."},
+      {"larger than any list",
+       [&] {
+         const std::string path = write("huge.xml", datafile("", "Huge"));
+         EXPECT_EQ(truncate(path.c_str(), MAX_DUMP_LIST_BYTES + 1), 0);
+         return path;
+       },
+       "Reason: it is larger than 64 MiB, more than any list of known dumps."},
+      {"entity referenced again and again",
+       [&] {
+         return write("bomb.xml", datafile("<!DOCTYPE datafile [<!ENTITY e \"" +
+                                               repeated("x", 1000) + "\">]>\n",
+                                           repeated("&e;", 1000)));
+       },
+       declares},
+      {"attribute defaults",
+       [&] {
+         return write("defaults.xml",
+                      datafile("<!DOCTYPE datafile [<!ATTLIST rom extra CDATA \"x\">]>\n", "D"));
+       },
+       declares},
+      {"element with 1000 attributes",
+       [&] {
+         return write("attributes.xml",
+                      datafile("", "A", "<rom name=\"s\"" + manyAttributes(1000) + "/>"));
+       },
+       attributes},
+      {"65 attributes after a comment holding a quote",
+       [&] {
+         return write("quoted.xml",
+                      datafile("<!-- don't -->\n", "A", "<rom" + manyAttributes(65) + "/>"));
+       },
+       attributes},
+      {"UTF-16",
+       [&] {
+         const std::string text = datafile("", "U");
+         Bytes bytes = {0xFF, 0xFE};
+         for (char c : text) bytes.insert(bytes.end(), {static_cast<unsigned char>(c), 0});
+         writeFile(scratch_.path("utf16.xml"), bytes);
+         return scratch_.path("utf16.xml");
+       },
+       "Reason: it is in an encoding other than UTF-8, ASCII or ISO-8859; lists of known "
+       "dumps are not."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = c.make();
+    std::vector<KnownDump> dumps;
+    LogCapture log;
+    testing::internal::CaptureStderr();
+    const bool loaded = loadBounded(path, &dumps, [&] {
+      if (writer >= 0) close(writer);
+      writer = -1;
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(dumps.empty());
+    EXPECT_EQ(log.lines(),
+              (Lines{"Could not read the list of known dumps '" + path + "'.", c.reason}));
+  }
+}
+
+// What looks like markup inside comments, CDATA, quoted values and a
+// declaration of elements counts for no attributes; ISO-8859-1 is read too.
+TEST_F(ListFiles, ListsOfEveryLegalShapeLoad) {
+  const std::string equals = repeated("a='b' ", 70);
+  const std::string tricky =
+      datafile("<!DOCTYPE datafile SYSTEM \"x[1].dtd\" [\n<!-- " + equals +
+                   " -->\n<!ELEMENT datafile ANY>\n"
+                   "<?pi " +
+                   equals + "?>]>\n<!-- <a " + equals + "> ' -->\n",
+               "Tricky<![CDATA[ <a " + equals + "> ]]>",
+               "<rom name=\"q\" size=\"2\" crc=\"00000002\" note=\"> " + equals + "\"/>");
+  const std::string latin1 =
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<datafile><game name=\"Caf\xE9\">"
+      "<rom name=\"r\" size=\"1\" crc=\"00000001\"/></game></datafile>\n";
+  std::vector<KnownDump> dumps;
+  LogCapture log;
+  ASSERT_TRUE(load(write("tricky.xml", tricky), &dumps));
+  ASSERT_TRUE(load(write("latin1.xml", latin1), &dumps));
+  EXPECT_EQ(log.lines(), Lines{});
+  ASSERT_EQ(dumps.size(), 3u);
+  EXPECT_EQ(dumps[0].description, "Tricky <a " + equals + "> ");
+  EXPECT_EQ(dumps[0].crc32, 2u);
+  EXPECT_EQ(dumps[2].description, "Caf\xC3\xA9");
+}
+
+// Control characters in a name would act on the terminal or split the log
+// line: they are shown as \uXXXX.
+TEST_F(ListFiles, ControlCharactersInNamesAreEscaped) {
+  std::vector<KnownDump> dumps;
+  LogCapture log;
+  ASSERT_TRUE(load(write("c1.xml", datafile("", "A\xC2\x9B"
+                                                "31mB\tC\x7F"
+                                                "D\xC2\xA0")),
+                   &dumps));
+  ASSERT_EQ(dumps.size(), 1u);
+  EXPECT_EQ(dumps[0].description, "A\\u009B31mB\\u0009C\\u007FD\xC2\xA0");
+}
+
+// The library's messages come into the log, a few per list.
+TEST_F(ListFiles, LibraryMessagesAreLoggedAndBounded) {
+  const std::string path = write("ns.xml", datafile("", "N", repeated("<x:y/>", 1000)));
+  std::vector<KnownDump> dumps;
+  LogCapture log;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(load(path, &dumps));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  const std::string message =
+      "List of known dumps '" + path + "', line 2: Namespace prefix x on y is not defined";
+  EXPECT_EQ(log.lines(),
+            (Lines{message, message, message, message, message,
+                   "List of known dumps '" + path + "': 995 more messages left out."}));
+  EXPECT_EQ(dumps.size(), 1u);
+}
+
+// Ctrl-C reaches a list being read, between its pieces, and nothing is judged.
+TEST_F(ListFiles, AStopEndsTheReading) {
+  std::string entries;
+  for (int i = 0; i < 2000; ++i)
+    entries += software("Game " + std::to_string(i), "", 1, "00000001", "");
+  const std::string big = write("big.xml", softwareList(entries));
+  ASSERT_GT(readFile(big).size(), 3u * 65536);
+  for (long stopAt : {1, 2}) {
+    SCOPED_TRACE(stopAt);
+    ScriptedFrontend fe;
+    fe.stopAtTest(stopAt);
+    std::vector<KnownDump> dumps;
+    LogCapture log;
+    EXPECT_FALSE(loadKnownDumps(fe, {big}, &dumps));
+    EXPECT_TRUE(dumps.empty());
+    EXPECT_EQ(log.lines(), Lines{"Known dumps: stopped while reading the lists; no verdict."});
+  }
 }
 
 TEST_F(ListFiles, ShippedListsAreFoundBesideTheBuiltProgram) {
@@ -122,7 +340,10 @@ TEST_F(ListFiles, ShippedListsAreFoundBesideTheBuiltProgram) {
   const std::vector<std::string> userLists = {
       write("a.xml", softwareList(software("A", "", 1, "00000001", "")))};
   LogCapture log;
-  EXPECT_EQ(loadKnownDumps(userLists).size(), 1u);
+  ScriptedFrontend fe;
+  std::vector<KnownDump> dumps;
+  EXPECT_TRUE(loadKnownDumps(fe, userLists, &dumps));
+  EXPECT_EQ(dumps.size(), 1u);
 }
 
 // The image of a 4 Mbit game NEOP0007 whose save block holds a save.
@@ -176,7 +397,7 @@ TEST_F(ListFiles, VerdictOnAnImage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<KnownDump> dumps;
-    ASSERT_TRUE(loadDumpList(write("list.xml", softwareList(c.entries)), &dumps));
+    ASSERT_TRUE(load(write("list.xml", softwareList(c.entries)), &dumps));
     LogCapture log;
     EXPECT_EQ(identifyImage(played, gameSaveRanges(played.size()), dumps), c.verdict);
     EXPECT_EQ(log.lines(), c.lines);

@@ -1,0 +1,94 @@
+#include "ops/xml_tag_scan.h"
+
+bool StartTagScanner::feed(const char* bytes, std::size_t length) {
+  for (std::size_t i = 0; i < length && !tooMany_; ++i) step(bytes[i]);
+  return !tooMany_;
+}
+
+void StartTagScanner::step(char c) {
+  // Where a comment, processing instruction or declaration ends.
+  const State resume = inSubset_ ? State::Subset : State::Text;
+  switch (state_) {
+    case State::Text:
+      if (c == '<') state_ = State::Open;
+      break;
+    case State::Subset:
+      if (c == '<') state_ = State::Open;
+      if (c == ']') {
+        inSubset_ = false;
+        state_ = State::Decl;
+      }
+      break;
+    case State::Open:
+      if (c == '!') {
+        state_ = State::Bang;
+      } else if (c == '?') {
+        state_ = State::Pi;
+        run_ = 0;
+      } else if (c == '/') {
+        state_ = State::EndTag;
+      } else {
+        state_ = State::Tag;
+        attributes_ = 0;
+        step(c);
+      }
+      break;
+    case State::Bang:
+      if (c == '-') {
+        state_ = State::BangDash;
+      } else if (c == '[' && !inSubset_) {
+        state_ = State::CData;
+        run_ = 0;
+      } else {
+        state_ = State::Decl;
+        step(c);
+      }
+      break;
+    case State::BangDash:
+      state_ = c == '-' ? State::Comment : State::Decl;
+      run_ = 0;
+      break;
+    case State::Comment:
+      if (c == '>' && run_ >= 2) state_ = resume;
+      run_ = c == '-' ? run_ + 1 : 0;
+      break;
+    case State::CData:
+      if (c == '>' && run_ >= 2) state_ = State::Text;
+      run_ = c == ']' ? run_ + 1 : 0;
+      break;
+    case State::Pi:
+      if (c == '>' && run_ >= 1) state_ = resume;
+      run_ = c == '?' ? 1 : 0;
+      break;
+    case State::EndTag:
+      if (c == '>') state_ = State::Text;
+      break;
+    case State::Tag:
+      if (c == '"' || c == '\'') {
+        quote_ = c;
+        state_ = State::TagQuote;
+      } else if (c == '=') {
+        tooMany_ = ++attributes_ > max_;
+      } else if (c == '>') {
+        state_ = State::Text;
+      }
+      break;
+    case State::TagQuote:
+      if (c == quote_) state_ = State::Tag;
+      break;
+    case State::Decl:
+      if (c == '"' || c == '\'') {
+        quote_ = c;
+        state_ = State::DeclQuote;
+      } else if (c == '[' && !inSubset_) {
+        inSubset_ = true;
+        state_ = State::Subset;
+      } else if (c == '>') {
+        state_ = resume;
+      }
+      break;
+    case State::DeclQuote:
+      if (c == quote_) state_ = State::Decl;
+      break;
+  }
+}
