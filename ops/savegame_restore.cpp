@@ -422,7 +422,7 @@ WriteEnd writeBlocks(Run& run, const SaveGame& save) {
 void reportUnfinished(WriteEnd outcome, bool changed) {
   if (outcome == WriteEnd::Cancelled) {
     printWindow("Writing a save-game cancelled.");
-    if (changed) printWindow("The save data on the cartridge are incomplete.");
+    printWindow(changed ? "The save data on the cartridge are incomplete." : "Nothing was erased.");
   } else if (changed) {
     printWindow("Writing a save-game failed: the save data on the cartridge are incomplete.");
   } else {

@@ -297,7 +297,8 @@ TEST_F(SaveGameRestore, CancelStopsBetweenRequests) {
     Lines expected = with(opening(), {"Writing a save-game", "Writing a save-game cancelled."});
     EXPECT_FALSE(restoreSaveGame(fe));
     // Once a block was erased the old save is gone and the new one not all there.
-    if (c.erases > 0) expected.push_back("The save data on the cartridge are incomplete.");
+    expected.push_back(c.erases > 0 ? "The save data on the cartridge are incomplete."
+                                    : "Nothing was erased.");
     EXPECT_EQ(log.lines(), expected);
     EXPECT_EQ(requests().size(), c.requests);
     EXPECT_EQ(erases().size(), c.erases);
