@@ -1,5 +1,7 @@
 #include "ops/cart_read.h"
 
+#include <algorithm>
+
 #include "link/chip_address.h"
 #include "link/log.h"
 #include "link/transfers.h"
@@ -30,4 +32,17 @@ bool readCart(Frontend& fe, unsigned int from, unsigned int to, const TakeReques
     if (offset >= to) return true;
     if (!fe.progressShown()) return false;
   }
+}
+
+bool requestMatches(const unsigned char* want, unsigned int from, unsigned int to,
+                    unsigned int offset, const unsigned char* bytes) {
+  const unsigned int start = std::max(from, offset);
+  const unsigned int end = std::min(to, offset + ROM_READ_BYTES);
+  if (start >= end) return true;
+  const unsigned char* read = bytes + (start - offset);
+  const auto diff = std::mismatch(read, read + (end - start), want + (start - from));
+  if (diff.first == read + (end - start)) return true;
+  printWindow("Read back differs at address 0x%06X: file 0x%02X, cartridge 0x%02X.",
+              start + static_cast<unsigned int>(diff.first - read), *diff.second, *diff.first);
+  return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Reading a stretch of the cartridge in the largest read requests, under the
-// progress window: what Backup ROM copies and Flash ROM reads back.
+// progress window: what Backup ROM copies and Flash ROM and Write Savegame
+// read back and compare.
 #include <functional>
 
 #include "ops/frontend.h"
@@ -15,3 +16,9 @@ using TakeRequest = std::function<bool(unsigned int offset, const unsigned char*
 // every request was read and taken; false after a transfer failure (logged),
 // a refusal of `take`, or when the user cancelled before the end.
 bool readCart(Frontend& fe, unsigned int from, unsigned int to, const TakeRequest& take);
+
+// Compares the bytes of a request read from ROM offset `offset` with `want`,
+// which holds ROM offsets `from` to `to`, where the two overlap. False at the
+// first byte that differs, after the line naming its address and both bytes.
+bool requestMatches(const unsigned char* want, unsigned int from, unsigned int to,
+                    unsigned int offset, const unsigned char* bytes);

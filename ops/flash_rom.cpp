@@ -85,18 +85,6 @@ Stretch writtenStretch(unsigned int writeLength) {
   return {from, std::max(from, to)};
 }
 
-// False at the first byte that differs, which it names.
-bool compareRequest(const unsigned char* rom, unsigned int to, unsigned int offset,
-                    const unsigned char* bytes) {
-  const unsigned int len = std::min(ROM_READ_BYTES, to - offset);
-  const unsigned char* want = rom + offset;
-  const auto diff = std::mismatch(bytes, bytes + len, want);
-  if (diff.first == bytes + len) return true;
-  printWindow("Read back differs at address 0x%06X: file 0x%02X, cartridge 0x%02X.",
-              offset + static_cast<unsigned int>(diff.first - bytes), *diff.second, *diff.first);
-  return false;
-}
-
 enum class ReadBack {
   Equal,           // the cartridge holds the file's first writeLength bytes
   ChipEqual,       // Write Processing skipped a chip; the chip written holds its part
@@ -114,7 +102,7 @@ ReadBack readBackFlash(Frontend& fe, const unsigned char* rom, unsigned int writ
   fe.progressSet(0, s.to - s.from);
   bool differed = false;
   const bool read = readCart(fe, s.from, s.to, [&](unsigned int offset, const unsigned char* b) {
-    differed = !compareRequest(rom, s.to, offset, b);
+    differed = !requestMatches(rom, 0, s.to, offset, b);
     return !differed;
   });
   const bool cancelled = !differed && !fe.progressShown();

@@ -22,6 +22,7 @@
 #include "link/packets.h"
 #include "link/transfers.h"
 #include "ops/cart_detection.h"
+#include "ops/cart_read.h"
 #include "ops/output_file.h"
 #include "ops/path_names.h"
 #include "ops/rom_file.h"
@@ -347,22 +348,22 @@ bool storeCopy(const std::vector<unsigned char>& bytes, std::string* path, std::
 }
 
 // Reads the flash blocks a restore of `save` erases and writes them into a new
-// file, then logs where it is. False after a line saying why no copy was made.
-// A save that erases nothing needs no copy: true, and nothing is logged.
-bool makeSafetyCopy(const SaveGame& save) {
+// file, then logs where it is and gives its path. False after a line saying
+// why no copy was made. A save that erases nothing needs no copy: true, and
+// nothing is logged.
+bool makeSafetyCopy(const SaveGame& save, std::string* path) {
   const std::vector<FlashBlock> blocks = flashBlocksToErase(save);
   if (blocks.empty()) return true;
   std::vector<unsigned char> bytes;
   if (!encodeCopy(blocks, &bytes)) return false;
   // The quiet detection of a restore leaves the name of an earlier cartridge.
-  std::string path;
   std::string why = "the ROM name could not be read";
-  if (!readRomName() || !storeCopy(bytes, &path, &why)) {
+  if (!readRomName() || !storeCopy(bytes, path, &why)) {
     printWindow("restoreSaveGameToCart: no safety copy of the save data, so nothing is erased: %s",
                 why.c_str());
     return false;
   }
-  printWindow("Safety copy of the save data before erasing: '%s'", path.c_str());
+  printWindow("Safety copy of the save data before erasing: '%s'", path->c_str());
   return true;
 }
 
@@ -422,7 +423,7 @@ WriteEnd writeBlocks(Run& run, const SaveGame& save) {
 void reportUnfinished(WriteEnd outcome, bool changed) {
   if (outcome == WriteEnd::Cancelled) {
     printWindow("Writing a save-game cancelled.");
-    if (changed) printWindow("The save data on the cartridge are incomplete.");
+    printWindow(changed ? "The save data on the cartridge are incomplete." : "Nothing was erased.");
   } else if (changed) {
     printWindow("Writing a save-game failed: the save data on the cartridge are incomplete.");
   } else {
@@ -430,9 +431,97 @@ void reportUnfinished(WriteEnd outcome, bool changed) {
   }
 }
 
+// The read-back: every block written is read again and compared with the
+// file, so that a byte the chip reported done but did not keep fails the
+// restore before the user trusts the cartridge.
+
+// Shows the read of one block as its part of the whole read-back, since the
+// read counts from the block's own start.
+class BlockProgress : public Frontend {
+ public:
+  BlockProgress(Frontend& fe, unsigned long before, unsigned long whole)
+      : fe_(fe), before_(before), whole_(whole) {}
+  std::string chooseFile(const char* title, const char* pattern, FileMode mode,
+                         const char* preset) override {
+    return fe_.chooseFile(title, pattern, mode, preset);
+  }
+  unsigned int askNumber(const char* prompt) override { return fe_.askNumber(prompt); }
+  void progressOpen(const char* title, unsigned long totalBytes) override {
+    fe_.progressOpen(title, totalBytes);
+  }
+  void progressSet(unsigned long done, unsigned long) override {
+    fe_.progressSet(before_ + done, whole_);
+  }
+  void handleEvents() override { fe_.handleEvents(); }
+  bool progressShown() override { return fe_.progressShown(); }
+  void progressClose() override { fe_.progressClose(); }
+  bool stopRequested() override { return fe_.stopRequested(); }
+  bool showsCartAtEveryDetection() const override { return fe_.showsCartAtEveryDetection(); }
+
+ private:
+  Frontend& fe_;
+  unsigned long before_, whole_;
+};
+
+unsigned int blockEnd(const SaveBlock& b) { return static_cast<unsigned int>(b.cartAddr + b.len); }
+
+// A block's read starts at the request boundary below it. The block lies in
+// one flash block, which starts and ends on such boundaries, so no request
+// reaches past it.
+unsigned int readStart(const SaveBlock& b) {
+  return static_cast<unsigned int>(b.cartAddr - b.cartAddr % ROM_READ_BYTES);
+}
+
+unsigned long readLength(const SaveBlock& b) { return b.len == 0 ? 0 : blockEnd(b) - readStart(b); }
+
+// True when every block was read and held the file's bytes; `differed` says
+// whether a difference (logged) stopped it.
+bool readBlocksBack(Frontend& fe, const SaveGame& save, unsigned long whole, bool* differed) {
+  unsigned long before = 0;
+  for (const SaveBlock& b : save.blocks) {
+    if (readLength(b) == 0) continue;
+    BlockProgress part(fe, before, whole);
+    const auto take = [&b, differed](unsigned int offset, const unsigned char* bytes) {
+      *differed = !requestMatches(b.data, static_cast<unsigned int>(b.cartAddr), blockEnd(b),
+                                  offset, bytes);
+      return !*differed;
+    };
+    if (!readCart(part, readStart(b), blockEnd(b), take)) return false;
+    before += readLength(b);
+  }
+  return true;
+}
+
+// Reads back the `written` bytes of the save's blocks under the progress
+// window "Reading back". False after the lines saying what failed and where
+// the save data from before the restore are kept.
+bool readBackSave(Frontend& fe, const SaveGame& save, unsigned long written,
+                  const std::string& copy) {
+  unsigned long whole = 0;
+  for (const SaveBlock& b : save.blocks) whole += readLength(b);
+  if (whole == 0) return true;
+  printWindow("Reading back 0x%lX bytes to compare with the file.", written);
+  fe.progressOpen("Reading back", whole);
+  fe.progressSet(0, whole);
+  bool differed = false;
+  const bool read = readBlocksBack(fe, save, whole, &differed);
+  const bool cancelled = !differed && !fe.progressShown();
+  fe.progressClose();
+  if (read && !cancelled) return true;
+  if (differed) {
+    printWindow("Writing a save-game failed: the cartridge does not hold the file.");
+  } else {
+    printWindow(cancelled ? "Read-back cancelled: the save-game was written but not checked."
+                          : "Read-back failed: the save-game was written but not checked.");
+  }
+  printWindow("The save data from before are in the safety copy '%s'.", copy.c_str());
+  return false;
+}
+
 bool writeToCart(Frontend& fe, const SaveGame& save, unsigned char turbo) {
   // What the erases would destroy is kept first; without that copy nothing is erased.
-  if (!makeSafetyCopy(save)) {
+  std::string copy;
+  if (!makeSafetyCopy(save, &copy)) {
     reportUnfinished(WriteEnd::Failed, false);
     return false;
   }
@@ -442,15 +531,13 @@ bool writeToCart(Frontend& fe, const SaveGame& save, unsigned char turbo) {
   Run run{fe, {save, turbo}};
   const double start = monotonicSeconds();
   const WriteEnd outcome = writeBlocks(run, save);
-  if (outcome == WriteEnd::Done) {
-    printWindow("Writing a save-game done.");
-    printWindow("Wrote 0x%lX bytes in %d seconds.", run.written,
-                static_cast<int>(monotonicSeconds() - start));
-  } else {
-    reportUnfinished(outcome, anyErased(run.erase));
-  }
+  const int seconds = static_cast<int>(monotonicSeconds() - start);
+  if (outcome != WriteEnd::Done) reportUnfinished(outcome, anyErased(run.erase));
   fe.progressClose();
-  return outcome == WriteEnd::Done;
+  if (outcome != WriteEnd::Done || !readBackSave(fe, save, run.written, copy)) return false;
+  printWindow("Writing a save-game done.");
+  printWindow("Wrote 0x%lX bytes in %d seconds.", run.written, seconds);
+  return true;
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 // hold are read before the erase and written back after it. The whole file is
 // read and checked, against the file format and against the detected
 // cartridge, and the flash blocks to be erased are kept in a safety copy
-// before anything is erased.
+// before anything is erased. Once every block is written, the blocks are read
+// back and compared with the file; a difference, a cancel or a failed read
+// there fails the restore with a line naming the safety copy.
 //
 // The safety copy: the whole flash blocks the restore is about to erase, read
 // from the cartridge and kept as a save-game file in the user's data folder

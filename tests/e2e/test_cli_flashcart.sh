@@ -153,7 +153,8 @@ cli save_restore 0 $cart --rom new.ngp --dump restore.dump -- save-restore save.
   startup_lines 0x85 "$name"
   printf '%s\n' "" "Turbo Mode ON for Solvane cartridge!" ""
   safety_copy_line CLI_TEST_ROM
-  printf '%s\n' "Writing a save-game" "Writing a save-game done." "Wrote 0x10000 bytes in N seconds."
+  printf '%s\n' "Writing a save-game" "Reading back 0x10000 bytes to compare with the file." \
+    "Writing a save-game done." "Wrote 0x10000 bytes in N seconds."
 } | expect_stdout save_restore
 same_bytes "save-restore: the save block is not the file's" restore.dump $SAVE_BLOCK save.ngf 32 $SAVE_BYTES
 same_bytes "save-restore: bytes before the save block changed" restore.dump 0 new.ngp 0 $SAVE_BLOCK

@@ -118,7 +118,8 @@ cli save_restore 0 $cart --rom other.ngp --dump restore.dump -- save-restore sav
   startup_lines 0x81 "OTHER GAME  "
   printf '%s\n' "" "Turbo Mode OFF for non-Solvane cartridge!" ""
   safety_copy_line OTHER_GAME
-  printf '%s\n' "Writing a save-game" "Writing a save-game done." "Wrote 0x10000 bytes in N seconds."
+  printf '%s\n' "Writing a save-game" "Reading back 0x10000 bytes to compare with the file." \
+    "Writing a save-game done." "Wrote 0x10000 bytes in N seconds."
 } | expect_stdout save_restore
 # The safety copy holds the save block the restore replaced, in a private folder.
 copy=$(ls "$COPIES"/OTHER_GAME-*.ngf 2>/dev/null | head -n 1)
@@ -131,6 +132,22 @@ same_bytes "save-restore: the save block is not the file's" restore.dump $SAVE_B
 same_bytes "save-restore: bytes before the save block changed" restore.dump 0 other.ngp 0 $SAVE_BLOCK
 same_bytes "save-restore: bytes after the save block changed" \
   restore.dump $((SAVE_BLOCK + SAVE_BYTES)) other.ngp $((SAVE_BLOCK + SAVE_BYTES)) $ROM_BYTES
+
+# A program the chip reports done but does not keep: the read-back finds the
+# byte, names the safety copy, and the restore fails.
+lost=$((SAVE_BLOCK + 0x10))
+file_byte=$(byte_at save.ngf $((32 + 0x10)))
+[ "$file_byte" -ne 255 ] || fail "save-restore: the save's byte at $lost is erased, nothing to lose"
+cli save_restore_lost 1 $cart --rom other.ngp --fail-programs "1@$lost" -- save-restore save.ngf
+{
+  startup_lines 0x81 "OTHER GAME  "
+  printf '%s\n' "" "Turbo Mode OFF for non-Solvane cartridge!" ""
+  safety_copy_line OTHER_GAME
+  printf '%s\n' "Writing a save-game" "Reading back 0x10000 bytes to compare with the file." \
+    "$(printf 'Read back differs at address 0x%06X: file 0x%02X, cartridge 0xFF.' $lost "$file_byte")" \
+    "Writing a save-game failed: the cartridge does not hold the file." \
+    "The save data from before are in the safety copy '$COPIES/OTHER_GAME-DATE.ngf'."
+} | expect_stdout save_restore_lost
 
 cli peek 0 $cart -- peek 0x24
 { startup_lines 0x81 "$name"; echo "Byte at address 0x00000024 is 0x56 'V'"; } | expect_stdout peek

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "gui/chooser_driver.h"
 #include "gui/operation_fixture.h"
@@ -70,7 +72,11 @@ TEST_F(OperationTest, CancelStopsTheSaveGameRestore) {
   });
   press(writeSaveGame_button, restore);
   linker_->setTrace(nullptr);
-  EXPECT_EQ(newLines().back(), "Writing a save-game cancelled.");
+  // Cancel acts at the first look, before the first erase.
+  const std::vector<std::string> lines = newLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{"Writing a save-game cancelled.", "Nothing was erased."}));
   EXPECT_FALSE(logged("Writing a save-game done."));
 }
 

@@ -2,6 +2,7 @@
 // which order, and that every refusal leaves the cartridge untouched.
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -28,9 +29,15 @@ const Lines kTurboOff = {"", "Turbo Mode OFF for non-Solvane cartridge!", ""};
 const std::string kFailed =
     "Writing a save-game failed: the save data on the cartridge are incomplete.";
 
-Lines doneLines(const char* bytes) {
-  return {"Writing a save-game", "Writing a save-game done.",
-          std::string("Wrote ") + bytes + " bytes in 0 seconds."};
+std::string readingBack(const std::string& bytes) {
+  return "Reading back " + bytes + " bytes to compare with the file.";
+}
+
+// A restore that wrote bytes reads them back before it says it is done.
+Lines doneLines(const std::string& bytes) {
+  Lines lines = {"Writing a save-game"};
+  if (bytes != "0x0") lines.push_back(readingBack(bytes));
+  return with(lines, {"Writing a save-game done.", "Wrote " + bytes + " bytes in 0 seconds."});
 }
 
 // The dump with each block's data put where it belongs: a dump holds chip 1
@@ -72,17 +79,19 @@ std::unique_ptr<sim::Cartridge> bareChips(int chip0Mbit, int chip1Mbit) {
 
 class SaveGameRestore : public CartFixture {
  protected:
-  // The line naming the safety copy the next restore makes. The test's wall
-  // clock stands still, so copies made earlier in the test count on the name.
-  std::string copyLine(const std::string& romPart = "VANTERRA_DEM") const {
+  // The safety copy the next restore makes. The test's wall clock stands
+  // still, so copies made earlier in the test count on the name.
+  std::string copyPath(const std::string& romPart = "VANTERRA_DEM") const {
     std::size_t earlier = 0;
     std::error_code ignored;
     for (auto it = std::filesystem::directory_iterator(copiesDir(), ignored);
          it != std::filesystem::directory_iterator(); ++it)
       ++earlier;
     const std::string counter = earlier ? "-" + std::to_string(earlier + 1) : "";
-    return "Safety copy of the save data before erasing: '" + copiesDir() + "/" + romPart +
-           "-20270115-080000" + counter + ".ngf'";
+    return copiesDir() + "/" + romPart + "-20270115-080000" + counter + ".ngf";
+  }
+  std::string copyLine(const std::string& romPart = "VANTERRA_DEM") const {
+    return "Safety copy of the save data before erasing: '" + copyPath(romPart) + "'";
   }
   // What a restore that erases logs before "Writing a save-game".
   Lines opening(const Lines& notice = kTurboOff) const { return with(notice, {copyLine()}); }
@@ -112,9 +121,19 @@ TEST_F(SaveGameRestore, TwoBootBlocksAreEachErasedThenWritten) {
   EXPECT_EQ(cart().chip(0)->erasesOfBlock(32), 1);
   EXPECT_EQ(cart().chip(0)->erasesOfBlock(33), 1);
   EXPECT_EQ(cart().chip(0)->counters().blockErases, 2);
-  EXPECT_EQ(fe.progressTitles(), Lines{"Writing a save-game"});
-  EXPECT_EQ(fe.fractions(), (std::vector<float>{0.0f, 0.5f, 1.0f}));
+  EXPECT_EQ(fe.progressTitles(), (Lines{"Writing a save-game", "Reading back"}));
+  // The read-back's bar runs one request behind, over both blocks.
+  EXPECT_EQ(fe.fractions(), (std::vector<float>{0.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0.5f}));
   EXPECT_FALSE(fe.progressOpenNow());
+  // Each block is read back once it and every other block were written.
+  const std::vector<Request> reads = recorder.only(OP_READ64XN);
+  ASSERT_GE(reads.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Request& r = reads[reads.size() - 2 + i];
+    EXPECT_EQ(r.offset, 0x1F8000 + 0x2000 * i);
+    EXPECT_EQ(r.count, 128u);
+  }
+  EXPECT_EQ(recorder.all().back().opcode, OP_READ64XN);
   ASSERT_EQ(fe.fileQuestions().size(), 1u);
   EXPECT_EQ(fe.fileQuestions()[0].title, "Select save-game file");
   EXPECT_EQ(fe.fileQuestions()[0].pattern, "*.{ngf}");
@@ -147,6 +166,7 @@ TEST_F(SaveGameRestore, TopBlocksOfBothEightMbitChipsAreErasedOnceEach) {
 TEST_F(SaveGameRestore, NoBlocksOpensAndClosesTheProgressWindow) {
   insertPreset("official-16m");
   restoreAndCheck({}, with(kTurboOff, doneLines("0x0")));
+  // Nothing written, nothing to read back.
   EXPECT_EQ(fe.progressTitles(), Lines{"Writing a save-game"});
   EXPECT_FALSE(fe.progressOpenNow());
   EXPECT_TRUE(erases().empty());
@@ -192,10 +212,10 @@ TEST_F(SaveGameRestore, TheLastRequestOfAnUnevenBlockIsPaddedWithErasedBytes) {
     insertPreset("official-16m");
     std::vector<Block> blocks = {{0x3F8000, savetest::pattern(0x30, 1)}};
     if (!last) blocks.push_back({0x3FA000, savetest::pattern(0x20, 2)});
-    restoreAndCheck(
-        blocks, with(opening(),
-                     {"Writing a save-game", "mod 32 problem..", "Writing a save-game done.",
-                      last ? "Wrote 0x30 bytes in 0 seconds." : "Wrote 0x50 bytes in 0 seconds."}));
+    const std::string bytes = last ? "0x30" : "0x50";
+    restoreAndCheck(blocks, with(opening(), {"Writing a save-game", "mod 32 problem..",
+                                             readingBack(bytes), "Writing a save-game done.",
+                                             "Wrote " + bytes + " bytes in 0 seconds."}));
     // The block's own second request comes after the kept bytes went back.
     const std::vector<Request> sent = requests();
     const Request* second = nullptr;
@@ -297,7 +317,8 @@ TEST_F(SaveGameRestore, CancelStopsBetweenRequests) {
     Lines expected = with(opening(), {"Writing a save-game", "Writing a save-game cancelled."});
     EXPECT_FALSE(restoreSaveGame(fe));
     // Once a block was erased the old save is gone and the new one not all there.
-    if (c.erases > 0) expected.push_back("The save data on the cartridge are incomplete.");
+    expected.push_back(c.erases > 0 ? "The save data on the cartridge are incomplete."
+                                    : "Nothing was erased.");
     EXPECT_EQ(log.lines(), expected);
     EXPECT_EQ(requests().size(), c.requests);
     EXPECT_EQ(erases().size(), c.erases);
@@ -562,6 +583,95 @@ TEST_F(SaveGameRestore, AFailedWriteRequestStopsAtOnce) {
                                       kFailed}));
   EXPECT_EQ(requests().size(), 11u);
   EXPECT_EQ(erases().size(), 1u);
+}
+
+// A program the chip reports done but does not keep: the read-back names the
+// byte and the safety copy, and the restore does not say it is done.
+struct LostByteCase {
+  const char* what;
+  unsigned long lost;  // cartridge address
+};
+
+TEST_F(SaveGameRestore, ReadBackFindsAByteTheChipDidNotKeep) {
+  const LostByteCase cases[] = {
+      {"first byte of a block", 0x1F8000},
+      {"last byte of a block", 0x1F9FFF},
+      {"a later block", 0x1FA123},
+      {"a block of chip 1", 0x3E4567},
+  };
+  for (const LostByteCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::PresetOptions options;
+    options.failPrograms = 1;
+    options.failFrom = static_cast<unsigned int>(c.lost);
+    insertPreset("official-2x16m", options);
+    // Whole flash blocks: no kept bytes are programmed in front of the save's.
+    std::vector<Block> blocks = {{0x3F8000, savetest::pattern(0x2000, 1)},
+                                 {0x3FA000, savetest::pattern(0x2000, 2)},
+                                 {0x9E0000, savetest::pattern(0x10000, 3)}};
+    for (Block& b : blocks) {
+      const unsigned long start = b.addr >= 0x800000 ? b.addr - 0x600000 : b.addr - 0x200000;
+      // A byte an erased cell (0xFF) cannot pass for.
+      if (c.lost >= start && c.lost < start + b.data.size()) b.data[c.lost - start] = 0x5A;
+    }
+    Bytes expected = applied(dump(), blocks);
+    expected[c.lost] = 0xFF;
+    offerFile("in.ngf", savetest::saveFile(blocks));
+    const Lines first = opening();
+    const std::string copy = copyPath();
+    EXPECT_FALSE(restoreSaveGame(fe));
+    char differs[80];
+    std::snprintf(differs, sizeof differs,
+                  "Read back differs at address 0x%06lX: file 0x5A, cartridge 0xFF.", c.lost);
+    EXPECT_EQ(log.lines(),
+              with(first, {"Writing a save-game", readingBack("0x14000"), differs,
+                           "Writing a save-game failed: the cartridge does not hold the file.",
+                           "The save data from before are in the safety copy '" + copy + "'."}));
+    EXPECT_EQ(cart().chip(c.lost >> 21)->counters().silentFailures, 1);
+    EXPECT_TRUE(sameBytes(dump(), expected));
+    EXPECT_FALSE(fe.progressOpenNow());
+  }
+}
+
+// A read-back that does not end says the save was written but not checked.
+struct UncheckedCase {
+  const char* what;
+  std::function<void()> spoil;
+  std::string line;
+};
+
+TEST_F(SaveGameRestore, AReadBackThatDoesNotEndIsNoSuccess) {
+  const UncheckedCase cases[] = {
+      {"cancelled", [this] { fe.cancelAtEventRound(2, 1); },
+       "Read-back cancelled: the save-game was written but not checked."},
+      {"a failed read",
+       [this] {
+         fe.onProgressOpen = [this](const std::string& title) {
+           if (title == "Reading back")
+             linker().addFault({sim::FaultKind::ShortReply, OP_READ64XN, 1, 1, 10, 0});
+         };
+       },
+       "Read-back failed: the save-game was written but not checked."},
+  };
+  for (const UncheckedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    insertPreset("official-16m");
+    fe = ScriptedFrontend();
+    c.spoil();
+    const std::vector<Block> blocks = {{0x3F8000, savetest::pattern(0x2000, 1)},
+                                       {0x3FA000, savetest::pattern(0x2000, 2)}};
+    offerFile("in.ngf", savetest::saveFile(blocks));
+    const std::string copy = copyPath();
+    const Bytes expected = applied(dump(), blocks);
+    EXPECT_FALSE(restoreSaveGame(fe));
+    const Lines all = log.lines();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(Lines(all.end() - 2, all.end()),
+              (Lines{c.line, "The save data from before are in the safety copy '" + copy + "'."}));
+    EXPECT_FALSE(log.contains("Writing a save-game done."));
+    EXPECT_TRUE(sameBytes(dump(), expected));  // written all the same
+    EXPECT_FALSE(fe.progressOpenNow());
+  }
 }
 
 // Back up, overwrite the save with another file, restore the backup: the

@@ -146,8 +146,9 @@ bool claimsSuccess(Op op, const std::string& line) {
 // may add to those of a run that went well. Any other new line would show a
 // value made from a failed read ("ManufID = 0x00", "Unprotected", a byte).
 bool namesFailure(const std::string& line) {
-  for (const char* word : {"fail", "Fail", "abort", "LIBUSB", "disconnected", "no longer connected",
-                           "incomplete", "Wut?!", "Not able", "could not"})
+  for (const char* word :
+       {"fail", "Fail", "abort", "LIBUSB", "disconnected", "no longer connected", "incomplete",
+        "Wut?!", "Not able", "could not", "did not", "safety copy '"})
     if (line.find(word) != std::string::npos) return true;
   return line.empty() || line.rfind("Compared ", 0) == 0;
 }
@@ -384,7 +385,10 @@ TEST_F(UnplugSweep, EveryOperationFailsCleanlyWhereverTheCableIsPulled) {
           if (changed) {
             EXPECT_EQ(copies.size(), 1u) << log;
             EXPECT_TRUE(anyLineHas(out.lines, "Safety copy of the save data before erasing"));
-            EXPECT_TRUE(anyLineHas(out.lines, "incomplete")) << log;
+            // Written whole, the save may still not have been read back.
+            EXPECT_TRUE(anyLineHas(out.lines, "incomplete") ||
+                        anyLineHas(out.lines, "written but not checked"))
+                << log;
           }
           if (anyLineHas(out.lines, "nothing on the cartridge was changed")) {
             EXPECT_FALSE(changed) << log;
