@@ -59,12 +59,25 @@ bool eraseAndWait(Frontend& fe, bool chip0, bool chip1) {
   return !chip1 || awaitErase(fe, 1);
 }
 
-// False, after "Not able to erase chip %d!", when a chip did not finish.
+// The last point at which a cancel costs the cartridge nothing. A cancel
+// asked for earlier (the terminal's Ctrl-C during detection) is seen here too.
+bool cancelledBeforeErase(Frontend& fe) {
+  fe.handleEvents();
+  if (fe.progressShown()) return false;
+  printWindow("");
+  printWindow("Flashing cancelled before the erase. Nothing was erased.");
+  printWindow("");
+  return true;
+}
+
+// False, after "Not able to erase chip %d!", when a chip did not finish, or
+// after a cancel before the erase.
 bool eraseForFlash(Frontend& fe, unsigned int writeLength) {
   fe.progressOpen("Erasing Cartridge", 0);
   fe.progressSet(0, ERASE_SWEEP_STEPS);
-  // Cancel is not looked at here: an erase once started cannot be stopped.
-  const bool erased = eraseAndWait(fe, skipChip != 0, writeLength > CHIP_SPAN && skipChip != 1);
+  // Once sent, an erase cannot be stopped: the polls do not look at Cancel.
+  const bool erased = !cancelledBeforeErase(fe) &&
+                      eraseAndWait(fe, skipChip != 0, writeLength > CHIP_SPAN && skipChip != 1);
   fe.progressClose();
   return erased;
 }

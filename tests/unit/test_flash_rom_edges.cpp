@@ -316,10 +316,11 @@ TEST_F(FlashRomTest, ChipThatNeverFinishesErasingIsGivenUp) {
   EXPECT_LT(g_fakeNow, 700.0);
 }
 
-// Cancel cannot stop an erase: the write phase follows regardless.
+// Cancel cannot stop an erase once sent: the write phase follows regardless.
+// (Round 1 is the test before the erase; round 2 the first poll.)
 TEST_F(FlashRomTest, CancelDuringTheEraseIsIgnored) {
   plug("flash-4m");
-  fe.cancelAtEventRound(1, 0);
+  fe.cancelAtEventRound(2, 0);
   const Bytes image = makeImage(0x10000, 4);
   EXPECT_TRUE(flashImage(image)) << logText();
   EXPECT_EQ(cart().dump(), expectedFlash(image, cart().romSize()));
