@@ -186,7 +186,8 @@ constexpr const char* USAGE_TAIL =
     "verify exits 0 only when the cartridge equals FILE, 3 when only the unprotected\n"
     "(save) blocks of a cartridge with protected blocks differ, 1 on any other\n"
     "difference (on a flash cartridge every difference counts), a FILE larger than\n"
-    "the cartridge, failure or cancel;\n"
+    "the cartridge, failure or cancel; flash exits 1 for a FILE larger than the\n"
+    "cartridge, whose first part it writes;\n"
     "identify: 0 only when FILE is a known dump, played or not.\n";
 
 // The usage's list of commands, from the table of operations: the command

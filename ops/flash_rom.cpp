@@ -59,12 +59,25 @@ bool eraseAndWait(Frontend& fe, bool chip0, bool chip1) {
   return !chip1 || awaitErase(fe, 1);
 }
 
-// False, after "Not able to erase chip %d!", when a chip did not finish.
+// The last point at which a cancel costs the cartridge nothing. A cancel
+// asked for earlier (the terminal's Ctrl-C during detection) is seen here too.
+bool cancelledBeforeErase(Frontend& fe) {
+  fe.handleEvents();
+  if (fe.progressShown()) return false;
+  printWindow("");
+  printWindow("Flashing cancelled before the erase. Nothing was erased.");
+  printWindow("");
+  return true;
+}
+
+// False, after "Not able to erase chip %d!", when a chip did not finish, or
+// after a cancel before the erase.
 bool eraseForFlash(Frontend& fe, unsigned int writeLength) {
   fe.progressOpen("Erasing Cartridge", 0);
   fe.progressSet(0, ERASE_SWEEP_STEPS);
-  // Cancel is not looked at here: an erase once started cannot be stopped.
-  const bool erased = eraseAndWait(fe, skipChip != 0, writeLength > CHIP_SPAN && skipChip != 1);
+  // Once sent, an erase cannot be stopped: the polls do not look at Cancel.
+  const bool erased = !cancelledBeforeErase(fe) &&
+                      eraseAndWait(fe, skipChip != 0, writeLength > CHIP_SPAN && skipChip != 1);
   fe.progressClose();
   return erased;
 }
@@ -90,7 +103,11 @@ enum class ReadBack {
   ChipEqual,       // Write Processing skipped a chip; the chip written holds its part
   NothingWritten,  // Write Processing skipped every chip the file reached
   Failed,          // a difference, a cancel or a failed read, logged
+  NotReadBack,     // the user chose not to read back
 };
+
+constexpr const char* NOT_READ_BACK =
+    "Not read back: the cartridge was not compared with the file.";
 
 // Reads back ROM offsets 0 to `writeLength` of the chips this run wrote and
 // compares them with `rom`, under the progress window "Reading back".
@@ -175,17 +192,29 @@ bool writePhase(Frontend& fe, FlashRun& run, WriteMode mode, const char* path, s
   return written;
 }
 
+// A file larger than the cartridge: its first part went on, and the
+// cartridge is not the file, so the run is no success.
+bool reportCartSmaller(const FlashRun& run, unsigned int romSize, bool readBack) {
+  if (!readBack) printWindow("%s", NOT_READ_BACK);
+  const Stretch s = writtenStretch(run.writeLength);
+  const unsigned int left = romSize - run.writeLength;
+  const std::string rest =
+      left == 1 ? "the last byte of the file was not written"
+                : "the last " + std::to_string(left) + " bytes of the file were not written";
+  printWindow("%s %u bytes; %s: the cartridge is smaller.",
+              readBack ? "Wrote and checked" : "Wrote", s.to - s.from, rest.c_str());
+  return false;
+}
+
 // Done only once what was written reads back as the file, unless the user
-// chose not to read back.
-bool readBackPhase(Frontend& fe, const FlashRun& run, bool readBack) {
-  if (!readBack) {
-    printWindow("Flashing done.");
-    printWindow("Not read back: the cartridge was not compared with the file.");
-    return true;
-  }
-  const ReadBack result = readBackFlash(fe, run.rom, run.writeLength);
+// chose not to read back, and the file was written whole.
+bool readBackPhase(Frontend& fe, const FlashRun& run, bool readBack, unsigned int romSize) {
+  const ReadBack result =
+      readBack ? readBackFlash(fe, run.rom, run.writeLength) : ReadBack::NotReadBack;
   if (result == ReadBack::Failed) return false;
+  if (romSize > run.writeLength) return reportCartSmaller(run, romSize, readBack);
   printWindow("Flashing done.");
+  if (result == ReadBack::NotReadBack) printWindow("%s", NOT_READ_BACK);
   if (result == ReadBack::Equal) printWindow("The cartridge now equals the file.");
   if (result == ReadBack::ChipEqual)
     printWindow("The chip written now equals its part of the file.");
@@ -231,7 +260,7 @@ bool flashFile(Frontend& fe, std::FILE* file, const char* path, bool readBack) {
   }
   if (!eraseForFlash(fe, writeLength)) return false;
   FlashRun run(fe, rom.data(), writeLength, turbo);
-  return writePhase(fe, run, mode, path, start) && readBackPhase(fe, run, readBack);
+  return writePhase(fe, run, mode, path, start) && readBackPhase(fe, run, readBack, romSize);
 }
 
 }  // namespace

@@ -62,7 +62,9 @@ End compareRequest(Walk& w, unsigned char chip, unsigned char block, unsigned ch
   const std::size_t got = std::fread(w.fileBuf, 1, len, w.file);
   if (got < len) {
     printWindow("End of file reached at addr 0x%06X", static_cast<unsigned int>(w.offset + got));
-    printWindow("No differences found, but cart was larger than file");
+    printWindow(w.unprotectedDiffered
+                    ? "Differences found in unprotected blocks; the cart was larger than the file"
+                    : "No differences found, but cart was larger than file");
     return End::Stopped;
   }
   if (!read_64xN_bytes(w.cartBuf, w.offset & CHIP_OFFSET_MASK, chip, packets)) {

@@ -94,6 +94,23 @@ cli forced 0 $cart --dump forced.dump -- --force flash bare.ngp
 expect_line forced "Flashing done."
 cmp -s forced.dump bare.ngp || fail "forced: the cartridge does not hold the file"
 
+# A file one byte longer than the cartridge: the cartridge takes its first
+# 524288 bytes, but the run fails and says what was left out.
+cp new.ngp longer.ngp
+printf 'Z' >>longer.ngp
+cli longer 1 $cart --dump longer.dump -- flash longer.ngp
+{
+  linker_lines
+  rom_header_lines "$name"
+  sum_lines longer.ngp
+  cart_info_lines 0x85 "$generated"
+  printf '%s\n' "Warning! ROM size of 524289 bytes is" "larger than the flash size of 524288 bytes." \
+    "" "Turbo Mode ON for Solvane cartridge!" "" "Flashing 'longer.ngp'" \
+    "Wrote 524288 bytes in N seconds" "Reading back 524288 bytes to compare with the file." \
+    "Wrote and checked 524288 bytes; the last byte of the file was not written: the cartridge is smaller."
+} | expect_stdout longer
+cmp -s longer.dump new.ngp || fail "longer: the cartridge does not hold the file's first part"
+
 cli backup 0 $cart --rom new.ngp -- backup copy.ngp
 {
   startup_lines 0x85 "$name"

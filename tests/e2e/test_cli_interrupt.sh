@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Ctrl-C (SIGINT, twice) in the middle of a backup, a flash run, a save-game
-# backup and a save-game restore: the operation stops at its next cancel test
+# backup and a save-game restore, and Ctrl-C or SIGTERM while a flash run
+# detects the cartridge: the operation stops at its next cancel test
 # as with the Cancel button, its clean-up runs, the exchange under way is
 # finished and the linker closed.
 source "$(dirname "$0")/cli_common.sh"
 
-# interrupted NAME STATUS READY_TEST [LAUNCHER OPTIONS...] -- [CLI ARGS...]
+# [SIGNAL=TERM] interrupted NAME STATUS READY_TEST [LAUNCHER OPTIONS...] -- [CLI ARGS...]
 # Starts the run, waits (60 s at most) until READY_TEST succeeds, then sends
-# SIGINT twice to the launcher, which hands it to the CLI.
+# SIGINT (or SIGNAL) twice to the launcher, which hands it to the CLI.
 interrupted() {
-  local name=$1 expected=$2 ready=$3
+  local name=$1 expected=$2 ready=$3 signal=${SIGNAL:-INT}
   shift 3
   local launcher=()
   while [ "$1" != "--" ]; do
@@ -24,9 +25,9 @@ interrupted() {
     sleep 0.1
   done
   $ready || fail "$name: never got ready"
-  kill -INT "$pid"
+  kill -"$signal" "$pid"
   sleep 0.05
-  kill -INT "$pid" 2>/dev/null
+  kill -"$signal" "$pid" 2>/dev/null
   wait "$pid"
   local status=$?
   [ "$status" -eq "$expected" ] || fail "$name: exit status $status, expected $expected"
@@ -73,6 +74,27 @@ expect_no_line flash "Flashing done."
 tail -n 3 flash.trace | head -n 1 | grep -Eq '^IN  64 08 ' ||
   fail "flash: the close came before the last request's reply: $(tail -n 3 flash.trace | cut -c1-30)"
 closed_with_led flash flash.trace
+
+# Stopped while the cartridge is being detected (20 ms a packet makes that
+# take seconds): the cancel is seen before the erase, and the cartridge keeps
+# every byte.
+make_rom old.ngp "OLD CART ROM"
+detecting() { grep -qF "SHA-1 of 'new.ngp'" "$1.out"; }
+for signal in INT TERM; do
+  name=detect_$signal
+  SIGNAL=$signal interrupted "$name" 1 "detecting $name" --cart flash-4m --rom old.ngp \
+    --packet-delay 20000 --trace "$name.trace" --dump "$name.dump" -- flash new.ngp
+  {
+    linker_lines
+    rom_header_lines "CLI TEST ROM"
+    sum_lines new.ngp
+    cart_info_lines 0x85 "OLD CART ROM"
+    printf '%s\n' "" "Turbo Mode ON for Solvane cartridge!" "" \
+      "" "Flashing cancelled before the erase. Nothing was erased." ""
+  } | expect_stdout "$name"
+  cmp -s "$name.dump" old.ngp || fail "$name: the cartridge changed"
+  closed_with_led "$name" "$name.trace"
+done
 
 # Save-game backup over an older file: stopped inside its one 64 KiB block,
 # it leaves the older file as it was and no file of its own.

@@ -25,6 +25,9 @@ struct SizeCase {
   std::vector<std::string> sizeLines;  // between detection and the Turbo notice
   bool erase0, erase1;
   unsigned int written;
+  // How a file larger than the cartridge ends: a failure that says what is
+  // missing. Null: done, the cartridge equal to the file.
+  const char* shortCartLine;
 };
 
 class FlashSizes : public FlashRomTest, public ::testing::WithParamInterface<SizeCase> {};
@@ -35,7 +38,14 @@ TEST_P(FlashSizes, WriteLengthAndErasedChips) {
   const Bytes before = cart().dump();
   const Bytes image = makeImage(c.romSize, c.romSize);
 
-  ASSERT_TRUE(flashImage(image)) << logText();
+  EXPECT_EQ(flashImage(image), c.shortCartLine == nullptr) << logText();
+  if (c.shortCartLine) {
+    EXPECT_EQ(log.lines().back(), c.shortCartLine);
+    EXPECT_FALSE(logged("Flashing done."));
+    EXPECT_FALSE(logged("The cartridge now equals the file."));
+  } else {
+    EXPECT_EQ(lastLines(2), doneLines());
+  }
   std::vector<std::string> expected = {std::to_string(cart().romSize() / MBIT) +
                                        "mbit cart detected."};
   const auto detected = std::find(log.lines().begin(), log.lines().end(), expected[0]);
@@ -59,46 +69,86 @@ TEST_P(FlashSizes, WriteLengthAndErasedChips) {
 }
 
 const SizeCase kSizes[] = {
-    {"equal_two_chips", "flash-2x16m", 2 * CHIP_SPAN, {}, true, true, 2 * CHIP_SPAN},
+    {"equal_two_chips", "flash-2x16m", 2 * CHIP_SPAN, {}, true, true, 2 * CHIP_SPAN, nullptr},
     {"smaller",
      "flash-2x16m",
      0x100000,
      {"ROM size of 1048576 bytes is", "smaller than the flash size of 4194304 bytes."},
      true,
      false,
-     0x100000},
+     0x100000,
+     nullptr},
     {"exactly_chip0",
      "flash-2x16m",
      CHIP_SPAN,
      {"ROM size of 2097152 bytes is", "smaller than the flash size of 4194304 bytes."},
      true,
      false,
-     CHIP_SPAN},
+     CHIP_SPAN,
+     nullptr},
     {"one_byte_into_chip1",
      "flash-2x16m",
      CHIP_SPAN + 1,
      {"ROM size of 2097153 bytes is", "smaller than the flash size of 4194304 bytes."},
      true,
      true,
-     CHIP_SPAN + 1},
-    {"larger",
+     CHIP_SPAN + 1,
+     nullptr},
+    {"larger_by_a_chip",
      "flash-16m",
      2 * CHIP_SPAN,
      {"Warning! ROM size of 4194304 bytes is", "larger than the flash size of 2097152 bytes."},
      true,
      false,
-     CHIP_SPAN},
+     CHIP_SPAN,
+     "Wrote and checked 2097152 bytes; the last 2097152 bytes of the file were not written: "
+     "the cartridge is smaller."},
     {"larger_small_chip",
      "flash-4m",
      0x80000 + 0x2345,
      {"Warning! ROM size of 533317 bytes is", "larger than the flash size of 524288 bytes."},
      true,
      false,
-     0x80000},
+     0x80000,
+     "Wrote and checked 524288 bytes; the last 9029 bytes of the file were not written: "
+     "the cartridge is smaller."},
+    {"larger_by_one_byte",
+     "flash-4m",
+     0x80000 + 1,
+     {"Warning! ROM size of 524289 bytes is", "larger than the flash size of 524288 bytes."},
+     true,
+     false,
+     0x80000,
+     "Wrote and checked 524288 bytes; the last byte of the file was not written: "
+     "the cartridge is smaller."},
+    {"larger_two_chips_by_one_byte",
+     "flash-2x16m",
+     2 * CHIP_SPAN + 1,
+     {"Warning! ROM size of 4194305 bytes is", "larger than the flash size of 4194304 bytes."},
+     true,
+     true,
+     2 * CHIP_SPAN,
+     "Wrote and checked 4194304 bytes; the last byte of the file was not written: "
+     "the cartridge is smaller."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FlashSizes, ::testing::ValuesIn(kSizes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Without the read-back, the line says what was written and no more.
+TEST_F(FlashRomTest, LargerFileWithoutReadBackFails) {
+  plug("flash-4m");
+  flashOptions.readBack = false;
+  const Bytes image = makeImage(0x80000 + 0x100, 9);
+  EXPECT_FALSE(flashImage(image));
+  EXPECT_EQ(lastLines(2),
+            (std::vector<std::string>{
+                "Not read back: the cartridge was not compared with the file.",
+                "Wrote 524288 bytes; the last 256 bytes of the file were not written: the "
+                "cartridge is smaller."}));
+  EXPECT_FALSE(logged("Flashing done."));
+  EXPECT_EQ(cart().dump(), expectedFlash(image, cart().romSize()));
+}
 
 // The erase command itself: both chips at once past 0x200000, chip 0 alone
 // up to it.
@@ -316,10 +366,11 @@ TEST_F(FlashRomTest, ChipThatNeverFinishesErasingIsGivenUp) {
   EXPECT_LT(g_fakeNow, 700.0);
 }
 
-// Cancel cannot stop an erase: the write phase follows regardless.
+// Cancel cannot stop an erase once sent: the write phase follows regardless.
+// (Round 1 is the test before the erase; round 2 the first poll.)
 TEST_F(FlashRomTest, CancelDuringTheEraseIsIgnored) {
   plug("flash-4m");
-  fe.cancelAtEventRound(1, 0);
+  fe.cancelAtEventRound(2, 0);
   const Bytes image = makeImage(0x10000, 4);
   EXPECT_TRUE(flashImage(image)) << logText();
   EXPECT_EQ(cart().dump(), expectedFlash(image, cart().romSize()));

@@ -75,6 +75,43 @@ const CancelCase kCancel[] = {
 INSTANTIATE_TEST_SUITE_P(Cancel, FlashCancel, ::testing::ValuesIn(kCancel),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- Cancel before the erase --------------------------------------------------
+
+struct EarlyCancelCase {
+  const char* name;
+  const char* preset;
+  unsigned int romSize;
+};
+
+class FlashCancelBeforeErase : public FlashRomTest,
+                               public ::testing::WithParamInterface<EarlyCancelCase> {};
+
+// A Cancel seen in the event round before the first erase command (where a
+// Ctrl-C during detection is first looked at) sends nothing to the cartridge.
+TEST_P(FlashCancelBeforeErase, LeavesTheCartridgeAsItWas) {
+  const EarlyCancelCase& c = GetParam();
+  plug(c.preset);
+  const Bytes before = cart().dump();
+  fe.cancelAtEventRound(1, 0);
+
+  EXPECT_FALSE(flashImage(makeImage(c.romSize, 3)));
+  EXPECT_EQ(lastLines(3), (std::vector<std::string>{
+                              "", "Flashing cancelled before the erase. Nothing was erased.", ""}));
+  EXPECT_FALSE(loggedPrefix("Flashing aborted"));
+  EXPECT_EQ(fe.progressTitles(), std::vector<std::string>{"Erasing Cartridge"});
+  EXPECT_FALSE(fe.progressOpenNow());
+  EXPECT_TRUE(requestsSince("Erasing Cartridge").empty());
+  for (int chip = 0; chip < 2 && cart().chip(chip); ++chip)
+    EXPECT_EQ(cart().chip(chip)->counters().chipErases, 0);
+  EXPECT_EQ(cart().dump(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cancel, FlashCancelBeforeErase,
+                         ::testing::Values(EarlyCancelCase{"one_chip", "flash-4m", 0x10000},
+                                           EarlyCancelCase{"both_chips", "flash-2x16m",
+                                                           2 * CHIP_SPAN}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- a fault at each kind of transfer ----------------------------------------
 
 struct FaultCase {

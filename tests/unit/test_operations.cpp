@@ -38,11 +38,11 @@ TEST_F(PhaseTotals, EveryPhaseInBytesOpensWithItsSize) {
   EXPECT_EQ(fe.progressTitles(), (Titles{"Backing up a ROM", "Verifying read"}));
   EXPECT_EQ(fe.progressTotals(), (Totals{k4Mbit, k4Mbit}));
 
-  // Larger than the cartridge.
+  // Larger than the cartridge: written as far as the cartridge goes, then failed.
   writeFile(path("large.ngp"), makeImage(k4Mbit + 0x1000, "LARGE       "));
   fe = ScriptedFrontend();
   fe.answerFile(path("large.ngp"));
-  EXPECT_TRUE(flashRom(fe));
+  EXPECT_FALSE(flashRom(fe));
   EXPECT_EQ(fe.progressTitles(),
             (Titles{"Erasing Cartridge", "Writing Cartridge", "Reading back"}));
   EXPECT_EQ(fe.progressTotals(), (Totals{0, k4Mbit, k4Mbit}));

@@ -229,6 +229,44 @@ TEST_F(VerifyRomTest, UnprotectedDifferencesAreOnlyNoted) {
   }
 }
 
+// A file that ends before the cartridge does, after a save block differed:
+// the last line does not say that nothing differed.
+TEST_F(VerifyRomTest, ShortFileAfterUnprotectedDifferencesSaysSo) {
+  const struct {
+    const char* preset;
+    unsigned int cartBytes;
+    unsigned int changed;    // a byte in a save block
+    unsigned int fileBytes;  // ends at a block's start
+    Lines lines;
+  } cases[] = {
+      {"official-16m",
+       k16Mbit,
+       0x1F8000,
+       0x1FC000,
+       {"ROM size of 2080768 bytes is", " smaller than the flash size of 2097152 bytes.",
+        "Verifying 'rom.ngp'", "End of file reached at addr 0x1FC000"}},
+      {"official-4m",
+       k4Mbit,
+       0x6FFFF,
+       0x70000,
+       {"ROM size of 458752 bytes is", " smaller than the flash size of 524288 bytes.",
+        "Verifying 'rom.ngp'", "End of file reached at addr 0x070000"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.preset);
+    std::vector<unsigned char> file = prepare(c.preset, c.cartBytes);
+    file[c.changed] = static_cast<unsigned char>(~file[c.changed]);
+    file.resize(c.fileBytes);
+    ScriptedFrontend user;
+    writeFile(path("rom.ngp"), file);
+    user.answerFile(path("rom.ngp"));
+    EXPECT_EQ(verifyRomOutcome(user), Outcome::Failed);
+    EXPECT_EQ(lines(),
+              c.lines + Lines{"Differences found in unprotected blocks; the cart was larger than "
+                              "the file"});
+  }
+}
+
 // Without a protected block the cartridge keeps no save data apart: any
 // difference is a mismatch, reported as one, and never "Verified".
 TEST_F(VerifyRomTest, FlashCartridgeDifferenceIsAMismatch) {
