@@ -53,10 +53,18 @@ struct FlashBlock {
 // once the block's erase has been sent during this restore.
 using EraseFlags = bool[2 * BLOCKS_PER_CHIP];
 
+// What an erased flash block must hold once the restore is done: the save's
+// bytes where it has them, the bytes kept from before the erase elsewhere.
+struct ErasedBlock {
+  FlashBlock fb;
+  std::vector<unsigned char> expected;
+};
+
 struct EraseRun {
   const SaveGame& save;
   unsigned char turbo;  // for the write requests that put kept bytes back
   EraseFlags erased = {};
+  std::vector<ErasedBlock> blocks;  // in the order they were erased
 };
 
 constexpr unsigned char ERASED = 0xFF;
@@ -129,13 +137,19 @@ bool awaitErased(const SaveBlock& block) {
   return false;
 }
 
-// Which bytes of the flash block the save's blocks will write.
-std::vector<bool> heldBySave(const FlashBlock& fb, const SaveGame& save) {
+// Which bytes of the flash block the save's blocks will write, and what they
+// write there (`bytes`; 0xFF where the save holds nothing).
+std::vector<bool> heldBySave(const FlashBlock& fb, const SaveGame& save,
+                             std::vector<unsigned char>* bytes) {
   std::vector<bool> held(fb.size, false);
+  bytes->assign(fb.size, ERASED);
   for (const SaveBlock& b : save.blocks) {
     const unsigned long from = std::max(b.cartAddr, fb.start);
     const unsigned long to = std::min(b.cartAddr + b.len, fb.start + fb.size);
-    for (unsigned long a = from; a < to; ++a) held[a - fb.start] = true;
+    for (unsigned long a = from; a < to; ++a) {
+      held[a - fb.start] = true;
+      (*bytes)[a - fb.start] = b.data[a - b.cartAddr];
+    }
   }
   return held;
 }
@@ -159,10 +173,14 @@ bool writeBackKept(const FlashBlock& fb, const std::vector<unsigned char>& old,
 
 // Reads what must be kept, erases, and writes it back once the erase is done.
 bool eraseKeeping(const SaveBlock& block, const FlashBlock& fb, EraseRun& run, bool& flag) {
-  const std::vector<bool> held = heldBySave(fb, run.save);
+  std::vector<unsigned char> expected;
+  const std::vector<bool> held = heldBySave(fb, run.save, &expected);
   const bool keepsBytes = std::find(held.begin(), held.end(), false) != held.end();
   std::vector<unsigned char> old;
   if (keepsBytes && !readFlashBlock(fb, &old)) return false;
+  for (std::size_t i = 0; i < old.size(); ++i)
+    if (!held[i]) expected[i] = old[i];
+  run.blocks.push_back({fb, expected});
   // Set before the command: once it may have reached the chip, the old save is gone.
   flag = true;
   if (!flashBlockErase(block.chipOffset, block.chip)) {
@@ -463,48 +481,42 @@ class BlockProgress : public Frontend {
   unsigned long before_, whole_;
 };
 
-unsigned int blockEnd(const SaveBlock& b) { return static_cast<unsigned int>(b.cartAddr + b.len); }
-
-// A block's read starts at the request boundary below it. The block lies in
-// one flash block, which starts and ends on such boundaries, so no request
-// reaches past it.
-unsigned int readStart(const SaveBlock& b) {
-  return static_cast<unsigned int>(b.cartAddr - b.cartAddr % ROM_READ_BYTES);
+unsigned int blockStart(const ErasedBlock& b) { return static_cast<unsigned int>(b.fb.start); }
+unsigned int blockEnd(const ErasedBlock& b) {
+  return static_cast<unsigned int>(b.fb.start + b.fb.size);
 }
 
-unsigned long readLength(const SaveBlock& b) { return b.len == 0 ? 0 : blockEnd(b) - readStart(b); }
-
-// True when every block was read and held the file's bytes; `differed` says
+// True when every block was read and held what it should; `differed` says
 // whether a difference (logged) stopped it.
-bool readBlocksBack(Frontend& fe, const SaveGame& save, unsigned long whole, bool* differed) {
+bool readBlocksBack(Frontend& fe, const std::vector<ErasedBlock>& blocks, unsigned long whole,
+                    bool* differed) {
   unsigned long before = 0;
-  for (const SaveBlock& b : save.blocks) {
-    if (readLength(b) == 0) continue;
+  for (const ErasedBlock& b : blocks) {
     BlockProgress part(fe, before, whole);
     const auto take = [&b, differed](unsigned int offset, const unsigned char* bytes) {
-      *differed = !requestMatches(b.data, static_cast<unsigned int>(b.cartAddr), blockEnd(b),
-                                  offset, bytes);
+      *differed = !requestMatches(b.expected.data(), blockStart(b), blockEnd(b), offset, bytes);
       return !*differed;
     };
-    if (!readCart(part, readStart(b), blockEnd(b), take)) return false;
-    before += readLength(b);
+    if (!readCart(part, blockStart(b), blockEnd(b), take)) return false;
+    before += b.fb.size;
   }
   return true;
 }
 
-// Reads back the `written` bytes of the save's blocks under the progress
-// window "Reading back". False after the lines saying what failed and where
-// the save data from before the restore are kept.
-bool readBackSave(Frontend& fe, const SaveGame& save, unsigned long written,
-                  const std::string& copy) {
+// Reads back every flash block the restore erased, under the progress window
+// "Reading back": the save's bytes and the bytes kept around them alike, since
+// a kept byte the chip lost is save data lost all the same. False after the
+// lines saying what failed and where the save data from before the restore
+// are kept.
+bool readBackSave(Frontend& fe, const std::vector<ErasedBlock>& blocks, const std::string& copy) {
   unsigned long whole = 0;
-  for (const SaveBlock& b : save.blocks) whole += readLength(b);
+  for (const ErasedBlock& b : blocks) whole += b.fb.size;
   if (whole == 0) return true;
-  printWindow("Reading back 0x%lX bytes to compare with the file.", written);
+  printWindow("Reading back 0x%lX bytes to compare with the file.", whole);
   fe.progressOpen("Reading back", whole);
   fe.progressSet(0, whole);
   bool differed = false;
-  const bool read = readBlocksBack(fe, save, whole, &differed);
+  const bool read = readBlocksBack(fe, blocks, whole, &differed);
   const bool cancelled = !differed && !fe.progressShown();
   fe.progressClose();
   if (read && !cancelled) return true;
@@ -528,13 +540,13 @@ bool writeToCart(Frontend& fe, const SaveGame& save, unsigned char turbo) {
   printWindow("Writing a save-game");
   fe.progressOpen("Writing a save-game", 0);
   fe.progressSet(0, save.blocks.size());
-  Run run{fe, {save, turbo}};
+  Run run{fe, {save, turbo, {}, {}}};
   const double start = monotonicSeconds();
   const WriteEnd outcome = writeBlocks(run, save);
   const int seconds = static_cast<int>(monotonicSeconds() - start);
   if (outcome != WriteEnd::Done) reportUnfinished(outcome, anyErased(run.erase));
   fe.progressClose();
-  if (outcome != WriteEnd::Done || !readBackSave(fe, save, run.written, copy)) return false;
+  if (outcome != WriteEnd::Done || !readBackSave(fe, run.erase.blocks, copy)) return false;
   printWindow("Writing a save-game done.");
   printWindow("Wrote 0x%lX bytes in %d seconds.", run.written, seconds);
   return true;

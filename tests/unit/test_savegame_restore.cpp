@@ -213,8 +213,10 @@ TEST_F(SaveGameRestore, TheLastRequestOfAnUnevenBlockIsPaddedWithErasedBytes) {
     std::vector<Block> blocks = {{0x3F8000, savetest::pattern(0x30, 1)}};
     if (!last) blocks.push_back({0x3FA000, savetest::pattern(0x20, 2)});
     const std::string bytes = last ? "0x30" : "0x50";
+    // The read-back covers the whole flash blocks erased, kept bytes and all.
+    const std::string read = last ? "0x2000" : "0x4000";
     restoreAndCheck(blocks, with(opening(), {"Writing a save-game", "mod 32 problem..",
-                                             readingBack(bytes), "Writing a save-game done.",
+                                             readingBack(read), "Writing a save-game done.",
                                              "Wrote " + bytes + " bytes in 0 seconds."}));
     // The block's own second request comes after the kept bytes went back.
     const std::vector<Request> sent = requests();
@@ -631,6 +633,33 @@ TEST_F(SaveGameRestore, ReadBackFindsAByteTheChipDidNotKeep) {
     EXPECT_TRUE(sameBytes(dump(), expected));
     EXPECT_FALSE(fe.progressOpenNow());
   }
+}
+
+// A byte kept from before the erase is save data too: when the chip loses it
+// while it is written back, the read-back finds it.
+TEST_F(SaveGameRestore, ReadBackFindsAKeptByteTheChipDidNotKeep) {
+  sim::PresetOptions options;
+  options.failPrograms = 1;
+  options.failFrom = 0x1F8000;  // the flash block's first byte, kept around the save
+  insertPreset("official-16m", options);
+  Bytes expected = dump();
+  const unsigned char kept = expected[0x1F8000];
+  ASSERT_NE(kept, 0xFF);  // a byte an erased cell cannot pass for
+  const std::vector<Block> blocks = {{0x3F8110, savetest::pattern(0x100, 2)}};
+  expected = applied(expected, blocks);
+  expected[0x1F8000] = 0xFF;
+  offerFile("in.ngf", savetest::saveFile(blocks));
+  const Lines first = opening();
+  const std::string copy = copyPath();
+  EXPECT_FALSE(restoreSaveGame(fe));
+  char differs[80];
+  std::snprintf(differs, sizeof differs,
+                "Read back differs at address 0x1F8000: file 0x%02X, cartridge 0xFF.", kept);
+  EXPECT_EQ(log.lines(),
+            with(first, {"Writing a save-game", readingBack("0x2000"), differs,
+                         "Writing a save-game failed: the cartridge does not hold the file.",
+                         "The save data from before are in the safety copy '" + copy + "'."}));
+  EXPECT_TRUE(sameBytes(dump(), expected));
 }
 
 // A read-back that does not end says the save was written but not checked.
