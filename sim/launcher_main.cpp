@@ -37,7 +37,9 @@ int runOnVirtualBus(sim::Linker* linker, const std::vector<std::string>& command
   } catch (const std::exception& e) {
     return complain(kFailure, e.what());
   }
-  return status < 0 ? complain(kCannotRun, error) : status;
+  if (status < 0) return complain(kCannotRun, error);
+  if (!error.empty()) complain(status, error);  // a signal ended the command
+  return status;
 }
 
 int launch(const sim::LauncherOptions& o) {

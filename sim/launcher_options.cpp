@@ -159,7 +159,8 @@ std::string launcherUsage(const std::vector<std::string>& presets) {
          "\n"
          "\n"
          "Exit status: the command's; 2 for bad usage; 1 when the launcher itself\n"
-         "fails (virtual bus, trace or dump file); 127 when COMMAND cannot be run.\n";
+         "fails (virtual bus, trace or dump file); 127 when COMMAND cannot be run;\n"
+         "128+N, with a line on stderr naming the signal, when signal N ended it.\n";
 }
 
 }  // namespace sim
