@@ -31,13 +31,14 @@ expect_line() {  # NAME LINE: the exact (non-empty) line occurs in NAME's output
 }
 
 run help 0 "$sim" --help
-for option in --firmware --no-linker --unplug-after --trace --cart --rom --protect --unprotect \
+for option in --firmware --no-linker --unplug-after --late-reply --trace --cart --rom --protect --unprotect \
     --dump --help official-4m flash-2x16m flash-warning none; do
   grep -q -- "$option" "$work/help.out" || fail "help does not list $option"
 done
 
 run bad_option 2 "$sim" --bogus -- true
 run bad_firmware 2 "$sim" --firmware 13 -- true
+run bad_late_reply 2 "$sim" --late-reply 0 -- true
 run bad_cart 2 "$sim" --cart nosuch -- true
 run no_command 2 "$sim" --no-linker
 run no_linker_true 0 "$sim" --no-linker -- true
