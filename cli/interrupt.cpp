@@ -4,8 +4,12 @@
 
 namespace {
 volatile sig_atomic_t g_interrupted = 0;
+volatile sig_atomic_t g_hungUp = 0;
 
-void onInterrupt(int) { g_interrupted = 1; }
+void onInterrupt(int signal) {
+  g_interrupted = 1;
+  if (signal == SIGHUP) g_hungUp = 1;
+}
 }  // namespace
 
 void installInterruptHandlers() {
@@ -15,7 +19,10 @@ void installInterruptHandlers() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
 }
 
 bool interruptRequested() { return g_interrupted != 0; }
+
+bool hangUpArrived() { return g_hungUp != 0; }

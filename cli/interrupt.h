@@ -3,9 +3,11 @@
 // the running operation reads it at its own cancel tests, so it never stops
 // halfway through an exchange with the linker.
 
-// SIGINT and SIGTERM raise the flag (every time, so a second Ctrl-C does not
-// kill the program either); SIGPIPE is ignored, so a closed stdout cannot end
-// the run mid-operation.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) raise the flag (every
+// time, so a second Ctrl-C does not kill the program either); SIGPIPE is
+// ignored, so a closed stdout cannot end the run mid-operation.
 void installInterruptHandlers();
 
 bool interruptRequested();
+// A SIGHUP came: the run ends with the status a hang-up gives.
+bool hangUpArrived();

@@ -65,7 +65,8 @@ int runCli(const std::vector<std::string>& argv) {
   logToStdout(bar.get());
   TerminalFrontend fe(args.file, args.numbers, bar.get());
   // Identifying a file needs no linker.
-  return operation(args.command).cart == CartUse::None
-             ? runCommand(args.command, fe, operationOptions(args))
-             : runOnLinker(args, fe);
+  const int status = operation(args.command).cart == CartUse::None
+                         ? runCommand(args.command, fe, operationOptions(args))
+                         : runOnLinker(args, fe);
+  return hangUpArrived() ? EXIT_HANG_UP : status;
 }

@@ -22,6 +22,8 @@ constexpr auto kReplyWaitLimit = std::chrono::milliseconds(TRANSFER_TIMEOUT_MS +
 constexpr auto kCancelWaitLimit = std::chrono::milliseconds(1000);
 
 bool g_stale = false;
+// The last failed exchange's reply timed out: it may still come, late.
+bool g_replyLate = false;
 bool g_gone = false;
 bool g_goneReported = false;
 
@@ -45,12 +47,18 @@ int transfer(unsigned char endpoint, unsigned char* bytes, int length, int* move
   return noteGone(libusb_bulk_transfer(devh, endpoint, bytes, length, moved, timeout));
 }
 
+// After a time-out the first read waits a whole transfer time-out more, so
+// that a reply the linker sends late is taken off here rather than read as
+// the next request's.
 void drain() {
   g_stale = false;
+  unsigned int timeout = g_replyLate ? TRANSFER_TIMEOUT_MS : kDrainTimeoutMs;
+  g_replyLate = false;
   for (int i = 0; i < kDrainTransfers; ++i) {
     int got = 0;
-    transfer(ENDPOINT_BULK_IN, g_drainBuf, sizeof g_drainBuf, &got, kDrainTimeoutMs);
+    transfer(ENDPOINT_BULK_IN, g_drainBuf, sizeof g_drainBuf, &got, timeout);
     if (got == 0) return;
+    timeout = kDrainTimeoutMs;
   }
 }
 
@@ -139,6 +147,7 @@ Exchanged exchangeTransfers(const unsigned char* request, int requestLength, uns
     }
   }
   if (x.result() < 0 || x.received < replyLength) g_stale = true;
+  if (x.receiveResult == LIBUSB_ERROR_TIMEOUT) g_replyLate = true;
   return x;
 }
 
@@ -168,6 +177,7 @@ void reportTransferError(int code) {
 
 void resetLinkState() {
   g_stale = false;
+  g_replyLate = false;
   g_gone = false;
   g_goneReported = false;
 }

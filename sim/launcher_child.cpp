@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 extern char** environ;
 
@@ -53,14 +54,20 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return out;
 }
 
-int waitFor(pid_t pid) {
+// The command's status; a signal's end is also told in *ending, as a shell
+// tells it.
+int waitFor(pid_t pid, const std::string& name, std::string* ending) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return 1;
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return 1;
+  if (!WIFSIGNALED(status)) return 1;
+  const int signal = WTERMSIG(status);
+  const char* abbrev = sigabbrev_np(signal);
+  *ending = name + " was ended by signal " + std::to_string(signal) + " (SIG" +
+            (abbrev ? abbrev : "?") + ": " + strsignal(signal) + ")";
+  return 128 + signal;
 }
 
 }  // namespace
@@ -118,7 +125,7 @@ int runChild(const std::vector<std::string>& command, std::string* error) {
   }
   g_child = pid;
   if (g_pending) kill(pid, g_pending);  // it came while the command was starting
-  const int status = waitFor(pid);
+  const int status = waitFor(pid, command[0], error);
   g_child = 0;
   return status;
 }

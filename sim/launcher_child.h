@@ -14,8 +14,9 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& enviro
 void forwardTerminationSignals();
 
 // Runs the command with childEnvironment(current environment) and waits for
-// it. Returns its exit status, 128+N when signal N ended it, or -1 with the
-// reason in *error when it could not be started.
+// it. Returns its exit status; 128+N when signal N ended it, with a line
+// naming the signal in *error; or -1 with the reason in *error when it could
+// not be started.
 int runChild(const std::vector<std::string>& command, std::string* error);
 
 }  // namespace sim

@@ -20,6 +20,9 @@ namespace {
 constexpr int kUsage = 2;
 constexpr int kFailure = 1;
 constexpr int kCannotRun = 127;
+// Past the program's 2000 ms transfer time-out, by enough that its next
+// exchange has begun when the reply comes.
+constexpr std::chrono::milliseconds kLateReplyDelay(2500);
 
 int complain(int status, const std::string& message) {
   std::fprintf(stderr, "vanterra-sim: %s\n", message.c_str());
@@ -37,7 +40,9 @@ int runOnVirtualBus(sim::Linker* linker, const std::vector<std::string>& command
   } catch (const std::exception& e) {
     return complain(kFailure, e.what());
   }
-  return status < 0 ? complain(kCannotRun, error) : status;
+  if (status < 0) return complain(kCannotRun, error);
+  if (!error.empty()) complain(status, error);  // a signal ended the command
+  return status;
 }
 
 int launch(const sim::LauncherOptions& o) {
@@ -54,6 +59,7 @@ int launch(const sim::LauncherOptions& o) {
   sim::Linker linker(*cart);
   linker.setFirmware(o.firmwareMajor, o.firmwareMinor);
   if (o.unplugAfter >= 0) linker.unplugAfter(o.unplugAfter);
+  if (o.lateReply >= 1) linker.lateReply(o.lateReply, kLateReplyDelay);
   sim::PacketTrace trace;
   if (!o.tracePath.empty() && !trace.open(o.tracePath, &error)) return complain(kFailure, error);
   if (!o.tracePath.empty() || o.packetDelayUs > 0) {

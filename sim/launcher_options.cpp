@@ -56,8 +56,8 @@ const TextOption kTextOptions[] = {
 };
 
 bool takesValue(const std::string& name) {
-  if (name == "--firmware" || name == "--unplug-after" || name == "--packet-delay" ||
-      name == "--fail-programs")
+  if (name == "--firmware" || name == "--unplug-after" || name == "--late-reply" ||
+      name == "--packet-delay" || name == "--fail-programs")
     return true;
   for (const TextOption& t : kTextOptions) {
     if (name == t.name) return true;
@@ -69,6 +69,9 @@ bool takesValue(const std::string& name) {
 bool applyValue(const std::string& name, const std::string& value, LauncherOptions* o) {
   if (name == "--firmware") return parseFirmware(value, o);
   if (name == "--unplug-after") return parseNumber(value, 1L << 40, &o->unplugAfter);
+  if (name == "--late-reply") {
+    return parseNumber(value, 1L << 40, &o->lateReply) && o->lateReply >= 1;
+  }
   if (name == "--packet-delay") return parseNumber(value, 1000000, &o->packetDelayUs);
   if (name == "--fail-programs") return parseFailPrograms(value, o);
   if (value.empty()) return false;
@@ -141,6 +144,9 @@ std::string launcherUsage(const std::vector<std::string>& presets) {
          "  --firmware MAJOR.MINOR  firmware version the linker reports (default 0.13)\n"
          "  --no-linker             no linker on the bus\n"
          "  --unplug-after N        the linker leaves the bus after N packets (either way)\n"
+         "  --late-reply N          the reply to the N-th command packet (from 1; a flash\n"
+         "                          write's data packets do not count) comes 2500 ms\n"
+         "                          after the command, past the program's time-out\n"
          "  --packet-delay US       the linker takes US microseconds over each packet\n"
          "                          (at most 1000000), so a run can be caught under way\n"
          "  --trace FILE            write every packet to FILE, one line each:\n"
@@ -159,7 +165,8 @@ std::string launcherUsage(const std::vector<std::string>& presets) {
          "\n"
          "\n"
          "Exit status: the command's; 2 for bad usage; 1 when the launcher itself\n"
-         "fails (virtual bus, trace or dump file); 127 when COMMAND cannot be run.\n";
+         "fails (virtual bus, trace or dump file); 127 when COMMAND cannot be run;\n"
+         "128+N, with a line on stderr naming the signal, when signal N ended it.\n";
 }
 
 }  // namespace sim

@@ -11,6 +11,7 @@ struct LauncherOptions {
   unsigned char firmwareMinor = 13;
   bool noLinker = false;
   long unplugAfter = -1;   // packets, either way; -1: never
+  long lateReply = -1;     // command packet (from 1) answered late; -1: none
   long packetDelayUs = 0;  // the linker's time per packet, for catching a run under way
   std::string tracePath;
   std::string cart = "flash-2x16m";

@@ -51,6 +51,19 @@ void Linker::unplugNow() {
 
 bool Linker::unplugged() const { return gone_; }
 
+void Linker::lateReply(long command, std::chrono::milliseconds delay) {
+  lateCommand_ = command;
+  lateDelay_ = delay;
+}
+
+int Linker::pendingReplies() const {
+  if (!replyDue()) return 0;
+  return static_cast<int>(replies_.size());
+}
+
+// Replies leave in order: a late one holds back those behind it.
+bool Linker::replyDue() const { return replies_.empty() || replies_.front().due <= Clock::now(); }
+
 void Linker::setTrace(TraceFn trace) { trace_ = std::move(trace); }
 
 long Linker::commands(int opcode) const { return opcodeCounts_[opcode & 0xFF]; }
@@ -95,12 +108,12 @@ void Linker::takePacket(const unsigned char* data, int len) {
 Linker::In Linker::hostIn(unsigned char* data, int capacity, int* len) {
   *len = 0;
   if (gone_) return In::Gone;
-  if (replies_.empty()) {  // the host polls in vain: time passes all the same
+  if (replies_.empty() || !replyDue()) {  // the host polls in vain: time passes all the same
     countPacket();
     afterPacket();
     return In::Waiting;
   }
-  while (!replies_.empty()) {
+  while (!replies_.empty() && replyDue()) {
     const Packet& reply = replies_.front();
     if (reply.len > capacity - *len) return In::Overflow;
     if (!countPacket()) return In::Gone;
@@ -125,11 +138,16 @@ void Linker::usbReset() {
 
 void Linker::command(const unsigned char* packet) {
   ++opcodeCounts_[packet[0]];
+  ++commandCount_;
+  commandTime_ = Clock::now();
   current_ = strike(packet[0]);
   std::size_t before = replies_.size();
   dispatch(packet);
   // A flash-write-64xN answers only after its data packets.
-  if (!collecting_) applyFault(before);
+  if (!collecting_) {
+    applyFault(before);
+    holdIfLate(before);
+  }
 }
 
 void Linker::dispatch(const unsigned char* packet) {
@@ -219,6 +237,7 @@ void Linker::finishFlashWrite64xN() {
   build_flash_write64xN_reply(reply.bytes, static_cast<unsigned char>(completed_));
   if (programmer_.failed()) build_reply_fail(reply.bytes);
   applyFault(before);
+  holdIfLate(before);
 }
 
 void Linker::blinkLed(const unsigned char* packet) {
@@ -242,7 +261,15 @@ Linker::Packet& Linker::queueReply() {
   Packet& reply = replies_.back();
   std::memset(reply.bytes, 0, sizeof reply.bytes);
   reply.len = PACKET_SIZE;
+  reply.due = Clock::time_point::min();
   return reply;
+}
+
+void Linker::holdIfLate(std::size_t firstReply) {
+  if (commandCount_ != lateCommand_) return;
+  for (std::size_t i = firstReply; i < replies_.size(); ++i) {
+    replies_[i].due = commandTime_ + lateDelay_;
+  }
 }
 
 Linker::Strike Linker::strike(int opcode) {

@@ -8,6 +8,7 @@
 // Transfers carry any number of 64-byte packets, as bulk endpoints do: an OUT
 // transfer is taken packet by packet, an IN transfer is filled from the queue
 // until it is full or a short packet ends it.
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -63,6 +64,11 @@ class Linker {
   // were doing (see FlashChip::powerLoss).
   void unplugNow();
   bool unplugged() const;
+  // The replies to the `command`-th command packet (counted from 1 since the
+  // linker started, the data packets of a flash write not among them) are
+  // held back for `delay` of real time after the command came, as a firmware
+  // that answers late; the replies queued after them wait behind them.
+  void lateReply(long command, std::chrono::milliseconds delay);
   void setTrace(TraceFn trace);
 
   // One host OUT transfer: 64-byte packets, a shorter tail as a short packet,
@@ -85,12 +91,15 @@ class Linker {
   long packets() const { return packets_; }  // as counted by unplugAfter
   long commands(int opcode) const;           // commands seen with that opcode
   int lastLedValue() const { return lastLed_; }
-  int pendingReplies() const { return static_cast<int>(replies_.size()); }
+  // Replies the host can read now (a late one counts once its time has come).
+  int pendingReplies() const;
 
  private:
+  using Clock = std::chrono::steady_clock;
   struct Packet {
     unsigned char bytes[PACKET_SIZE];
     int len;
+    Clock::time_point due;  // not readable before this
   };
   struct Strike {
     bool active = false;
@@ -116,6 +125,8 @@ class Linker {
   Packet& queueReply();
   Strike strike(int opcode);
   void applyFault(std::size_t firstReply);
+  void holdIfLate(std::size_t firstReply);
+  bool replyDue() const;
 
   CartBus& bus_;
   unsigned char major_ = 0, minor_ = 13;
@@ -128,6 +139,10 @@ class Linker {
   TraceFn trace_;
   std::deque<Packet> replies_;
   long opcodeCounts_[256] = {};
+  long commandCount_ = 0;
+  long lateCommand_ = -1;
+  std::chrono::milliseconds lateDelay_{0};
+  Clock::time_point commandTime_;  // when the command being answered came
   int lastLed_ = -1;
   // The fault drawn for the command being answered.
   Strike current_;

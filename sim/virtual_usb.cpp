@@ -3,8 +3,12 @@
 #include <sys/prctl.h>
 #include <umockdev.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,8 +55,53 @@ void addRecord(UMockdevTestbed* testbed, const std::string& record) {
   throw std::runtime_error("virtual USB: cannot add device: " + message);
 }
 
-gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer device) {
-  static_cast<UsbfsDevice*>(device)->handle(client);
+// What umockdev's worker thread reaches through the handler's signals. It
+// outlives the VirtualUsb: the worker is not joined when the testbed goes,
+// and may still take an ioctl a dead client left in its socket. Each signal
+// connection holds a share, so the gate goes with the handler.
+//
+// The gate also holds every client until its stream is closed: a client that
+// died in the middle of an ioctl keeps its stream open for good, and umockdev
+// complains on stderr when such a client is finalized, so it is kept.
+struct Gate {
+  std::mutex mutex;               // held around every call into the device
+  UsbfsDevice* device = nullptr;  // null once closed: ioctls then fail with ENODEV
+  std::vector<UMockdevIoctlClient*> clients;
+
+  ~Gate() { letGoOfClosedClients(); }
+  void letGoOfClosedClients() {
+    auto open = [](UMockdevIoctlClient* c) { return umockdev_ioctl_client_get_connected(c); };
+    auto closed = std::stable_partition(clients.begin(), clients.end(), open);
+    std::for_each(closed, clients.end(), g_object_unref);
+    clients.erase(closed, clients.end());
+  }
+};
+using GateRef = std::shared_ptr<Gate>;
+
+void releaseGate(gpointer gate, GClosure*) { delete static_cast<GateRef*>(gate); }
+
+template <typename Handler>
+void connectGate(UMockdevIoctlBase* handler, const char* signal, Handler callback,
+                 const GateRef& gate) {
+  g_signal_connect_data(handler, signal, G_CALLBACK(callback), new GateRef(gate), releaseGate,
+                        GConnectFlags(0));
+}
+
+void onClientConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
+  Gate& gate = **static_cast<GateRef*>(data);
+  std::lock_guard<std::mutex> lock(gate.mutex);
+  gate.letGoOfClosedClients();
+  gate.clients.push_back(static_cast<UMockdevIoctlClient*>(g_object_ref(client)));
+}
+
+gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
+  Gate& gate = **static_cast<GateRef*>(data);
+  std::lock_guard<std::mutex> lock(gate.mutex);
+  if (gate.device) {
+    gate.device->handle(client);
+  } else {
+    umockdev_ioctl_client_complete(client, -1, ENODEV);
+  }
   return TRUE;
 }
 
@@ -63,11 +112,20 @@ struct VirtualUsb::Impl {
   UMockdevIoctlBase* handler = nullptr;
   std::mutex linkerMutex;
   std::unique_ptr<UsbfsDevice> device;
+  GateRef gate = std::make_shared<Gate>();
 
   ~Impl() {
+    closeGate();
+    device.reset();
     if (handler) umockdev_testbed_detach_ioctl(testbed, LINKER_NODE, nullptr);
     if (testbed) g_object_unref(testbed);  // stops the worker, removes the root
     if (handler) g_object_unref(handler);
+  }
+
+  // From here on no ioctl reaches the device; one under way is let finish.
+  void closeGate() {
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    gate->device = nullptr;
   }
 
   void plugIn(Linker& linker) {
@@ -76,8 +134,10 @@ struct VirtualUsb::Impl {
       const std::string text = value ? std::to_string(value) + "\n" : "\n";
       umockdev_testbed_set_attribute(bed, LINKER_SYSPATH, "bConfigurationValue", text.c_str());
     });
+    gate->device = device.get();
     handler = umockdev_ioctl_base_new();
-    g_signal_connect(handler, "handle-ioctl", G_CALLBACK(onIoctl), device.get());
+    connectGate(handler, "handle-ioctl", onIoctl, gate);
+    connectGate(handler, "client-connected", onClientConnected, gate);
     // The handler must be in place before the node appears.
     GError* error = nullptr;
     if (!umockdev_testbed_attach_ioctl(testbed, LINKER_NODE, handler, &error)) {

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Ctrl-C (SIGINT, twice) in the middle of a backup, a flash run, a save-game
-# backup and a save-game restore, and Ctrl-C or SIGTERM while a flash run
-# detects the cartridge: the operation stops at its next cancel test
-# as with the Cancel button, its clean-up runs, the exchange under way is
-# finished and the linker closed.
+# Ctrl-C (SIGINT, twice) and a hang-up (SIGHUP: the terminal closed) in the
+# middle of a backup, a flash run, a save-game backup and a save-game restore,
+# and Ctrl-C or SIGTERM while a flash run detects the cartridge: the operation
+# stops at its next cancel test as with the Cancel button, its
+# clean-up runs, the exchange under way is finished and the linker closed. A
+# Ctrl-C ends the run with status 1, a hang-up with 129 (128 + SIGHUP).
 source "$(dirname "$0")/cli_common.sh"
 
-# [SIGNAL=TERM] interrupted NAME STATUS READY_TEST [LAUNCHER OPTIONS...] -- [CLI ARGS...]
+# interrupted NAME SIGNAL STATUS READY_TEST [LAUNCHER OPTIONS...] -- [CLI ARGS...]
 # Starts the run, waits (60 s at most) until READY_TEST succeeds, then sends
-# SIGINT (or SIGNAL) twice to the launcher, which hands it to the CLI.
+# SIGNAL twice to the launcher, which hands it to the CLI.
 interrupted() {
-  local name=$1 expected=$2 ready=$3 signal=${SIGNAL:-INT}
-  shift 3
+  local name=$1 signal=$2 expected=$3 ready=$4
+  shift 4
   local launcher=()
   while [ "$1" != "--" ]; do
     launcher+=("$1")
@@ -42,38 +43,54 @@ count_in() {
   echo "${n:-0}"
 }
 
-backup_under_way() { [ "$(count_in backup.trace 04)" -ge 3 ]; }
+# Each case below runs as NAME_SIGNAL: its READY_TEST reads $run.trace or
+# $run.out of the run under way.
+run=
+
+# backup_case SIGNAL STATUS
 # Each packet takes the linker 200 us, so that the run is still going when the
 # signal comes (a 4 Mbit backup moves 8,400 packets).
-interrupted backup 1 backup_under_way --cart official-4m --packet-delay 200 --trace backup.trace -- backup int.ngp
-{
-  startup_lines 0x81 "VANTERRA DEM"
-  printf '%s\n' "Backing up ROM to 'int.ngp'" "Backup aborted. Deleting the backup file."
-} | expect_stdout backup
-[ -z "$(ls int.ngp* 2>/dev/null)" ] || fail "backup: the partial file is still there: $(ls)"
-# The last read request got all of its 128 packets before the close.
-last_read=$(grep -nE '^OUT 64 04( [0-9A-F]{2}){63}$' backup.trace | tail -n 1 | cut -d: -f1)
-packets=$(tail -n +$((last_read + 1)) backup.trace | grep -c '^IN ')
-[ "$packets" -eq 129 ] || fail "backup: $((packets - 1)) packets after the last read request, expected 128"
-closed_with_led backup backup.trace
+backup_under_way() { [ "$(count_in "$run.trace" 04)" -ge 3 ]; }
+backup_case() {
+  run=backup_$1
+  interrupted "$run" "$1" "$2" backup_under_way --cart official-4m --packet-delay 200 \
+    --trace "$run.trace" -- backup "$run.ngp"
+  {
+    startup_lines 0x81 "VANTERRA DEM"
+    printf '%s\n' "Backing up ROM to '$run.ngp'" "Backup aborted. Deleting the backup file."
+  } | expect_stdout "$run"
+  [ -z "$(ls "$run".ngp* 2>/dev/null)" ] || fail "$run: the partial file is still there: $(ls)"
+  # The last read request got all of its 128 packets before the close.
+  local last_read packets
+  last_read=$(grep -nE '^OUT 64 04( [0-9A-F]{2}){63}$' "$run.trace" | tail -n 1 | cut -d: -f1)
+  packets=$(tail -n +$((last_read + 1)) "$run.trace" | grep -c '^IN ')
+  [ "$packets" -eq 129 ] ||
+    fail "$run: $((packets - 1)) packets after the last read request, expected 128"
+  closed_with_led "$run" "$run.trace"
+}
 
+# flash_case SIGNAL STATUS
 make_rom new.ngp "CLI TEST ROM"
-flash_under_way() { grep -qxF "Flashing 'new.ngp'" flash.out; }
-interrupted flash 1 flash_under_way --cart flash-4m --packet-delay 200 --trace flash.trace --dump flash.dump -- flash new.ngp
-{
-  linker_lines
-  rom_header_lines "CLI TEST ROM"
-  sum_lines new.ngp
-  cart_info_lines 0x85 "VANTERRA DEM"
-  printf '%s\n' "" "Turbo Mode ON for Solvane cartridge!" "" "Flashing 'new.ngp'" \
-    "Flashing aborted. Cart status unknown."
-} | expect_stdout flash
-expect_no_line flash "Flashing done."
-! cmp -s flash.dump new.ngp || fail "flash: the whole file reached the cartridge"
-# The last write request was answered before the close.
-tail -n 3 flash.trace | head -n 1 | grep -Eq '^IN  64 08 ' ||
-  fail "flash: the close came before the last request's reply: $(tail -n 3 flash.trace | cut -c1-30)"
-closed_with_led flash flash.trace
+flash_under_way() { grep -qxF "Flashing 'new.ngp'" "$run.out"; }
+flash_case() {
+  run=flash_$1
+  interrupted "$run" "$1" "$2" flash_under_way --cart flash-4m --packet-delay 200 \
+    --trace "$run.trace" --dump "$run.dump" -- flash new.ngp
+  {
+    linker_lines
+    rom_header_lines "CLI TEST ROM"
+    sum_lines new.ngp
+    cart_info_lines 0x85 "VANTERRA DEM"
+    printf '%s\n' "" "Turbo Mode ON for Solvane cartridge!" "" "Flashing 'new.ngp'" \
+      "Flashing aborted. Cart status unknown."
+  } | expect_stdout "$run"
+  expect_no_line "$run" "Flashing done."
+  ! cmp -s "$run.dump" new.ngp || fail "$run: the whole file reached the cartridge"
+  # The last write request was answered before the close.
+  tail -n 3 "$run.trace" | head -n 1 | grep -Eq '^IN  64 08 ' ||
+    fail "$run: the close came before the last request's reply: $(tail -n 3 "$run.trace" | cut -c1-30)"
+  closed_with_led "$run" "$run.trace"
+}
 
 # Stopped while the cartridge is being detected (20 ms a packet makes that
 # take seconds): the cancel is seen before the erase, and the cartridge keeps
@@ -82,7 +99,7 @@ make_rom old.ngp "OLD CART ROM"
 detecting() { grep -qF "SHA-1 of 'new.ngp'" "$1.out"; }
 for signal in INT TERM; do
   name=detect_$signal
-  SIGNAL=$signal interrupted "$name" 1 "detecting $name" --cart flash-4m --rom old.ngp \
+  interrupted "$name" "$signal" 1 "detecting $name" --cart flash-4m --rom old.ngp \
     --packet-delay 20000 --trace "$name.trace" --dump "$name.dump" -- flash new.ngp
   {
     linker_lines
@@ -96,37 +113,55 @@ for signal in INT TERM; do
   closed_with_led "$name" "$name.trace"
 done
 
+# save_backup_case SIGNAL STATUS
 # Save-game backup over an older file: stopped inside its one 64 KiB block,
 # it leaves the older file as it was and no file of its own.
-printf 'older save' >old.ngf
-save_backup_under_way() { [ "$(count_in save_backup.trace 04)" -ge 64 ]; }
-interrupted save_backup 1 save_backup_under_way --cart official-4m --trace save_backup.trace -- \
-  save-backup old.ngf
-{
-  startup_lines 0x81 "VANTERRA DEM"
-  printf '%s\n' "version=0x53 blocks=0x1 len=0x10010" "Save-game backup cancelled."
-} | expect_stdout save_backup
-[ "$(cat old.ngf)" = "older save" ] || fail "save-backup: the older file changed"
-[ -z "$(ls old.ngf.* 2>/dev/null)" ] || fail "save-backup: a temporary file stayed: $(ls)"
-reads=$(count_in save_backup.trace 04)
-[ "$reads" -lt 1024 ] || fail "save-backup: all $reads reads were made"
-closed_with_led save_backup save_backup.trace
+save_backup_under_way() { [ "$(count_in "$run.trace" 04)" -ge 64 ]; }
+save_backup_case() {
+  run=save_backup_$1
+  printf 'older save' >old.ngf
+  interrupted "$run" "$1" "$2" save_backup_under_way --cart official-4m --trace "$run.trace" -- \
+    save-backup old.ngf
+  {
+    startup_lines 0x81 "VANTERRA DEM"
+    printf '%s\n' "version=0x53 blocks=0x1 len=0x10010" "Save-game backup cancelled."
+  } | expect_stdout "$run"
+  [ "$(cat old.ngf)" = "older save" ] || fail "$run: the older file changed"
+  [ -z "$(ls old.ngf.* 2>/dev/null)" ] || fail "$run: a temporary file stayed: $(ls)"
+  local reads
+  reads=$(count_in "$run.trace" 04)
+  [ "$reads" -lt 1024 ] || fail "$run: all $reads reads were made"
+  closed_with_led "$run" "$run.trace"
+}
 
+# save_restore_case SIGNAL STATUS
 # Save-game restore stopped between two write requests: it says the save data
 # on the cartridge are incomplete.
 cli make_save 0 --cart official-4m -- save-backup full.ngf
-save_restore_under_way() { [ "$(count_in save_restore.trace 05)" -ge 64 ]; }
-interrupted save_restore 1 save_restore_under_way --cart official-4m --trace save_restore.trace -- \
-  save-restore full.ngf
-{
-  startup_lines 0x81 "VANTERRA DEM"
-  printf '%s\n' "" "Turbo Mode OFF for non-Solvane cartridge!" ""
-  safety_copy_line VANTERRA_DEM
-  printf '%s\n' "Writing a save-game" "Writing a save-game cancelled." \
-    "The save data on the cartridge are incomplete."
-} | expect_stdout save_restore
-writes=$(count_in save_restore.trace 05)
-[ "$writes" -lt 2048 ] || fail "save-restore: all $writes requests were made"
-closed_with_led save_restore save_restore.trace
+save_restore_under_way() { [ "$(count_in "$run.trace" 05)" -ge 64 ]; }
+save_restore_case() {
+  run=save_restore_$1
+  interrupted "$run" "$1" "$2" save_restore_under_way --cart official-4m --trace "$run.trace" -- \
+    save-restore full.ngf
+  {
+    startup_lines 0x81 "VANTERRA DEM"
+    printf '%s\n' "" "Turbo Mode OFF for non-Solvane cartridge!" ""
+    safety_copy_line VANTERRA_DEM
+    printf '%s\n' "Writing a save-game" "Writing a save-game cancelled." \
+      "The save data on the cartridge are incomplete."
+  } | expect_stdout "$run"
+  local writes
+  writes=$(count_in "$run.trace" 05)
+  [ "$writes" -lt 2048 ] || fail "$run: all $writes requests were made"
+  closed_with_led "$run" "$run.trace"
+}
+
+for signal_status in "INT 1" "HUP 129"; do
+  read -r signal status <<<"$signal_status"
+  backup_case "$signal" "$status"
+  flash_case "$signal" "$status"
+  save_restore_case "$signal" "$status"
+done
+save_backup_case INT 1
 
 finish

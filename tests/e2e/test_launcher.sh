@@ -31,13 +31,14 @@ expect_line() {  # NAME LINE: the exact (non-empty) line occurs in NAME's output
 }
 
 run help 0 "$sim" --help
-for option in --firmware --no-linker --unplug-after --trace --cart --rom --protect --unprotect \
+for option in --firmware --no-linker --unplug-after --late-reply --trace --cart --rom --protect --unprotect \
     --dump --help official-4m flash-2x16m flash-warning none; do
   grep -q -- "$option" "$work/help.out" || fail "help does not list $option"
 done
 
 run bad_option 2 "$sim" --bogus -- true
 run bad_firmware 2 "$sim" --firmware 13 -- true
+run bad_late_reply 2 "$sim" --late-reply 0 -- true
 run bad_cart 2 "$sim" --cart nosuch -- true
 run no_command 2 "$sim" --no-linker
 run no_linker_true 0 "$sim" --no-linker -- true
@@ -90,6 +91,31 @@ wait "$launcher"
 status=$?
 [ "$status" -eq 143 ] || fail "SIGTERM: exit status $status, expected 143"
 [ -z "$(ls -A "$TMPDIR")" ] || fail "SIGTERM: left $(ls "$TMPDIR") behind"
+
+# A command ended by a signal: the launcher survives it, every time, says so in
+# one line and exits as a shell would. The probe is ended 20 to 80 ms into
+# its six packets of 30 ms each, so the bus goes with the dead client's URBs
+# and ioctls left over.
+while read -r signal number description; do
+  for round in $(seq 20); do
+    name="killed_${signal}_$round"
+    # $$ is the probe once sh has exec'd it.
+    timeout 60 "$sim" --packet-delay 30000 -- \
+      sh -c 'sleep "$1" && kill -"$2" $$ & exec "$3" read' sh "0.0$((round % 3 * 3 + 2))" \
+      "$signal" "$probe" >/dev/null 2>"$work/$name.err"
+    status=$?
+    [ "$status" -eq $((128 + number)) ] ||
+      fail "$name: exit status $status, expected $((128 + number))"
+    line="vanterra-sim: sh was ended by signal $number (SIG$signal: $description)"
+    [ "$(cat "$work/$name.err")" = "$line" ] ||
+      fail "$name: stderr is not the one line '$line': $(head -c 300 "$work/$name.err")"
+    [ -z "$(ls -A "$TMPDIR")" ] || fail "$name: left $(ls "$TMPDIR") behind"
+  done
+done <<'EOF'
+KILL 9 Killed
+SEGV 11 Segmentation fault
+HUP 1 Hangup
+EOF
 
 [ "$failures" -eq 0 ] && echo "launcher: all checks passed"
 exit $((failures > 0))

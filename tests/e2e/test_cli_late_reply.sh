@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# A reply the linker sends after the program's time-out (--late-reply: 2.5 s
+# after its command): the exchange it belonged to fails, and the reply is taken
+# off before the next request, so no later exchange reads it as its own: no
+# made-up byte, chip code or result.
+source "$(dirname "$0")/cli_common.sh"
+
+# Command packets of a 4 Mbit official cartridge's start-up, counted from 1:
+# get-version 1, chip 0's reset and autoselect writes 2 to 7, its
+# manufacturer, device and protection reads 8 to 10, ..., the ROM name's
+# twelve reads 24 to 35; the command's own requests follow, the LED last.
+LATE_WRITE=5 LATE_MANUFACTURER=8 LATE_PEEK=36
+
+# late NAME N [CLI ARGS...]: the CLI with the reply to command packet N late.
+late() {
+  local name=$1 n=$2
+  shift 2
+  cli "$name" 1 --cart official-4m --late-reply "$n" --trace "$name.trace" -- "$@"
+  expect_line "$name" "Error: LIBUSB_ERROR_TIMEOUT"
+  # The close's LED command gets its own result, not the late reply.
+  grep -q "^build_brindle_led" "$name.out" && fail "$name: $(grep "^build_brindle_led" "$name.out")"
+  closed_with_led "$name" "$name.trace"
+}
+
+cli peek_plain 0 --cart official-4m -- peek 0x10
+byte_line=$(tail -n 1 peek_plain.out)
+[[ $byte_line == "Byte at address 0x00000010 is "* ]] || fail "peek: no byte: $byte_line"
+
+# The byte read's reply comes late: no byte is shown.
+late peek_late "$LATE_PEEK" peek 0x10
+{
+  startup_lines 0x81 "VANTERRA DEM"
+  printf '%s\n' "" "Error: LIBUSB_ERROR_TIMEOUT" "Operation timed out."
+} | expect_stdout peek_late
+
+# Detection with a late reply to an autoselect write or to the manufacturer
+# read: it fails, and shows no chip code read from another request's reply.
+for n in "$LATE_WRITE" "$LATE_MANUFACTURER"; do
+  late "info_late_$n" "$n" info
+  {
+    linker_lines
+    printf '%s\n' "" "Error: LIBUSB_ERROR_TIMEOUT" "Operation timed out." \
+      "Cart detection failed: the linker did not answer every request."
+  } | expect_stdout "info_late_$n"
+done
+
+# Runs one after another on the same linker, the first with the late reply:
+# the later ones read the right byte and cartridge.
+run_checked sequence 0 "$sim" --cart official-4m --late-reply "$LATE_PEEK" -- sh -c \
+  '"$1" peek 0x10 >first.out; [ $? -eq 1 ] || exit 9; "$1" peek 0x10 && "$1" info' sh "$cli"
+expect_line sequence "$byte_line"
+! grep -qxF "$byte_line" first.out || fail "sequence: the first run showed a byte"
+[ "$(grep -c "ManufID  = 0x98" sequence.out)" -eq 2 ] || fail "sequence: $(cat sequence.out)"
+grep -q "^build_brindle_led\|get_read_reply" first.out sequence.out && fail "sequence: a stale reply was read"
+
+finish
