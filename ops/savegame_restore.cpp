@@ -144,7 +144,7 @@ std::vector<bool> heldBySave(const FlashBlock& fb, const SaveGame& save,
   bytes->assign(fb.size, ERASED);
   for (const SaveBlock& b : save.blocks) {
     const unsigned long from = std::max(b.cartAddr, fb.start);
-    const unsigned long to = std::min(b.cartAddr + b.len, fb.start + fb.size);
+    const unsigned long to = std::min<unsigned long>(b.cartAddr + b.len, fb.start + fb.size);
     for (unsigned long a = from; a < to; ++a) {
       held[a - fb.start] = true;
       (*bytes)[a - fb.start] = b.data[a - b.cartAddr];
