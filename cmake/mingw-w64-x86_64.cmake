@@ -16,8 +16,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Checks of the compiler read this file again in the same process: they get
+# the folder too, or they would point pkg-config elsewhere.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VT_WINDOWS_DEPS)
+
 # pkg-config sees only the libraries built for Windows and mingw's zlib, and
 # names everything a static link needs.
-set(ENV{PKG_CONFIG_LIBDIR} "${VT_WINDOWS_DEPS}/lib/pkgconfig:/usr/${VT_MINGW}/lib/pkgconfig")
-set(ENV{PKG_CONFIG_PATH} "")
+if(VT_WINDOWS_DEPS)
+  set(ENV{PKG_CONFIG_LIBDIR} "${VT_WINDOWS_DEPS}/lib/pkgconfig:/usr/${VT_MINGW}/lib/pkgconfig")
+  set(ENV{PKG_CONFIG_PATH} "")
+endif()
 set(PKG_CONFIG_ARGN --static)

@@ -3,6 +3,9 @@
 # manifest (UTF-8 code page, common controls, DPI awareness) and version.
 
 add_link_options(-static -static-libgcc -static-libstdc++)
+# pkg-config's libraries are found as archives, never as a DLL's import
+# library (mingw's zlib has both).
+set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 
 # The icon, made from the PNG at build time.
 find_program(VT_CONVERT convert REQUIRED)
