@@ -3,6 +3,18 @@
 #include <string>
 #include <vector>
 
+// What the console asks of a running program.
+enum class StopRequest {
+  Interrupt,  // Ctrl-C, SIGTERM; Ctrl-Break on Windows
+  HangUp,     // the terminal went away: SIGHUP; the console window closed, logoff, shutdown
+};
+// Calls `onStop` at each request, every time. It runs in a signal handler
+// (POSIX) or on a thread of the system's (Windows), so it only sets flags;
+// on Windows a closing console waits for the program to end, until the
+// system's own limit. A closed pipe on stdout never ends the run (SIGPIPE is
+// ignored).
+void installStopHandlers(void (*onStop)(StopRequest));
+
 // The program's arguments after its name, as UTF-8.
 std::vector<std::string> programArguments(int argc, char** argv);
 // Makes the terminal show the UTF-8 the program prints (file names).

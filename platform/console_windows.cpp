@@ -8,9 +8,32 @@
 
 namespace {
 UINT g_outputCodePage = 0;
+void (*g_onStop)(StopRequest) = nullptr;
 
 void restoreCodePage() { SetConsoleOutputCP(g_outputCodePage); }
+
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT: g_onStop(StopRequest::Interrupt); return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      g_onStop(StopRequest::HangUp);
+      // The process ends when this returns: waiting lets the operation stop
+      // at its next cancel test and the program end by itself, within the
+      // few seconds the system allows.
+      Sleep(INFINITE);
+      return TRUE;
+    default: return FALSE;
+  }
+}
 }  // namespace
+
+void installStopHandlers(void (*onStop)(StopRequest)) {
+  g_onStop = onStop;
+  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
 
 // The arguments as typed, whatever the code page: main's argv holds them in
 // the ANSI code page.
