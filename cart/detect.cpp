@@ -1,9 +1,9 @@
 #include "cart/detect.h"
 
-#include <unistd.h>
-
+#include <chrono>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 #include "cart/blockmap.h"
 #include "cart/cart_state.h"
@@ -80,9 +80,9 @@ bool readProtectionMap(unsigned char chip, bool verbose) {
 // data again.
 void closeChip(unsigned char chip) {
   flashReset(chip, 20);
-  usleep(1);
+  std::this_thread::sleep_for(std::chrono::microseconds(1));
   read_byte(0, chip);
-  usleep(20);
+  std::this_thread::sleep_for(std::chrono::microseconds(20));
 }
 
 Chip detectChip(unsigned char chip, unsigned char* manufID, unsigned char* deviceID,

@@ -1,6 +1,7 @@
 #include "cart/flash_commands.h"
 
-#include <unistd.h>
+#include <chrono>
+#include <thread>
 
 #include "cart/settings.h"
 #include "link/transfers.h"
@@ -17,7 +18,7 @@ bool send(const Cycle (&cycles)[N], unsigned char chip, unsigned int pauseMicros
   bool ok = true;
   for (const Cycle& c : cycles) {
     ok = write_byte(c.offset, c.data, chip) && ok;
-    if (pauseMicros) usleep(pauseMicros);
+    if (pauseMicros) std::this_thread::sleep_for(std::chrono::microseconds(pauseMicros));
   }
   return ok;
 }

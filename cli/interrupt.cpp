@@ -1,28 +1,23 @@
 #include "cli/interrupt.h"
 
-#include <signal.h>
+#include <atomic>
+
+#include "platform/console.h"
 
 namespace {
-volatile sig_atomic_t g_interrupted = 0;
-volatile sig_atomic_t g_hungUp = 0;
+// Set from a signal handler or the system's thread: lock-free atomics are
+// safe in both.
+std::atomic<bool> g_interrupted{false};
+std::atomic<bool> g_hungUp{false};
 
-void onInterrupt(int signal) {
-  g_interrupted = 1;
-  if (signal == SIGHUP) g_hungUp = 1;
+void onStop(StopRequest request) {
+  g_interrupted = true;
+  if (request == StopRequest::HangUp) g_hungUp = true;
 }
 }  // namespace
 
-void installInterruptHandlers() {
-  struct sigaction action {};
-  action.sa_handler = onInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-}
+void installInterruptHandlers() { installStopHandlers(onStop); }
 
-bool interruptRequested() { return g_interrupted != 0; }
+bool interruptRequested() { return g_interrupted; }
 
-bool hangUpArrived() { return g_hungUp != 0; }
+bool hangUpArrived() { return g_hungUp; }

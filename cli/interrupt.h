@@ -5,7 +5,9 @@
 
 // SIGINT, SIGTERM and SIGHUP (the terminal closed) raise the flag (every
 // time, so a second Ctrl-C does not kill the program either); SIGPIPE is
-// ignored, so a closed stdout cannot end the run mid-operation.
+// ignored, so a closed stdout cannot end the run mid-operation. On Windows:
+// Ctrl-C, Ctrl-Break, and as the hang-up the console window closing, logoff
+// and shutdown (platform/console.h).
 void installInterruptHandlers();
 
 bool interruptRequested();

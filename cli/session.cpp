@@ -1,7 +1,5 @@
 #include "cli/session.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 
@@ -15,6 +13,7 @@
 #include "cli/terminal_frontend.h"
 #include "link/connection.h"
 #include "ops/operations.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -61,7 +60,7 @@ int runCli(const std::vector<std::string>& argv) {
   applySettings(args);
   installInterruptHandlers();
   std::unique_ptr<ProgressBar> bar;
-  if (isatty(STDERR_FILENO)) bar = std::make_unique<ProgressBar>(stderr);
+  if (stderrIsTerminal()) bar = std::make_unique<ProgressBar>(stderr);
   logToStdout(bar.get());
   TerminalFrontend fe(args.file, args.numbers, bar.get());
   // Identifying a file needs no linker.

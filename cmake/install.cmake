@@ -2,6 +2,15 @@
 # Paths follow GNUInstallDirs under the prefix; the udev rule goes where
 # udev reads rules (absolute, DESTDIR still applies).
 
+if(WIN32)
+  # One folder, as the archive and the installer ship it: the programs, the
+  # lists beside them, the licence and how to start.
+  install(TARGETS vanterra vanterra-cli RUNTIME DESTINATION .)
+  install(FILES ${VT_KNOWN_DUMPS} DESTINATION known-dumps)
+  install(FILES LICENSE ${CMAKE_BINARY_DIR}/windows/README-windows.txt DESTINATION .)
+  return()
+endif()
+
 install(TARGETS vanterra vanterra-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES data/${VT_UDEV_RULE_NAME} DESTINATION ${VT_UDEV_RULES_DIR})

@@ -85,8 +85,8 @@ bool awaitReply(Clock::duration limit) {
         std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
     timeval tv{};
-    tv.tv_sec = static_cast<time_t>(left.count() / 1000000);
-    tv.tv_usec = static_cast<suseconds_t>(left.count() % 1000000);
+    tv.tv_sec = static_cast<decltype(tv.tv_sec)>(left.count() / 1000000);
+    tv.tv_usec = static_cast<decltype(tv.tv_usec)>(left.count() % 1000000);
     libusb_handle_events_timeout_completed(g_ctx, &tv, &g_replyEnded);
   }
   return true;

@@ -12,6 +12,7 @@
 #include "link/log.h"
 #include "ops/input_file.h"
 #include "ops/xml_tag_scan.h"
+#include "platform/folders.h"
 
 namespace {
 
@@ -328,12 +329,6 @@ Parse parseList(Frontend& fe, std::FILE* file, ListLoad* load) {
   return parse;
 }
 
-std::string programDir() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
-}
-
 }  // namespace
 
 bool loadDumpList(Frontend& fe, const std::string& path, std::vector<KnownDump>* out) {
@@ -353,12 +348,14 @@ bool loadDumpList(Frontend& fe, const std::string& path, std::vector<KnownDump>*
 }
 
 std::string shippedDumpListDir() {
-  const std::string dir = programDir();
+  const std::string dir = programFolder();
   if (dir.empty()) return {};
-  for (const fs::path& candidate : {fs::path(dir) / ".." / "share" / "vanterra" / "known-dumps",
-                                    fs::path(dir) / "known-dumps"}) {
+  // Installed under a prefix, or beside the program (a build, Windows).
+  const fs::path program = fs::u8path(dir);
+  for (const fs::path& candidate :
+       {program / ".." / "share" / "vanterra" / "known-dumps", program / "known-dumps"}) {
     std::error_code ec;
-    if (fs::is_directory(candidate, ec)) return candidate.lexically_normal().string();
+    if (fs::is_directory(candidate, ec)) return candidate.lexically_normal().u8string();
   }
   return {};
 }
@@ -369,8 +366,8 @@ bool loadKnownDumps(Frontend& fe, const std::vector<std::string>& userLists,
   const std::string dir = shippedDumpListDir();
   std::error_code ec;
   if (!dir.empty())
-    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
-      if (e.path().extension() == ".xml") files.push_back(e.path().string());
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::u8path(dir), ec))
+      if (e.path().extension() == ".xml") files.push_back(e.path().u8string());
   std::sort(files.begin(), files.end());
   files.insert(files.end(), userLists.begin(), userLists.end());
   for (const std::string& file : files) {

@@ -30,8 +30,8 @@ struct KnownDump {
 bool loadDumpList(Frontend& fe, const std::string& path, std::vector<KnownDump>* out);
 
 // The folder of the shipped lists: <program dir>/../share/vanterra/known-dumps
-// when installed, <program dir>/known-dumps in the build tree; empty when
-// neither exists.
+// when installed, <program dir>/known-dumps in the build tree and on
+// Windows; empty when neither exists.
 std::string shippedDumpListDir();
 
 // Every known dump of the shipped lists and then the user's own `userLists`

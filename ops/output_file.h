@@ -29,15 +29,7 @@ class OutputFile {
   void discard();
 
  private:
-  bool openTemporary(const std::string& target, unsigned int mode);
-  bool openDirect(const std::string& target);
-
   std::string target_;
   std::string temp_;  // empty when writing the target directly
   std::FILE* file_ = nullptr;
 };
-
-// A new or renamed file's name is on the disk only once its directory is:
-// syncs the directory that holds `path`. Best effort, since the file itself
-// is complete either way.
-void syncDirectory(const std::string& path);

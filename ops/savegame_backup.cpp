@@ -1,9 +1,5 @@
 #include "ops/savegame_backup.h"
 
-#include <sys/random.h>
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -16,27 +12,14 @@
 #include "ops/cart_detection.h"
 #include "ops/output_file.h"
 #include "ops/savegame_file.h"
+#include "platform/files.h"
+#include "platform/system.h"
 
 namespace {
 
 constexpr int NAME_TRIES = 100;
 constexpr int RANDOM_CHARS = 6;
 constexpr char NAME_CHARS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-
-unsigned int systemRandom() {
-  unsigned int value = 0;
-  // A failure leaves 0: the names repeat, are found taken, and no name is
-  // proposed; nothing worse.
-  if (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) value = 0;
-  return value;
-}
-
-// Only a name that is certainly absent counts as free: lstat also sees a
-// dangling link, and any other failure than "no such file" counts as taken.
-bool isFree(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) != 0 && errno == ENOENT;
-}
 
 }  // namespace
 
@@ -45,7 +28,7 @@ std::string proposeSaveGameName(const std::string& dir, const RandomSource& rand
     std::string name = "savegame-";
     for (int i = 0; i < RANDOM_CHARS; ++i) name += NAME_CHARS[random() % (sizeof NAME_CHARS - 1)];
     name += ".ngf";
-    if (isFree(dir + "/" + name)) return name;
+    if (pathCertainlyAbsent(dir + PATH_SEPARATOR + name)) return name;
   }
   return std::string();
 }

@@ -1,9 +1,5 @@
 #include "ops/savegame_restore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -27,6 +23,9 @@
 #include "ops/path_names.h"
 #include "ops/rom_file.h"
 #include "ops/savegame_file.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -145,7 +144,7 @@ std::vector<bool> heldBySave(const FlashBlock& fb, const SaveGame& save,
   bytes->assign(fb.size, ERASED);
   for (const SaveBlock& b : save.blocks) {
     const unsigned long from = std::max(b.cartAddr, fb.start);
-    const unsigned long to = std::min(b.cartAddr + b.len, fb.start + fb.size);
+    const unsigned long to = std::min<unsigned long>(b.cartAddr + b.len, fb.start + fb.size);
     for (unsigned long a = from; a < to; ++a) {
       held[a - fb.start] = true;
       (*bytes)[a - fb.start] = b.data[a - b.cartAddr];
@@ -267,7 +266,6 @@ bool saveGameFitsCart(const SaveGame& save) {
 
 // The safety copy, made before anything is erased (see the header).
 
-constexpr const char* SUBFOLDER = "vanterra/save-backups";
 // Names tried for copies made within the same second before giving up.
 constexpr unsigned int MOST_ATTEMPTS = 100;
 
@@ -283,17 +281,12 @@ std::string failure(const std::string& what, const std::string& path, int error)
   return what + " '" + path + "': " + std::strerror(error);
 }
 
-// The folders hold the user's save data alone: each one made here gets 0700.
+// The folders hold the user's save data alone: each one made here is private.
 bool makeFolders(const std::string& path, std::string* why) {
-  for (std::size_t end = 1; end <= path.size(); ++end) {
-    if (end < path.size() && path[end] != '/') continue;
-    const std::string part = path.substr(0, end);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      *why = failure("can't create the folder", part, errno);
-      return false;
-    }
-  }
-  return true;
+  std::string failed;
+  if (makePrivateFolders(path, &failed)) return true;
+  *why = failure("can't create the folder", failed, errno);
+  return false;
 }
 
 // The file Backup Savegame would write for these whole flash blocks; false
@@ -315,53 +308,51 @@ bool encodeCopy(const std::vector<FlashBlock>& blocks, std::vector<unsigned char
   return true;
 }
 
-// 0, or the errno of the write or sync that failed.
-int writeAll(int fd, const std::vector<unsigned char>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    done += static_cast<std::size_t>(n);
-  }
-  return fsync(fd) == 0 ? 0 : errno;
+// 0, or the errno of the write or sync that failed; the file is closed.
+int writeAll(std::FILE* file, const std::vector<unsigned char>& bytes) {
+  int error = 0;
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0 ||
+      !syncFile(file))
+    error = errno ? errno : EIO;
+  if (std::fclose(file) != 0 && error == 0) error = errno;
+  return error;
 }
 
-// A new file in `dir`: O_EXCL, so that no earlier copy is ever replaced.
-int createNew(const std::string& dir, std::string* path, std::string* why) {
+// A new file in `dir`, created only where no file is, so that no earlier copy
+// is ever replaced.
+std::FILE* createNew(const std::string& dir, std::string* path, std::string* why) {
   const std::time_t when = now();
   for (unsigned int attempt = 1; attempt <= MOST_ATTEMPTS; ++attempt) {
-    *path = dir + "/" + safetyCopyName(G_cartRomName, when, attempt);
-    const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
+    *path = dir + PATH_SEPARATOR + safetyCopyName(G_cartRomName, when, attempt);
+    std::FILE* file = createNewFile(*path);
+    if (file) return file;
     if (errno != EEXIST) {
       *why = failure("can't create", *path, errno);
-      return -1;
+      return nullptr;
     }
   }
   *why = "every name for it in '" + dir + "' is taken";
-  return -1;
+  return nullptr;
 }
 
 bool storeCopy(const std::vector<unsigned char>& bytes, std::string* path, std::string* why) {
   const std::string dir = safetyCopyDir();
   if (dir.empty()) {
-    *why = "neither XDG_DATA_HOME nor HOME names a folder for it";
+    *why = NO_USER_DATA_FOLDER;
     return false;
   }
   if (!makeFolders(dir, why)) return false;
-  const int fd = createNew(dir, path, why);
-  if (fd < 0) return false;
-  int error = writeAll(fd, bytes);
-  if (close(fd) != 0 && error == 0) error = errno;
+  std::FILE* file = createNew(dir, path, why);
+  if (!file) return false;
+  const int error = writeAll(file, bytes);
   if (error == 0) {
     // The copy must outlive a power cut during the erase that follows.
-    syncDirectory(*path);
+    syncFolderOf(*path);
     return true;
   }
   *why = failure("can't write", *path, error);
-  unlink(path->c_str());
+  removeFile(*path);
   return false;
 }
 
@@ -555,12 +546,9 @@ bool writeToCart(Frontend& fe, const SaveGame& save, unsigned char turbo) {
 }  // namespace
 
 std::string safetyCopyDir() {
-  // The XDG rules ignore a relative XDG_DATA_HOME.
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data && data[0] == '/') return std::string(data) + "/" + SUBFOLDER;
-  const char* home = std::getenv("HOME");
-  if (home && home[0] != '\0') return std::string(home) + "/.local/share/" + SUBFOLDER;
-  return "";
+  const std::string data = userDataFolder();
+  if (data.empty()) return "";
+  return data + PATH_SEPARATOR + "vanterra" + PATH_SEPARATOR + "save-backups";
 }
 
 std::string safetyCopyName(const char (&romName)[ROM_NAME_LENGTH + 1], std::time_t when,
@@ -570,8 +558,7 @@ std::string safetyCopyName(const char (&romName)[ROM_NAME_LENGTH + 1], std::time
     if (!keptInName(c)) c = '_';
   if (name.empty()) name = "save";
   if (name[0] == '.') name[0] = '_';
-  std::tm local{};
-  localtime_r(&when, &local);
+  const std::tm local = localTime(when);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", &local);
   name += stamp;

@@ -11,10 +11,11 @@
 //
 // The safety copy: the whole flash blocks the restore is about to erase, read
 // from the cartridge and kept as a save-game file in the user's data folder
-// ($XDG_DATA_HOME, else ~/.local/share, then vanterra/save-backups/), named
-// after the ROM name and the local date and time. A copy never replaces
-// another file; restoring it puts those flash blocks back as they were. A
-// restore whose copy cannot be made erases nothing.
+// ($XDG_DATA_HOME, else ~/.local/share; %LOCALAPPDATA% on Windows; then
+// vanterra/save-backups/), named after the ROM name and the local date and
+// time. A copy never replaces another file; restoring it puts those flash
+// blocks back as they were. A restore whose copy cannot be made erases
+// nothing.
 #include <ctime>
 #include <string>
 
@@ -24,8 +25,8 @@
 // True only when "Writing a save-game done." was logged.
 bool restoreSaveGame(Frontend& fe);
 
-// The folder the safety copies go into, from the environment; empty when
-// neither an absolute XDG_DATA_HOME nor HOME is set.
+// The folder the safety copies go into, in the user's data folder
+// (platform/folders.h); empty when the environment names none.
 std::string safetyCopyDir();
 // A copy's file name: the trimmed ROM name with every character other than
 // letters, digits, '-', '_' and '.' (and a leading '.') made '_' ("save" when

@@ -21,7 +21,7 @@ command -v "$cf" >/dev/null || { echo "format: $cf not found (scripts/install-de
 "$cf" --version | grep -q 'version 14\.' ||
   echo "format: $("$cf" --version) is not clang-format 14; results may differ" >&2
 
-mapfile -t files < <(find app cli ops cart link sim tests bench fuzz -type f \
+mapfile -t files < <(find app cli ops cart link platform sim tests bench fuzz -type f \
   \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) | sort)
 
 if ! $check; then

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing, packaging and the
 # demo need; with --program only what building the program itself needs
-# (cmake -DBUILD_TESTING=OFF). Safe to run again: it asks apt only for what
-# is missing.
+# (cmake -DBUILD_TESTING=OFF); with --windows what cross-building for Windows
+# needs (scripts/build-windows.sh). Safe to run again: it asks apt only for
+# what is missing.
 set -euo pipefail
 
 PROGRAM=(
@@ -20,9 +21,20 @@ TESTS=(
 PACKAGING=(
   dpkg-dev lintian desktop-file-utils appstream shared-mime-info file man-db
 )
+# mingw-w64 with posix threads, the tools that build the libraries from
+# Debian's sources, wine to run the result, NSIS for the installer.
+WINDOWS=(
+  cmake pkg-config curl ca-certificates
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev mingw-w64-tools
+  dpkg-dev m4 autoconf automake libtool make
+  imagemagick zip wine wine64 nsis
+)
 
-PACKAGES=("${PROGRAM[@]}")
-[ "${1:-}" = "--program" ] || PACKAGES+=("${TESTS[@]}" "${PACKAGING[@]}")
+case ${1:-} in
+  --program) PACKAGES=("${PROGRAM[@]}") ;;
+  --windows) PACKAGES=("${WINDOWS[@]}") ;;
+  *) PACKAGES=("${PROGRAM[@]}" "${TESTS[@]}" "${PACKAGING[@]}") ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

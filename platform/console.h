@@ -1,0 +1,25 @@
+#pragma once
+// The terminal the command line runs in.
+#include <string>
+#include <vector>
+
+// What the console asks of a running program.
+enum class StopRequest {
+  Interrupt,  // Ctrl-C, SIGTERM; Ctrl-Break on Windows
+  HangUp,     // the terminal went away: SIGHUP; the console window closed, logoff, shutdown
+};
+// Calls `onStop` at each request, every time. It runs in a signal handler
+// (POSIX) or on a thread of the system's (Windows), so it only sets flags;
+// on Windows a closing console waits for the program to end, until the
+// system's own limit. A closed pipe on stdout never ends the run (SIGPIPE is
+// ignored).
+void installStopHandlers(void (*onStop)(StopRequest));
+
+// The program's arguments after its name, as UTF-8.
+std::vector<std::string> programArguments(int argc, char** argv);
+// Makes the terminal show the UTF-8 the program prints (file names).
+void setUpConsole();
+// Whether stderr is a terminal that can show a progress bar redrawn in place
+// ("\r" and the erase-line sequence); on Windows this turns the console's
+// escape sequences on.
+bool stderrIsTerminal();

@@ -1,0 +1,191 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cwchar>
+
+#include "platform/system.h"
+#include "platform/wide_text.h"
+
+namespace {
+
+constexpr int NEW_FILE = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT;
+// Names tried for a temporary file before giving up.
+constexpr int TEMPORARY_TRIES = 100;
+
+FileKind kindOf(unsigned short mode) {
+  switch (mode & _S_IFMT) {
+    case _S_IFREG: return FileKind::Regular;
+    case _S_IFDIR: return FileKind::Directory;
+    case _S_IFIFO: return FileKind::Fifo;
+    case _S_IFCHR: return FileKind::Device;
+    default: return FileKind::Special;
+  }
+}
+
+bool isFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The stream for an open descriptor; closes it, keeping errno, when none.
+std::FILE* streamOf(int fd, const char* mode) {
+  std::FILE* file = _fdopen(fd, mode);
+  if (!file) {
+    const int error = errno;
+    _close(fd);
+    errno = error;
+  }
+  return file;
+}
+
+// A name for a temporary file: six random letters or digits.
+std::string randomSuffix() {
+  static const char CHARS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) suffix += CHARS[systemRandom() % (sizeof CHARS - 1)];
+  return suffix;
+}
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+std::FILE* openRegularFile(const char* path, FileKind* kind) {
+  *kind = FileKind::Regular;
+  const std::wstring name = widened(path);
+  // Opening never waits here: a pipe with no server fails at once.
+  const int fd = _wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) {
+    const int error = errno;
+    // A folder is refused by the open itself, as "access denied".
+    if (isFolder(name)) *kind = FileKind::Directory;
+    else if (error == ENOENT || error == ENOTDIR) *kind = FileKind::Absent;
+    errno = error;
+    return nullptr;
+  }
+  struct _stat64 st;
+  if (_fstat64(fd, &st) != 0) {
+    const int error = errno;
+    _close(fd);
+    errno = error;
+    return nullptr;
+  }
+  *kind = kindOf(st.st_mode);
+  if (*kind != FileKind::Regular) {
+    _close(fd);
+    return nullptr;
+  }
+  return streamOf(fd, "rb");
+}
+
+bool openFileSize(std::FILE* file, unsigned long long* size) {
+  struct _stat64 st;
+  if (_fstat64(_fileno(file), &st) != 0 || st.st_size < 0) return false;
+  *size = static_cast<unsigned long long>(st.st_size);
+  return true;
+}
+
+bool fileKind(const std::string& path, FileKind* kind) {
+  struct _stat64 st;
+  if (_wstat64(widened(path).c_str(), &st) == 0) {
+    *kind = kindOf(st.st_mode);
+    return true;
+  }
+  if (errno != ENOENT) return false;
+  *kind = FileKind::Absent;
+  return true;
+}
+
+// Links are rare on Windows and need rights to make; a name is taken as it is.
+std::string linkTarget(const std::string& path) { return path; }
+
+bool mayWrite(const std::string& path) { return _waccess(widened(path).c_str(), 2) == 0; }
+
+// The new file gets the permissions of its folder, as a file written in
+// place would.
+std::FILE* createTemporaryFor(const std::string& target, std::string* tempPath) {
+  for (int attempt = 0; attempt < TEMPORARY_TRIES; ++attempt) {
+    const std::string name = target + ".tmp-" + randomSuffix();
+    const int fd = _wopen(widened(name).c_str(), NEW_FILE, _S_IREAD | _S_IWRITE);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return nullptr;
+    std::FILE* file = streamOf(fd, "wb");
+    if (!file) {
+      removeFile(name);
+      return nullptr;
+    }
+    *tempPath = name;
+    return file;
+  }
+  return nullptr;
+}
+
+std::FILE* openForWriting(const std::string& path) { return _wfopen(widened(path).c_str(), L"wb"); }
+
+// A new file in the user's own folders is the user's alone by the folder's
+// permissions.
+std::FILE* createNewFile(const std::string& path) {
+  const int fd = _wopen(widened(path).c_str(), NEW_FILE, _S_IREAD | _S_IWRITE);
+  return fd < 0 ? nullptr : streamOf(fd, "wb");
+}
+
+bool syncFile(std::FILE* file) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle)) return true;
+  errno = EIO;
+  return false;
+}
+
+// Write-through: the call returns once the new name is on the disk.
+bool replaceFile(const std::string& from, const std::string& to) {
+  if (MoveFileExW(widened(from).c_str(), widened(to).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  errno = EACCES;
+  return false;
+}
+
+void syncFolderOf(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 0 && !isSeparator(path[end - 1])) --end;
+  const std::string folder = end == 0 ? "." : path.substr(0, end);
+  // Only a folder opened for writing can be flushed; where that is refused
+  // the file's own flush has to do.
+  const HANDLE handle = CreateFileW(widened(folder).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  FlushFileBuffers(handle);
+  CloseHandle(handle);
+}
+
+void removeFile(const std::string& path) { _wunlink(widened(path).c_str()); }
+
+bool pathCertainlyAbsent(const std::string& path) {
+  if (GetFileAttributesW(widened(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// A folder made in the user's own folders is the user's alone by their
+// permissions. A drive ("C:") or share is never made, only gone through.
+bool makePrivateFolders(const std::string& path, std::string* failed) {
+  for (std::size_t end = 1; end <= path.size(); ++end) {
+    if (end < path.size() && !isSeparator(path[end])) continue;
+    const std::string part = path.substr(0, end);
+    const std::wstring name = widened(part);
+    if (isFolder(name) || (part.size() == 2 && part[1] == ':')) continue;
+    if (_wmkdir(name.c_str()) != 0 && errno != EEXIST) {
+      *failed = part;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool changeDirectory(const std::string& path) { return _wchdir(widened(path).c_str()) == 0; }

@@ -1,0 +1,15 @@
+#include "platform/system.h"
+
+#include <sys/random.h>
+
+std::tm localTime(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  return local;
+}
+
+unsigned int systemRandom() {
+  unsigned int value = 0;
+  if (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) value = 0;
+  return value;
+}

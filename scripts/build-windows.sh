@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds Vanterra for 64-bit Windows on Debian: installs the cross tools,
+# builds the libraries once (scripts/windows-deps.sh, reused while their
+# versions hold), cross-builds both programs statically into build-windows/
+# and writes out/vanterra-VERSION-windows-x64.zip. Prints the archive's path.
+#
+#   scripts/build-windows.sh [--fltk ARCHIVE_OR_FOLDER]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build-windows
+
+log() { echo "build-windows: $*" >&2; }
+
+./scripts/install-deps.sh --windows >&2
+deps=$(./scripts/windows-deps.sh "$@")
+
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DVT_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DVT_WERROR=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" >&2
+
+# Static: nothing but Windows' own DLLs may be named.
+for exe in "$build"/vanterra.exe "$build"/vanterra-cli.exe; do
+  x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | while read -r dll; do
+    case ${dll,,} in
+      kernel32.dll | user32.dll | gdi32.dll | advapi32.dll | comctl32.dll | comdlg32.dll | \
+        msvcrt.dll | ole32.dll | oleaut32.dll | shell32.dll | ws2_32.dll | imm32.dll | \
+        winmm.dll | version.dll | setupapi.dll) ;;
+      *) log "$exe needs $dll, which Windows does not have"; exit 1 ;;
+    esac
+  done
+done
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+name=vanterra-$version-windows-x64
+stage=$build/stage/$name
+rm -rf "$build/stage"
+cmake --install "$build" --prefix "$stage" --strip >/dev/null
+
+mkdir -p out
+rm -f "out/$name.zip"
+(cd "$build/stage" && zip -qr -X "../../out/$name.zip" "$name")
+log "out/$name.zip"
+
+# ---- Next: the installer (NSIS, out/vanterra-VERSION-setup.exe) from
+# $stage, and the tests under wine. -----------------------------------------
+
+echo "out/$name.zip"
