@@ -26,15 +26,32 @@ int openResultOfFirstLinker(libusb_context* ctx) {
   if (count >= 0) libusb_free_device_list(devices, 1);
   return result;
 }
-}  // namespace
 
-void hintIfLinkerDenied(libusb_context* ctx) {
-  if (openResultOfFirstLinker(ctx) != LIBUSB_ERROR_ACCESS) return;
-  // Short lines: the GUI's log is narrow.
+// Short lines: the GUI's log is narrow.
+void printAccessHint() {
   printWindow("");
   printWindow("The linker is there, but this user");
   printWindow("may not open it: install the udev rule");
   printWindow("%s", VT_UDEV_RULE_PATH);
   printWindow("(the package does), then unplug the");
   printWindow("linker and plug it in again.");
+}
+
+// On Windows a device opens only through a driver bound to it (WinUSB,
+// libusbK or libusb0); without one the library gives this code.
+void printDriverHint() {
+  printWindow("");
+  printWindow("The linker is there, but it has no");
+  printWindow("driver that lets programs open it:");
+  printWindow("bind WinUSB to the linker (USB ID");
+  printWindow("%04x:%04x) with a driver tool such", LINKER_VID, LINKER_PID);
+  printWindow("as Zadig, then unplug the linker");
+  printWindow("and plug it in again.");
+}
+}  // namespace
+
+void hintIfLinkerDenied(libusb_context* ctx) {
+  const int result = openResultOfFirstLinker(ctx);
+  if (result == LIBUSB_ERROR_ACCESS) printAccessHint();
+  if (result == LIBUSB_ERROR_NOT_SUPPORTED) printDriverHint();
 }

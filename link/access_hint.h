@@ -1,11 +1,13 @@
 #pragma once
 // Why a linker that is plugged in could not be opened: without a udev rule
-// the device node belongs to root, and the library's open-by-ID call only
-// says "not found".
+// the device node belongs to root, and on Windows without a driver bound to
+// it no program may open it; the library's open-by-ID call only says "not
+// found" either way.
 #include <libusb.h>
 
 // Tries the first attached linker once more by itself; when that is refused
 // for lack of permission, logs that the linker is there but not accessible
-// to this user and names the udev rule that grants access. Logs nothing
-// otherwise.
+// to this user and names the udev rule that grants access; when the device
+// has no driver that lets programs open it, logs that and names the driver
+// to bind. Logs nothing otherwise.
 void hintIfLinkerDenied(libusb_context* ctx);

@@ -22,9 +22,10 @@ namespace sim::fakeusb {
 void attach(Linker* linker);
 
 // Library calls that fail with the given code (0: succeed). A failing open
-// (LIBUSB_ERROR_ACCESS: a device node without permission for this user)
-// makes libusb_open_device_with_vid_pid find nothing, as the library does,
-// and libusb_open return the code.
+// (LIBUSB_ERROR_ACCESS: a device node without permission for this user;
+// LIBUSB_ERROR_NOT_SUPPORTED: on Windows, a device without a driver that lets
+// programs open it) makes libusb_open_device_with_vid_pid find nothing, as
+// the library does, and libusb_open return the code.
 struct Failures {
   int init = 0;
   int setConfiguration = 0;

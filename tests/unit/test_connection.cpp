@@ -139,18 +139,33 @@ TEST_F(Opening, LedCommandAnsweredWithFailure) {
   closeLinker();
   EXPECT_EQ(log.lines(), Lines{"build_brindle_led: result = 0x10"});
 }
-// A linker whose device node this user may not open: the library's open by
-// ID finds "nothing"; the log says what is wrong and what mends it.
+// A linker that is plugged in but may not be opened: the library's open by
+// ID finds "nothing"; the log says what is wrong and what mends it, by the
+// code the library gives for the device itself.
+const Lines kAccessHint = {"",
+                           "The linker is there, but this user",
+                           "may not open it: install the udev rule",
+                           VT_UDEV_RULE_PATH,
+                           "(the package does), then unplug the",
+                           "linker and plug it in again."};
+const Lines kDriverHint = {"",
+                           "The linker is there, but it has no",
+                           "driver that lets programs open it:",
+                           "bind WinUSB to the linker (USB ID",
+                           "20a0:4178) with a driver tool such",
+                           "as Zadig, then unplug the linker",
+                           "and plug it in again."};
+
 struct DeniedCase {
   const char* name;
   int openFailure;
   bool plugged;
-  bool hint;
+  Lines hint;
 };
 
 class DeniedOpening : public Opening, public ::testing::WithParamInterface<DeniedCase> {};
 
-TEST_P(DeniedOpening, HintFollowsTheNotFoundLinesOnlyForAnAccessError) {
+TEST_P(DeniedOpening, HintFollowsTheNotFoundLinesByTheOpenError) {
   const DeniedCase& c = GetParam();
   if (!c.plugged) sim::fakeusb::attach(nullptr);
   sim::fakeusb::Failures failures;
@@ -158,12 +173,7 @@ TEST_P(DeniedOpening, HintFollowsTheNotFoundLinesOnlyForAnAccessError) {
   sim::fakeusb::setFailures(failures);
   EXPECT_FALSE(openLinker());
   Lines expected = {"No USB Brindle device found!!", "Giving up.."};
-  if (c.hint) {
-    expected.insert(
-        expected.end(),
-        {"", "The linker is there, but this user", "may not open it: install the udev rule",
-         VT_UDEV_RULE_PATH, "(the package does), then unplug the", "linker and plug it in again."});
-  }
+  expected.insert(expected.end(), c.hint.begin(), c.hint.end());
   EXPECT_EQ(log.lines(), expected);
   EXPECT_EQ(devh, nullptr);
   closeLinker();
@@ -173,8 +183,9 @@ TEST_P(DeniedOpening, HintFollowsTheNotFoundLinesOnlyForAnAccessError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeniedOpening,
-    ::testing::Values(DeniedCase{"AccessDenied", LIBUSB_ERROR_ACCESS, true, true},
-                      DeniedCase{"OtherOpenError", LIBUSB_ERROR_BUSY, true, false},
-                      DeniedCase{"NoLinker", 0, false, false}),
+    ::testing::Values(DeniedCase{"AccessDenied", LIBUSB_ERROR_ACCESS, true, kAccessHint},
+                      DeniedCase{"NoDriver", LIBUSB_ERROR_NOT_SUPPORTED, true, kDriverHint},
+                      DeniedCase{"OtherOpenError", LIBUSB_ERROR_BUSY, true, {}},
+                      DeniedCase{"NoLinker", 0, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 }  // namespace
