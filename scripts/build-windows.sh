@@ -2,7 +2,8 @@
 # Builds Vanterra for 64-bit Windows on Debian: installs the cross tools,
 # builds the libraries once (scripts/windows-deps.sh, reused while their
 # versions hold), cross-builds both programs statically into build-windows/
-# and writes out/vanterra-VERSION-windows-x64.zip. Prints the archive's path.
+# and writes out/vanterra-VERSION-windows-x64.zip and the installer
+# out/vanterra-VERSION-setup.exe. Prints the archive's path.
 #
 #   scripts/build-windows.sh [--fltk ARCHIVE_OR_FOLDER]
 set -euo pipefail
@@ -42,7 +43,8 @@ rm -f "out/$name.zip"
 (cd "$build/stage" && zip -qr -X "../../out/$name.zip" "$name")
 log "out/$name.zip"
 
-# ---- Next: the installer (NSIS, out/vanterra-VERSION-setup.exe) from
-# $stage, and the tests under wine. -----------------------------------------
+# The installer ships what the zip holds.
+./scripts/windows-installer.sh "$stage" "$version" "out/vanterra-$version-setup.exe" >/dev/null
+log "out/vanterra-$version-setup.exe"
 
 echo "out/$name.zip"
