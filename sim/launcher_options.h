@@ -6,6 +6,10 @@
 
 namespace sim {
 
+// The launcher's own exit statuses; otherwise it exits with its command's.
+constexpr int kExitFailure = 1;  // the launcher itself failed: bus, trace or dump file
+constexpr int kExitUsage = 2;
+
 struct LauncherOptions {
   unsigned char firmwareMajor = 0;
   unsigned char firmwareMinor = 13;
