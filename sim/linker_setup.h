@@ -1,6 +1,7 @@
 #pragma once
-// The emulated cartridge and linker the launcher's options describe, from
-// the start of a run to the dump at its end.
+// The emulated cartridge and linker a launcher's options describe, from the
+// start of a run to the dump at its end; vanterra-sim puts the linker on its
+// virtual bus, vanterra-cli-sim behind the link-time libusb stand-in.
 #include <memory>
 #include <string>
 
