@@ -83,10 +83,81 @@ bool applyValue(const std::string& name, const std::string& value, LauncherOptio
   return true;
 }
 
+// Needs real time to pass between the host's transfers, which it does only on
+// the virtual bus.
+bool virtualBusOnly(const std::string& name) { return name == "--late-reply"; }
+
+struct OptionHelp {
+  const char* name;
+  const char* lines;  // its rows of the usage text
+};
+const OptionHelp kOptionHelp[] = {
+    {"--firmware",
+     "  --firmware MAJOR.MINOR  firmware version the linker reports (default 0.13)\n"},
+    {"--no-linker", "  --no-linker             no linker on the bus\n"},
+    {"--unplug-after",
+     "  --unplug-after N        the linker leaves the bus after N packets (either way)\n"},
+    {"--late-reply",
+     "  --late-reply N          the reply to the N-th command packet (from 1; a flash\n"
+     "                          write's data packets do not count) comes 2500 ms\n"
+     "                          after the command, past the program's time-out\n"},
+    {"--packet-delay",
+     "  --packet-delay US       the linker takes US microseconds over each packet\n"
+     "                          (at most 1000000), so a run can be caught under way\n"},
+    {"--trace", "  --trace FILE            write every packet to FILE, one line each:\n"
+                "                          direction, length, bytes in hex\n"},
+    {"--cart", "  --cart PRESET           cartridge in the linker (default flash-2x16m)\n"},
+    {"--rom", "  --rom FILE              cartridge contents from a ROM image\n"},
+    {"--protect", "  --protect LIST          protect blocks, LIST = chip:block,chip:block,...\n"},
+    {"--unprotect", "  --unprotect LIST        unprotect blocks (applied after --protect)\n"},
+    {"--dump", "  --dump FILE             write the cartridge's contents to FILE at exit\n"},
+    {"--fail-programs",
+     "  --fail-programs N[@ADDR]  the first N byte programs from cartridge address\n"
+     "                          ADDR on (default 0; 0x for hexadecimal) report\n"
+     "                          success but leave the byte as it was\n"},
+    {"--help", "  --help                  this text\n"},
+};
+
+constexpr const char* kVirtualBusHead =
+    "Usage: vanterra-sim [options] -- COMMAND [ARGS...]\n"
+    "Runs COMMAND against an emulated Brindle linker on a virtual USB bus\n"
+    "(umockdev) and exits with its status (128+N when signal N ended it).\n";
+constexpr const char* kVirtualBusStatus =
+    "Exit status: the command's; 2 for bad usage; 1 when the launcher itself\n"
+    "fails (virtual bus, trace or dump file); 127 when COMMAND cannot be run;\n"
+    "128+N, with a line on stderr naming the signal, when signal N ended it.\n";
+constexpr const char* kInProcessHead =
+    "Usage: vanterra-cli-sim [options] -- [vanterra-cli ARGS...]\n"
+    "Runs the command line (vanterra-cli ARGS) in this process against an\n"
+    "emulated Brindle linker linked in, with no USB device and no umockdev,\n"
+    "and exits with its status. Ctrl-C goes to the command line itself.\n";
+constexpr const char* kInProcessRefused =
+    "\n--late-reply is refused: here a transfer that finds no reply times out\n"
+    "at once, so no reply can come after its time-out.\n";
+constexpr const char* kInProcessStatus =
+    "Exit status: the command line's (2 for its bad usage); 2 for bad usage\n"
+    "of the options before --; 1 when the trace or dump file cannot be\n"
+    "written.\n";
+
+// "Presets: a, b, ..." wrapped under 80 columns.
+std::string presetList(const std::vector<std::string>& presets) {
+  std::string names = "Presets:";
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < presets.size(); ++i) {
+    const std::string item = " " + presets[i] + (i + 1 < presets.size() ? "," : "");
+    if (names.size() - lineStart + item.size() > 78) {
+      names += "\n        ";
+      lineStart = names.size() - 8;
+    }
+    names += item;
+  }
+  return names;
+}
+
 }  // namespace
 
 bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions* options,
-                          std::string* error) {
+                          std::string* error, LauncherKind kind) {
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -104,6 +175,9 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions*
     } else if (!takesValue(name)) {
       *error = "unknown option " + arg;
       return false;
+    } else if (kind == LauncherKind::InProcess && virtualBusOnly(name)) {
+      *error = name + " needs the virtual bus of vanterra-sim: in-process no reply comes late";
+      return false;
     } else {
       const bool inline_value = eq != std::string::npos;
       if (!inline_value && i + 1 >= args.size()) {
@@ -118,55 +192,23 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions*
     }
   }
   options->command.assign(args.begin() + static_cast<long>(i), args.end());
-  if (options->command.empty() && !options->help) {
+  if (kind == LauncherKind::VirtualBus && options->command.empty() && !options->help) {
     *error = "no command given";
     return false;
   }
   return true;
 }
 
-std::string launcherUsage(const std::vector<std::string>& presets) {
-  std::string names = "Presets:";
-  std::size_t lineStart = 0;
-  for (std::size_t i = 0; i < presets.size(); ++i) {
-    const std::string item = " " + presets[i] + (i + 1 < presets.size() ? "," : "");
-    if (names.size() - lineStart + item.size() > 78) {
-      names += "\n        ";
-      lineStart = names.size() - 8;
-    }
-    names += item;
+std::string launcherUsage(const std::vector<std::string>& presets, LauncherKind kind) {
+  const bool inProcess = kind == LauncherKind::InProcess;
+  std::string text = inProcess ? kInProcessHead : kVirtualBusHead;
+  text += "\nOptions:\n";
+  for (const OptionHelp& o : kOptionHelp) {
+    if (!inProcess || !virtualBusOnly(o.name)) text += o.lines;
   }
-  return "Usage: vanterra-sim [options] -- COMMAND [ARGS...]\n"
-         "Runs COMMAND against an emulated Brindle linker on a virtual USB bus\n"
-         "(umockdev) and exits with its status (128+N when signal N ended it).\n"
-         "\n"
-         "Options:\n"
-         "  --firmware MAJOR.MINOR  firmware version the linker reports (default 0.13)\n"
-         "  --no-linker             no linker on the bus\n"
-         "  --unplug-after N        the linker leaves the bus after N packets (either way)\n"
-         "  --late-reply N          the reply to the N-th command packet (from 1; a flash\n"
-         "                          write's data packets do not count) comes 2500 ms\n"
-         "                          after the command, past the program's time-out\n"
-         "  --packet-delay US       the linker takes US microseconds over each packet\n"
-         "                          (at most 1000000), so a run can be caught under way\n"
-         "  --trace FILE            write every packet to FILE, one line each:\n"
-         "                          direction, length, bytes in hex\n"
-         "  --cart PRESET           cartridge in the linker (default flash-2x16m)\n"
-         "  --rom FILE              cartridge contents from a ROM image\n"
-         "  --protect LIST          protect blocks, LIST = chip:block,chip:block,...\n"
-         "  --unprotect LIST        unprotect blocks (applied after --protect)\n"
-         "  --dump FILE             write the cartridge's contents to FILE at exit\n"
-         "  --fail-programs N[@ADDR]  the first N byte programs from cartridge address\n"
-         "                          ADDR on (default 0; 0x for hexadecimal) report\n"
-         "                          success but leave the byte as it was\n"
-         "  --help                  this text\n"
-         "\n" +
-         names +
-         "\n"
-         "\n"
-         "Exit status: the command's; 2 for bad usage; 1 when the launcher itself\n"
-         "fails (virtual bus, trace or dump file); 127 when COMMAND cannot be run;\n"
-         "128+N, with a line on stderr naming the signal, when signal N ended it.\n";
+  if (inProcess) text += kInProcessRefused;
+  return text + "\n" + presetList(presets) + "\n\n" +
+         (inProcess ? kInProcessStatus : kVirtualBusStatus);
 }
 
 }  // namespace sim

@@ -1,10 +1,23 @@
 #pragma once
-// The launcher's command line:
+// The command line of the launchers:
 //   vanterra-sim [options] -- COMMAND [ARGS...]
+//   vanterra-cli-sim [options] -- [vanterra-cli ARGS...]
 #include <string>
 #include <vector>
 
 namespace sim {
+
+// The launchers' own exit statuses; otherwise they exit with their command's.
+constexpr int kExitFailure = 1;  // the launcher itself failed: bus, trace or dump file
+constexpr int kExitUsage = 2;
+
+// Which launcher reads the options. vanterra-sim runs a command against the
+// linker on a virtual USB bus; vanterra-cli-sim runs the command line in its
+// own process against the link-time libusb stand-in, where a transfer that
+// finds no reply times out at once, so no reply can come late: --late-reply
+// is refused there. Its command is the command line's arguments, which may
+// be none (the command line then says what is missing).
+enum class LauncherKind { VirtualBus, InProcess };
 
 struct LauncherOptions {
   unsigned char firmwareMajor = 0;
@@ -25,11 +38,12 @@ struct LauncherOptions {
   std::vector<std::string> command;
 };
 
-// False on bad usage, with the reason in *error. The command may be missing
-// only when help was asked for.
+// False on bad usage, with the reason in *error. vanterra-sim's command may
+// be missing only when help was asked for.
 bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions* options,
-                          std::string* error);
+                          std::string* error, LauncherKind kind = LauncherKind::VirtualBus);
 
-std::string launcherUsage(const std::vector<std::string>& presets);
+std::string launcherUsage(const std::vector<std::string>& presets,
+                          LauncherKind kind = LauncherKind::VirtualBus);
 
 }  // namespace sim

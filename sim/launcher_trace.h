@@ -17,7 +17,8 @@ class PacketTrace {
   PacketTrace& operator=(const PacketTrace&) = delete;
 
   bool open(const std::string& path, std::string* error);
-  // Called from the virtual device's thread, one packet at a time.
+  // Called one packet at a time: on the virtual device's thread under
+  // vanterra-sim, inside the program's libusb call under vanterra-cli-sim.
   void write(bool toLinker, const unsigned char* data, int len);
 
  private:

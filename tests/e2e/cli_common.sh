@@ -1,5 +1,7 @@
 # Sourced by the test_cli_*.sh scripts: vanterra-cli against the launcher's
 # virtual linker, through the real libusb. $1 of the script: the build directory.
+# With VT_E2E_TWIN=1 the command line runs as vanterra-cli-sim instead, in one
+# process with the in-process linker, given the same launcher options.
 set -uo pipefail
 # `... | expect_stdout` must count its failures in this shell, not a subshell.
 shopt -s lastpipe
@@ -8,6 +10,7 @@ build=${1:?usage: $0 BUILD_DIR}
 build=$(cd "$build" && pwd)
 sim="$build/vanterra-sim"
 cli="$build/vanterra-cli"
+twin="$build/vanterra-cli-sim"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # umockdev makes its directories under TMPDIR: a private one shows leftovers.
@@ -47,18 +50,29 @@ run_checked() {
   [ "$expected" -eq 2 ] || [ ! -s "$name.err" ] || fail "$name: stderr: $(cat "$name.err")"
 }
 
-# cli NAME STATUS [LAUNCHER OPTIONS...] -- [CLI ARGS...]
-# Runs the CLI under the launcher, checked as run_checked does.
-cli() {
-  local name=$1 expected=$2
-  shift 2
+# cli_command [LAUNCHER OPTIONS...] -- [CLI ARGS...]: into the array
+# cli_run, the command that runs the CLI against the emulated linker.
+cli_command() {
   local launcher=()
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do
     launcher+=("$1")
     shift
   done
   shift
-  run_checked "$name" "$expected" "$sim" "${launcher[@]}" -- "$cli" "$@"
+  if [ "${VT_E2E_TWIN:-0}" = 1 ]; then
+    cli_run=("$twin" "${launcher[@]}" -- "$@")
+  else
+    cli_run=("$sim" "${launcher[@]}" -- "$cli" "$@")
+  fi
+}
+
+# cli NAME STATUS [LAUNCHER OPTIONS...] -- [CLI ARGS...]
+# Runs the CLI under the launcher, checked as run_checked does.
+cli() {
+  local name=$1 expected=$2
+  shift 2
+  cli_command "$@"
+  run_checked "$name" "$expected" "${cli_run[@]}"
   [ -z "$(ls -A "$TMPDIR")" ] || fail "$name: left $(ls "$TMPDIR") behind"
 }
 

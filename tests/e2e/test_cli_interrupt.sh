@@ -9,17 +9,12 @@ source "$(dirname "$0")/cli_common.sh"
 
 # interrupted NAME SIGNAL STATUS READY_TEST [LAUNCHER OPTIONS...] -- [CLI ARGS...]
 # Starts the run, waits (60 s at most) until READY_TEST succeeds, then sends
-# SIGNAL twice to the launcher, which hands it to the CLI.
+# SIGNAL twice to the launcher, which hands it to the CLI (the twin is the CLI).
 interrupted() {
   local name=$1 signal=$2 expected=$3 ready=$4
   shift 4
-  local launcher=()
-  while [ "$1" != "--" ]; do
-    launcher+=("$1")
-    shift
-  done
-  shift
-  timeout 120 "$sim" "${launcher[@]}" -- "$cli" "$@" >"$name.out" 2>"$name.err" &
+  cli_command "$@"
+  timeout 120 "${cli_run[@]}" >"$name.out" 2>"$name.err" &
   local pid=$!
   for _ in $(seq 600); do
     $ready && break
@@ -96,7 +91,7 @@ flash_case() {
 # take seconds): the cancel is seen before the erase, and the cartridge keeps
 # every byte.
 make_rom old.ngp "OLD CART ROM"
-detecting() { grep -qF "SHA-1 of 'new.ngp'" "$1.out"; }
+detecting() { grep -sqF "SHA-1 of 'new.ngp'" "$1.out"; }
 for signal in INT TERM; do
   name=detect_$signal
   interrupted "$name" "$signal" 1 "detecting $name" --cart flash-4m --rom old.ngp \
@@ -115,13 +110,14 @@ done
 
 # save_backup_case SIGNAL STATUS
 # Save-game backup over an older file: stopped inside its one 64 KiB block,
-# it leaves the older file as it was and no file of its own.
+# it leaves the older file as it was and no file of its own. Its 2,048
+# packets take 500 us each, so that the signal comes first even in-process.
 save_backup_under_way() { [ "$(count_in "$run.trace" 04)" -ge 64 ]; }
 save_backup_case() {
   run=save_backup_$1
   printf 'older save' >old.ngf
-  interrupted "$run" "$1" "$2" save_backup_under_way --cart official-4m --trace "$run.trace" -- \
-    save-backup old.ngf
+  interrupted "$run" "$1" "$2" save_backup_under_way --cart official-4m --packet-delay 500 \
+    --trace "$run.trace" -- save-backup old.ngf
   {
     startup_lines 0x81 "VANTERRA DEM"
     printf '%s\n' "version=0x53 blocks=0x1 len=0x10010" "Save-game backup cancelled."
@@ -136,13 +132,13 @@ save_backup_case() {
 
 # save_restore_case SIGNAL STATUS
 # Save-game restore stopped between two write requests: it says the save data
-# on the cartridge are incomplete.
+# on the cartridge are incomplete. Its 4,096 write packets take 300 us each.
 cli make_save 0 --cart official-4m -- save-backup full.ngf
 save_restore_under_way() { [ "$(count_in "$run.trace" 05)" -ge 64 ]; }
 save_restore_case() {
   run=save_restore_$1
-  interrupted "$run" "$1" "$2" save_restore_under_way --cart official-4m --trace "$run.trace" -- \
-    save-restore full.ngf
+  interrupted "$run" "$1" "$2" save_restore_under_way --cart official-4m --packet-delay 300 \
+    --trace "$run.trace" -- save-restore full.ngf
   {
     startup_lines 0x81 "VANTERRA DEM"
     printf '%s\n' "" "Turbo Mode OFF for non-Solvane cartridge!" ""

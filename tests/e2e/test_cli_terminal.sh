@@ -4,7 +4,8 @@
 source "$(dirname "$0")/cli_common.sh"
 
 # `script` gives the run a terminal; its standard output goes to a file.
-timeout 120 script -qfec "'$sim' --cart official-4m -- '$cli' backup tty.ngp >terminal.out" \
+cli_command --cart official-4m -- backup tty.ngp
+timeout 120 script -qfec "$(printf '%q ' "${cli_run[@]}")>terminal.out" \
   /dev/null </dev/null >terminal.tty 2>&1
 status=$?
 [ "$status" -eq 0 ] || fail "terminal: exit status $status; $(tail -c 300 terminal.tty)"

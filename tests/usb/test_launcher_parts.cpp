@@ -146,6 +146,28 @@ TEST(LauncherOptions, HelpNeedsNoCommandAndListsEveryOptionAndPreset) {
   }
 }
 
+// vanterra-cli-sim: no reply can come late in-process, and the command
+// line's arguments may be none (the command line says what is missing).
+TEST(LauncherOptions, InProcessRefusesLateRepliesAndTakesNoArguments) {
+  const sim::LauncherKind inProcess = sim::LauncherKind::InProcess;
+  sim::LauncherOptions o;
+  std::string error;
+  for (const Args& args : {Args{"--late-reply", "3", "--", "info"}, Args{"--late-reply=3"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    EXPECT_FALSE(sim::parseLauncherOptions(args, &o, &error, inProcess));
+    EXPECT_NE(error.find("--late-reply"), std::string::npos) << error;
+  }
+  ASSERT_TRUE(sim::parseLauncherOptions({"--cart", "none", "--"}, &o, &error, inProcess)) << error;
+  EXPECT_TRUE(o.command.empty());
+  EXPECT_EQ(o.cart, "none");
+
+  const std::string usage = sim::launcherUsage({"alpha"}, inProcess);
+  EXPECT_NE(usage.find("Usage: vanterra-cli-sim"), std::string::npos);
+  EXPECT_NE(usage.find("--packet-delay"), std::string::npos);
+  EXPECT_EQ(usage.find("--late-reply N"), std::string::npos);
+  EXPECT_NE(usage.find("--late-reply is refused"), std::string::npos);
+}
+
 TEST(LauncherChild, EnvironmentGetsThePreloadOnceAndKeepsTheRest) {
   const std::string preload = "LD_PRELOAD=libumockdev-preload.so.0";
   const std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";

@@ -1,0 +1,58 @@
+#include "sim/linker_setup.h"
+
+#include <chrono>
+#include <thread>
+
+namespace sim {
+namespace {
+
+// Past the program's 2000 ms transfer time-out, by enough that its next
+// exchange has begun when the reply comes.
+constexpr std::chrono::milliseconds kLateReplyDelay(2500);
+
+PresetOptions presetOptions(const LauncherOptions& o) {
+  PresetOptions preset;
+  preset.romFile = o.romPath;
+  preset.protect = o.protect;
+  preset.unprotect = o.unprotect;
+  preset.failPrograms = o.failPrograms;
+  preset.failFrom = static_cast<unsigned int>(o.failFrom);
+  return preset;
+}
+
+}  // namespace
+
+bool LinkerSetup::build(const LauncherOptions& o, std::string* error, int* status) {
+  noLinker_ = o.noLinker;
+  dumpPath_ = o.dumpPath;
+  cart_ = makePreset(o.cart, presetOptions(o), error);
+  if (!cart_) {
+    *status = kExitUsage;
+    return false;
+  }
+  linker_ = std::make_unique<Linker>(*cart_);
+  linker_->setFirmware(o.firmwareMajor, o.firmwareMinor);
+  if (o.unplugAfter >= 0) linker_->unplugAfter(o.unplugAfter);
+  if (o.lateReply >= 1) linker_->lateReply(o.lateReply, kLateReplyDelay);
+  if (!o.tracePath.empty() && !trace_.open(o.tracePath, error)) {
+    *status = kExitFailure;
+    return false;
+  }
+  if (!o.tracePath.empty() || o.packetDelayUs > 0) {
+    const std::chrono::microseconds delay(o.packetDelayUs);
+    linker_->setTrace([this, delay](bool toLinker, const unsigned char* data, int len) {
+      std::this_thread::sleep_for(delay);
+      trace_.write(toLinker, data, len);
+    });
+  }
+  return true;
+}
+
+Linker* LinkerSetup::pluggedIn() { return noLinker_ ? nullptr : linker_.get(); }
+
+int LinkerSetup::finish(int status, std::string* error) {
+  if (dumpPath_.empty() || cart_->dumpToFile(dumpPath_, error)) return status;
+  return status == 0 ? kExitFailure : status;
+}
+
+}  // namespace sim
