@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/session.h"
+#include "platform/console.h"
 #include "sim/fake_libusb.h"
 #include "sim/launcher_options.h"
 #include "sim/linker_setup.h"
@@ -24,8 +25,8 @@ int main(int argc, char** argv) {
   const sim::LauncherKind kind = sim::LauncherKind::InProcess;
   sim::LauncherOptions options;
   std::string error;
-  if (!sim::parseLauncherOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error,
-                                 kind)) {
+  setUpConsole();
+  if (!sim::parseLauncherOptions(programArguments(argc, argv), &options, &error, kind)) {
     return complain(sim::kExitUsage, error + " (see --help)");
   }
   if (options.help) {
