@@ -587,6 +587,18 @@ TEST_F(SaveGameRestore, AFailedWriteRequestStopsAtOnce) {
   EXPECT_EQ(erases().size(), 1u);
 }
 
+// What a restore logs from "Writing a save-game" on when its read-back of
+// `read` bytes finds the byte at `lost` erased instead of `want`.
+Lines lostByteLines(const std::string& read, unsigned long lost, unsigned int want,
+                    const std::string& copy) {
+  char differs[80];
+  std::snprintf(differs, sizeof differs,
+                "Read back differs at address 0x%06lX: file 0x%02X, cartridge 0xFF.", lost, want);
+  return {"Writing a save-game", readingBack(read), differs,
+          "Writing a save-game failed: the cartridge does not hold the file.",
+          "The save data from before are in the safety copy '" + copy + "'."};
+}
+
 // A program the chip reports done but does not keep: the read-back names the
 // byte and the safety copy, and the restore does not say it is done.
 struct LostByteCase {
@@ -622,13 +634,7 @@ TEST_F(SaveGameRestore, ReadBackFindsAByteTheChipDidNotKeep) {
     const Lines first = opening();
     const std::string copy = copyPath();
     EXPECT_FALSE(restoreSaveGame(fe));
-    char differs[80];
-    std::snprintf(differs, sizeof differs,
-                  "Read back differs at address 0x%06lX: file 0x5A, cartridge 0xFF.", c.lost);
-    EXPECT_EQ(log.lines(),
-              with(first, {"Writing a save-game", readingBack("0x14000"), differs,
-                           "Writing a save-game failed: the cartridge does not hold the file.",
-                           "The save data from before are in the safety copy '" + copy + "'."}));
+    EXPECT_EQ(log.lines(), with(first, lostByteLines("0x14000", c.lost, 0x5A, copy)));
     EXPECT_EQ(cart().chip(c.lost >> 21)->counters().silentFailures, 1);
     EXPECT_TRUE(sameBytes(dump(), expected));
     EXPECT_FALSE(fe.progressOpenNow());
@@ -652,13 +658,7 @@ TEST_F(SaveGameRestore, ReadBackFindsAKeptByteTheChipDidNotKeep) {
   const Lines first = opening();
   const std::string copy = copyPath();
   EXPECT_FALSE(restoreSaveGame(fe));
-  char differs[80];
-  std::snprintf(differs, sizeof differs,
-                "Read back differs at address 0x1F8000: file 0x%02X, cartridge 0xFF.", kept);
-  EXPECT_EQ(log.lines(),
-            with(first, {"Writing a save-game", readingBack("0x2000"), differs,
-                         "Writing a save-game failed: the cartridge does not hold the file.",
-                         "The save data from before are in the safety copy '" + copy + "'."}));
+  EXPECT_EQ(log.lines(), with(first, lostByteLines("0x2000", 0x1F8000, kept, copy)));
   EXPECT_TRUE(sameBytes(dump(), expected));
 }
 
