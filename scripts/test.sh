@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once plainly (warnings as errors),
 # once under AddressSanitizer and UBSan; then builds the Debian package of the
-# program alone and checks it, and the plain `cmake --install`.
+# program alone and checks it, and the plain `cmake --install`; then builds
+# Windows and checks its programs and installer under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -41,3 +42,10 @@ if grep -qE '^(GTest_DIR|UMOCKDEV_FOUND|X11_X11_LIB):' build-package/CMakeCache.
 fi
 ./scripts/check-package.sh "$deb"
 ./scripts/check-install.sh build
+
+# Windows: cross-built here (the libraries once, into a cache), then the
+# programs and the installer under wine, against the Linux build.
+./scripts/build-windows.sh >/dev/null
+stage=$(ls -d build-windows/stage/vanterra-*-windows-x64)
+./tests/windows/test_programs.sh "$stage" build
+./tests/windows/test_installer.sh "$stage"

@@ -12,26 +12,9 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 dir=${1:?usage: $0 BUILD_OR_STAGE_DIR}
 dir=$(cd "$dir" && pwd)
 
-for tool in wine wineserver makensis; do
-  command -v $tool >/dev/null || { echo "test_installer: skipped, $tool not found"; exit 0; }
-done
+command -v makensis >/dev/null || { echo "test_installer: skipped, makensis not found"; exit 0; }
 [ -f "$dir/vanterra.exe" ] || { echo "test_installer: no vanterra.exe in $dir" >&2; exit 2; }
-
-work=$(mktemp -d)
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all
-# No Mono or Gecko prompts, and no menu entries written into the real home.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-cleanup() {
-  timeout 30 wineserver -k 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$root/tests/windows/wine_common.sh"
 
 stage=$dir
 if [ ! -f "$dir/README-windows.txt" ]; then
@@ -47,14 +30,6 @@ setup="$work/vanterra-$VERSION-setup.exe"
   { echo "FAIL: makensis"; exit 1; }
 file -b "$setup" | grep -q '^PE32' || fail "setup: not a PE: $(file -b "$setup")"
 
-# wine returns when the program ends; an uninstaller copies itself and runs
-# on, so each step also waits for the prefix to go idle.
-wine_run() {
-  timeout 120 wine "$@" >/dev/null 2>&1
-  local status=$?
-  timeout 60 wineserver -w
-  return $status
-}
 wine_run wineboot -i || { echo "FAIL: wineboot"; exit 1; }
 
 drive="$WINEPREFIX/drive_c"
