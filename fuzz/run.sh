@@ -15,6 +15,7 @@ mkdir -p "$out/corpus"
 clang++ -std=c++17 -g -O1 -I. \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   fuzz/savegame_reader_fuzz.cpp ops/savegame_file.cpp ops/input_file.cpp link/log.cpp \
+  platform/files_posix.cpp \
   -o "$out/savegame_reader_fuzz"
 
 "$out/savegame_reader_fuzz" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
