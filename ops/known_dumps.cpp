@@ -321,6 +321,9 @@ Parse parseList(Frontend& fe, std::FILE* file, ListLoad* load) {
   xmlCtxtUseOptions(load->parser, XML_PARSE_NONET);
   Parse parse = feed(fe, file, load);
   if (parse == Parse::Done && !load->parser->wellFormed) parse = Parse::Refused;
+  // The library's own handlers start a document for a DTD; the context does
+  // not free it.
+  if (load->parser->myDoc) xmlFreeDoc(load->parser->myDoc);
   xmlFreeParserCtxt(load->parser);
   load->parser = nullptr;
   if (load->messages > MAX_LIBRARY_MESSAGES)

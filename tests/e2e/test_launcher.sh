@@ -99,8 +99,9 @@ status=$?
 while read -r signal number description; do
   for round in $(seq 20); do
     name="killed_${signal}_$round"
-    # $$ is the probe once sh has exec'd it.
-    timeout 60 "$sim" --packet-delay 30000 -- \
+    # $$ is the probe once sh has exec'd it. A probe built with
+    # AddressSanitizer would report the SIGSEGV and exit instead of dying of it.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0" timeout 60 "$sim" --packet-delay 30000 -- \
       sh -c 'sleep "$1" && kill -"$2" $$ & exec "$3" read' sh "0.0$((round % 3 * 3 + 2))" \
       "$signal" "$probe" >/dev/null 2>"$work/$name.err"
     status=$?
