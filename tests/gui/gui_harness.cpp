@@ -3,7 +3,6 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Browser.H>
 #include <FL/Fl_Window.H>
-#include <FL/x.H>
 
 namespace gui {
 
@@ -117,12 +116,6 @@ void typeText(Fl_Window* w, const std::string& text) {
 }
 
 void requestClose(Fl_Window* w) { Fl::handle(FL_CLOSE, w); }
-
-void movePointerTo(int xRoot, int yRoot) {
-  fl_open_display();
-  XWarpPointer(fl_display, None, RootWindow(fl_display, fl_screen), 0, 0, 0, 0, xRoot, yRoot);
-  XSync(fl_display, False);
-}
 
 void waitUntilDrawn(Fl_Window* w) {
   constexpr double STEP_SECONDS = 0.01;

@@ -9,6 +9,7 @@
 
 #include "gui/chooser_driver.h"
 #include "gui/operation_fixture.h"
+#include "support/test_system.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST_F(OperationTest, SaveGameBackupThenRestore) {
   EXPECT_EQ(cart_->dump(), original);
   // The save it replaced was kept first, in the user's data folder.
   const std::filesystem::path copies =
-      std::filesystem::path(getenv("HOME")) / ".local/share/vanterra/save-backups";
+      std::filesystem::path(getenv(DATA_HOME_VARIABLE)) / "vanterra/save-backups";
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(copies),
                           std::filesystem::directory_iterator()),
             1);

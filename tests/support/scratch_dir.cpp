@@ -1,16 +1,26 @@
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 ScratchDir::ScratchDir() {
-  char tmpl[] = "/tmp/vt-test-XXXXXX";
-  if (mkdtemp(tmpl)) dir_ = tmpl;
-  else ADD_FAILURE() << "no temporary folder";
+  // A new folder of a random name: creating one that exists fails, so no
+  // two tests share one.
+  std::error_code error;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && !error; ++attempt) {
+    const std::filesystem::path dir = temp / ("vt-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(dir, error)) {
+      dir_ = dir.generic_string();
+      return;
+    }
+  }
+  ADD_FAILURE() << "no temporary folder";
 }
 
 ScratchDir::~ScratchDir() {

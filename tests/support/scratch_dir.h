@@ -1,6 +1,6 @@
 #pragma once
-// A temporary folder of a test's own under /tmp, removed with everything in it
-// (links, never their targets) when the object goes.
+// A temporary folder of a test's own in the system's temporary folder, removed with everything in
+// it (links, never their targets) when the object goes.
 #include <string>
 #include <vector>
 

@@ -2,11 +2,11 @@
 // safety copies in the user's data folder, and no test may write into the
 // folder of the user who runs them.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <memory>
 
 #include "support/scratch_dir.h"
+#include "support/test_system.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ class PrivateDataHome : public ::testing::Environment {
  public:
   void SetUp() override {
     dir_ = std::make_unique<ScratchDir>();
-    setenv("XDG_DATA_HOME", dir_->dir().c_str(), 1);
+    setVariable(DATA_HOME_VARIABLE, dir_->dir());
   }
   void TearDown() override { dir_.reset(); }
 

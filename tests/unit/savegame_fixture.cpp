@@ -6,6 +6,7 @@
 #include "cart/clock.h"
 #include "link/packets.h"
 #include "ops/savegame_restore.h"
+#include "support/test_system.h"
 
 double g_testClock = 1000.0;
 
@@ -25,17 +26,17 @@ void CartFixture::SetUp() {
   g_testClock = 1000.0;
   g_step = 0.0;
   setMonotonicClockForTests(testClock);
-  dataHomeBefore_ = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
-  setenv("XDG_DATA_HOME", path("data").c_str(), 1);
-  setenv("TZ", "UTC", 1);
+  dataHomeBefore_ = getenv(DATA_HOME_VARIABLE) ? getenv(DATA_HOME_VARIABLE) : "";
+  setVariable(DATA_HOME_VARIABLE, path("data"));
+  setVariable("TZ", "UTC");
   tzset();
   setWallClockForTests([] { return static_cast<std::time_t>(kTestWallTime); });
 }
 
 void CartFixture::TearDown() {
   EmulatedCartTest::TearDown();
-  if (dataHomeBefore_.empty()) unsetenv("XDG_DATA_HOME");
-  else setenv("XDG_DATA_HOME", dataHomeBefore_.c_str(), 1);
+  if (dataHomeBefore_.empty()) unsetVariable(DATA_HOME_VARIABLE);
+  else setVariable(DATA_HOME_VARIABLE, dataHomeBefore_);
 }
 
 void CartFixture::insertPreset(const std::string& name, const sim::PresetOptions& options) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "support/emulated_cart_test.h"
 #include "unit/savegame_bytes.h"
 
@@ -19,7 +20,13 @@ class CartFixture : public EmulatedCartTest {
   void insertPreset(const std::string& name, const sim::PresetOptions& options = {});
 
   // Where safety copies go during the test.
-  std::string copiesDir() const { return path("data/vanterra/save-backups"); }
+  std::string copiesDir() const {
+    return path("data") + PATH_SEPARATOR + "vanterra" + PATH_SEPARATOR + "save-backups";
+  }
+  // A file in that folder, named as the program names it.
+  std::string inCopies(const std::string& name) const {
+    return copiesDir() + PATH_SEPARATOR + name;
+  }
   // Writes a file into the temporary folder and answers the next chooser with it.
   std::string offerFile(const std::string& name, const savetest::Bytes& bytes);
   savetest::Bytes dump() { return cart().dump(); }

@@ -2,10 +2,8 @@
 // cancelled over an older file of the same name leaves that file as it was
 // and nothing else; one that completes takes the name, the old file's
 // permissions and a link's place.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,7 +12,7 @@
 #include "link/packets.h"
 #include "ops/backup_rom.h"
 #include "ops/savegame_backup.h"
-#include "support/file_size_limit.h"
+#include "support/test_system.h"
 #include "unit/savegame_fixture.h"
 
 namespace {
@@ -27,7 +25,7 @@ struct Operation {
   const char* file;
   std::function<bool(Frontend&)> run;
   std::function<void(ScriptedFrontend&)> cancel;  // a cancel part-way
-  rlim_t sizeLimit;                               // a disk that fills part-way
+  std::uint64_t sizeLimit;                        // a disk that fills part-way
 };
 
 const Operation kOperations[] = {
@@ -71,7 +69,10 @@ class BackupFiles : public CartFixture {
   void forEachEnding(const std::function<void(const Operation&, Ending)>& body) {
     for (const Operation& op : kOperations) {
       for (const Case& c : kCases) {
-        SCOPED_TRACE(std::string(op.name) + " " + c.what);
+        const std::string name = std::string(op.name) + " " + c.what;
+        if (c.ending == Ending::DiskFull && !caseRunsWith(SystemFeature::FileSizeLimits, name))
+          continue;
+        SCOPED_TRACE(name);
         freshStart(op);
         body(op, c.ending);
       }
@@ -92,19 +93,24 @@ class BackupFiles : public CartFixture {
 const Bytes kOld = savetest::pattern(300, 9);
 
 // Permission bits of `file`, a test failure when it cannot be stat'ed.
-mode_t permissions(const std::string& file) {
-  struct stat st;
-  if (stat(file.c_str(), &st) != 0) {
+unsigned permissions(const std::string& file) {
+  std::error_code error;
+  const std::filesystem::file_status st = std::filesystem::status(file, error);
+  if (error) {
     ADD_FAILURE() << "no file " << file;
     return 0;
   }
-  return st.st_mode & 07777;
+  return static_cast<unsigned>(st.permissions()) & 07777;
 }
+
+// Whether the system keeps POSIX permission bits to check.
+bool checksModes() { return caseRunsWith(SystemFeature::PosixModes, "permission bits"); }
 
 TEST_F(BackupFiles, AnOlderFileSurvivesEveryBackupThatDoesNotComplete) {
   forEachEnding([&](const Operation& op, Ending ending) {
     const std::string file = offerFile(op.file, kOld);
-    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    const bool modes = checksModes();
+    if (modes) std::filesystem::permissions(file, static_cast<std::filesystem::perms>(0640));
 
     const bool done = runEnding(op, ending);
 
@@ -113,7 +119,9 @@ TEST_F(BackupFiles, AnOlderFileSurvivesEveryBackupThatDoesNotComplete) {
     const Bytes now = readFile(file);
     if (ending == Ending::Completes) {
       EXPECT_NE(now, kOld);
-      EXPECT_EQ(permissions(file), 0640u) << "the replaced file's permissions are kept";
+      if (modes) {
+        EXPECT_EQ(permissions(file), 0640u) << "the replaced file's permissions are kept";
+      }
     } else {
       EXPECT_EQ(now, kOld);
     }
@@ -129,10 +137,8 @@ TEST_F(BackupFiles, ANewFileAppearsOnlyComplete) {
 
     EXPECT_EQ(done, ending == Ending::Completes);
     EXPECT_EQ(names(), done ? std::vector<std::string>{op.file} : std::vector<std::string>{});
-    if (done) {
-      const mode_t mask = umask(0);
-      umask(mask);
-      EXPECT_EQ(permissions(path(op.file)), 0666u & ~mask) << "as a newly created file";
+    if (done && checksModes()) {
+      EXPECT_EQ(permissions(path(op.file)), 0666u & ~creationMask()) << "as a newly created file";
     }
     std::filesystem::remove(path(op.file));
   });
@@ -140,18 +146,17 @@ TEST_F(BackupFiles, ANewFileAppearsOnlyComplete) {
 
 // A link chosen as the target stays a link: the file it points to is replaced.
 TEST_F(BackupFiles, ALinkKeepsPointingAtTheBackup) {
+  SKIP_WITHOUT(SystemFeature::SymbolicLinks);
   for (const Operation& op : kOperations) {
     SCOPED_TRACE(op.name);
     freshStart(op);
     writeFile(path("real"), kOld);
-    ASSERT_EQ(symlink("real", path(op.file).c_str()), 0);
+    ASSERT_EQ(makeSymlink("real", path(op.file)), 0);
     fe.answerFile(path(op.file));
 
     EXPECT_TRUE(op.run(fe));
 
-    struct stat st;
-    ASSERT_EQ(lstat(path(op.file).c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(std::filesystem::is_symlink(path(op.file)));
     EXPECT_NE(readFile(path("real")), kOld);
     std::vector<std::string> expected = {"real", op.file};
     std::sort(expected.begin(), expected.end());
@@ -164,17 +169,16 @@ TEST_F(BackupFiles, ALinkKeepsPointingAtTheBackup) {
 // A pipe chosen as the target with nobody reading it: refused at once rather
 // than waited on for ever, and left in place.
 TEST_F(BackupFiles, APipeWithoutAReaderIsRefusedAtOnce) {
+  SKIP_WITHOUT(SystemFeature::Fifos);
   for (const Operation& op : kOperations) {
     SCOPED_TRACE(op.name);
     freshStart(op);
-    ASSERT_EQ(mkfifo(path(op.file).c_str(), 0600), 0);
+    ASSERT_EQ(makeFifo(path(op.file)), 0);
     fe.answerFile(path(op.file));
 
     EXPECT_FALSE(op.run(fe));
 
-    struct stat st;
-    ASSERT_EQ(lstat(path(op.file).c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(path(op.file))));
     EXPECT_EQ(names(), std::vector<std::string>{op.file});
     std::filesystem::remove(path(op.file));
   }

@@ -1,6 +1,4 @@
 // Backup ROM against the emulated linker and cartridge.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -9,7 +7,7 @@
 #include "ops/backup_rom.h"
 #include "ops/verify_rom.h"
 #include "rom_ops_fixture.h"
-#include "support/file_size_limit.h"
+#include "support/test_system.h"
 
 namespace {
 
@@ -187,9 +185,10 @@ TEST_F(BackupRomTest, TheRunGoesOnCorrectlyAfterAShortPacket) {
 }
 
 TEST_F(BackupRomTest, DeviceThatRefusesWritesIsReportedAndLeftAlone) {
+  SKIP_WITHOUT(SystemFeature::DeviceFiles);
   insertCart("official-4m");
   const std::string file = path("full.ngp");
-  ASSERT_EQ(symlink("/dev/full", file.c_str()), 0);
+  ASSERT_EQ(makeSymlink("/dev/full", file), 0);
   fe.answerFile(file);
 
   EXPECT_FALSE(backupRom(fe));
@@ -197,12 +196,12 @@ TEST_F(BackupRomTest, DeviceThatRefusesWritesIsReportedAndLeftAlone) {
   EXPECT_EQ(linesFrom("Backing up ROM to 'full.ngp'"),
             (Lines{"Backing up ROM to 'full.ngp'", "Could not write to 'full.ngp'.",
                    "Backup aborted. Deleting the backup file."}));
-  struct stat st;
-  ASSERT_EQ(stat("/dev/full", &st), 0);
-  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "a device chosen as the target must survive";
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"))
+      << "a device chosen as the target must survive";
 }
 
 TEST_F(BackupRomTest, FullDiskDeletesThePartialFile) {
+  SKIP_WITHOUT(SystemFeature::FileSizeLimits);
   insertCart("official-4m");
   const std::string file = path("partial.ngp");
   fe.answerFile(file);

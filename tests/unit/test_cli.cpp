@@ -12,6 +12,7 @@
 #include "cli/interrupt.h"
 #include "cli/progress_bar.h"
 #include "cli/terminal_frontend.h"
+#include "support/test_system.h"
 
 namespace {
 
@@ -223,6 +224,7 @@ TEST(TerminalFrontend, AnswersFileEveryTimeAndNumbersInOrder) {
 
 // In a child process: the flag cannot be lowered again.
 TEST(TerminalFrontend, CtrlCCancelsAndASecondOneDoesNotKill) {
+  SKIP_WITHOUT(SystemFeature::InterruptSignals);
   EXPECT_EXIT(
       {
         installInterruptHandlers();
@@ -233,7 +235,7 @@ TEST(TerminalFrontend, CtrlCCancelsAndASecondOneDoesNotKill) {
         if (fe.progressShown()) std::_Exit(4);
         raise(SIGINT);
         raise(SIGTERM);
-        raise(SIGPIPE);
+        raiseBrokenPipe();
         fe.progressClose();
         std::_Exit(fe.progressShown() ? 5 : 0);
       },

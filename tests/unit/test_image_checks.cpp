@@ -10,6 +10,7 @@
 #include "ops/rom_header.h"
 #include "support/log_capture.h"
 #include "support/scratch_dir.h"
+#include "support/test_system.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ TEST(ImageSums, OfAFileEqualTheImages) {
   std::fclose(file);
   EXPECT_EQ(sums.crc32, imageSums(image).crc32);
   EXPECT_EQ(sums.sha1, imageSums(image).sha1);
+  if (!caseRunsWith(SystemFeature::WriteOnlyReadErrors, "a stream that cannot be read")) return;
   std::FILE* writeOnly = std::fopen(path.c_str(), "ab");
   ASSERT_NE(writeOnly, nullptr);
   EXPECT_FALSE(fileSums(writeOnly, &sums));

@@ -14,6 +14,7 @@
 #include "ops/known_dumps.h"
 #include "ops/verify_rom.h"
 #include "rom_ops_fixture.h"
+#include "support/test_system.h"
 
 namespace {
 
@@ -118,12 +119,13 @@ TEST_F(ImageReportTest, NoReportAfterAFailedBackup) {
 // A device or a pipe is not opened again for the report: a pipe's data is
 // gone, and opening it would wait for a writer.
 TEST_F(ImageReportTest, NoReportOnWhatIsNotAPlainFile) {
+  SKIP_WITHOUT(SystemFeature::DeviceFiles);
   insertCart("official-4m");
   fe.answerFile("/dev/null");
   EXPECT_TRUE(backupRom(fe, options_));
   EXPECT_EQ(rawLines().back(), "'null' is not a plain file; not examined.");
 
-  ASSERT_EQ(mkfifo(path("pipe.ngp").c_str(), 0600), 0);
+  ASSERT_EQ(makeFifo(path("pipe.ngp")), 0);
   log.clear();
   fe.answerFile(path("pipe.ngp"));
   EXPECT_FALSE(identifyRomFile(fe, options_));

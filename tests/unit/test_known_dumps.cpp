@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "support/log_capture.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_frontend.h"
+#include "support/test_system.h"
 
 namespace {
 
@@ -187,22 +190,23 @@ TEST_F(ListFiles, HostileListsAreRefused) {
     const char* what;
     std::function<std::string()> make;
     std::string reason;
+    std::optional<SystemFeature> needs = std::nullopt;
   };
   const std::vector<Case> cases = {
       {"FIFO with a writer that never ends",
        [&] {
          const std::string path = scratch_.path("list.fifo");
-         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+         EXPECT_EQ(makeFifo(path), 0);
          writer = open(path.c_str(), O_RDWR);
          return path;
        },
-       "Reason: it is a FIFO, not a regular file."},
+       "Reason: it is a FIFO, not a regular file.", SystemFeature::Fifos},
       {"directory", [&] { return scratch_.dir(); },
        "Reason: it is a directory, not a regular file."},
       {"larger than any list",
        [&] {
          const std::string path = write("huge.xml", datafile("", "Huge"));
-         EXPECT_EQ(truncate(path.c_str(), MAX_DUMP_LIST_BYTES + 1), 0);
+         std::filesystem::resize_file(path, MAX_DUMP_LIST_BYTES + 1);
          return path;
        },
        "Reason: it is larger than 64 MiB, more than any list of known dumps."},
@@ -243,6 +247,7 @@ TEST_F(ListFiles, HostileListsAreRefused) {
        "dumps are not."},
   };
   for (const Case& c : cases) {
+    if (c.needs && !caseRunsWith(*c.needs, c.what)) continue;
     SCOPED_TRACE(c.what);
     const std::string path = c.make();
     std::vector<KnownDump> dumps;

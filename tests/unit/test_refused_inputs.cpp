@@ -2,18 +2,18 @@
 // that are not regular files or cannot be read whole, and a game cartridge
 // given to Flash ROM. Each run fails, prints no success line, says why, and
 // leaves the cartridge byte for byte as it was.
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 #include "flash_rom_fixture.h"
 #include "ops/input_file.h"
 #include "ops/savegame_backup.h"
 #include "ops/savegame_restore.h"
 #include "ops/verify_rom.h"
+#include "support/test_system.h"
 
 namespace {
 
@@ -44,6 +44,7 @@ struct BadInput {
   const char* what;
   std::function<std::string(const std::string& dir)> make;  // gives the path to choose
   const char* reason;
+  std::optional<SystemFeature> needs = std::nullopt;
 };
 
 class RefusedInput : public FlashRomTest {
@@ -65,7 +66,7 @@ const BadInput kBadInputs[] = {
     {"directory",
      [](const std::string& dir) {
        const std::string path = dir + "/folder.ngp";
-       mkdir(path.c_str(), 0700);
+       std::filesystem::create_directory(path);
        return path;
      },
      "Reason: it is a directory, not a regular file."},
@@ -73,28 +74,29 @@ const BadInput kBadInputs[] = {
     {"FIFO",
      [](const std::string& dir) {
        const std::string path = dir + "/pipe.ngp";
-       mkfifo(path.c_str(), 0600);
+       makeFifo(path);
        return path;
      },
-     "Reason: it is a FIFO, not a regular file."},
+     "Reason: it is a FIFO, not a regular file.", SystemFeature::Fifos},
     {"device", [](const std::string&) { return std::string("/dev/zero"); },
-     "Reason: it is a device, not a regular file."},
+     "Reason: it is a device, not a regular file.", SystemFeature::DeviceFiles},
     {"missing file", [](const std::string& dir) { return dir + "/missing.ngp"; },
      "Reason: No such file or directory."},
     // Unreadable even for root.
     {"symbolic link loop",
      [](const std::string& dir) {
        const std::string path = dir + "/loop.ngp";
-       symlink(path.c_str(), path.c_str());
+       makeSymlink(path, path);
        return path;
      },
-     "Reason: Too many levels of symbolic links."},
+     "Reason: Too many levels of symbolic links.", SystemFeature::SymbolicLinks},
 };
 
 TEST_F(RefusedInput, FilesThatCannotBeReadTouchNothing) {
   plug("flash-4m");
   const Bytes before = cart().dump();
   for (const BadInput& input : kBadInputs) {
+    if (input.needs && !caseRunsWith(*input.needs, input.what)) continue;
     const std::string path = input.make(scratch.dir());
     for (const Operation& op : kOperations) {
       SCOPED_TRACE(std::string(input.what) + ", " + op.name);
@@ -115,7 +117,9 @@ TEST_F(RefusedInput, RomFileThatShrinksIsRefusedBeforeTheErase) {
   bool cut = false;
   linker().setTrace([&](bool out, const unsigned char* p, int len) {
     // During detection, after the file's size was taken.
-    if (!cut) cut = truncate(path.c_str(), 4096) == 0;
+    std::error_code error;
+    if (!cut) std::filesystem::resize_file(path, 4096, error);
+    cut = cut || !error;
     recorder.onPacket(out, p, len);
   });
   expectRefused(kOperations[0], path, before);
@@ -248,11 +252,13 @@ TEST_F(RefusedInput, SaveGameOperationsStopOnAFailedDetection) {
 // The helper on its own: a regular file opens, anything else does not, and
 // nothing waits on a FIFO.
 TEST_F(RefusedInput, OpeningNeverBlocks) {
-  const std::string fifo = path("fifo");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string reason;
-  EXPECT_EQ(openInputFile(fifo.c_str(), &reason), nullptr);
-  EXPECT_EQ(reason, "Reason: it is a FIFO, not a regular file.");
+  if (caseRunsWith(SystemFeature::Fifos, "FIFO")) {
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(makeFifo(fifo), 0);
+    EXPECT_EQ(openInputFile(fifo.c_str(), &reason), nullptr);
+    EXPECT_EQ(reason, "Reason: it is a FIFO, not a regular file.");
+  }
   const std::string plain = makeFile("plain.ngp", Bytes(100, 0x42));
   std::FILE* file = openInputFile(plain.c_str(), &reason);
   ASSERT_NE(file, nullptr);

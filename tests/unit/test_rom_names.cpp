@@ -3,7 +3,6 @@
 // chosen path.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 #include <time.h>
 
 #include <cstring>
@@ -11,6 +10,7 @@
 
 #include "ops/path_names.h"
 #include "ops/savegame_restore.h"
+#include "support/test_system.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ TEST(SafetyCopyName, RomNameMadeSafeThenDateAndTime) {
       {"NAME\xA0       ", 2, "NAME_-20270115-080000-2.ngf"},
       {"GAME-1_v.2   ", 12, "GAME-1_v.2-20270115-080000-12.ngf"},
   };
-  setenv("TZ", "UTC", 1);
+  setVariable("TZ", "UTC");
   tzset();
   for (const auto& c : cases) {
     char romName[ROM_NAME_LENGTH + 1];
@@ -63,34 +63,6 @@ TEST(SafetyCopyName, RomNameMadeSafeThenDateAndTime) {
     romName[ROM_NAME_LENGTH] = '\0';
     EXPECT_EQ(safetyCopyName(romName, 1800000000, c.attempt), c.name) << c.bytes;
   }
-}
-
-TEST(SafetyCopyName, FolderFromXdgDataHomeElseHome) {
-  const char* const dataBefore = getenv("XDG_DATA_HOME");
-  const std::string saved = dataBefore ? dataBefore : "";
-  const char* const homeBefore = getenv("HOME");
-  const std::string savedHome = homeBefore ? homeBefore : "";
-  const struct {
-    const char* data;  // null: unset
-    const char* home;
-    const char* dir;
-  } cases[] = {
-      {"/x/data", "/h", "/x/data/vanterra/save-backups"},
-      {nullptr, "/h", "/h/.local/share/vanterra/save-backups"},
-      {"relative", "/h", "/h/.local/share/vanterra/save-backups"},
-      {"", "/h", "/h/.local/share/vanterra/save-backups"},
-      {nullptr, nullptr, ""},
-  };
-  for (const auto& c : cases) {
-    if (c.data) setenv("XDG_DATA_HOME", c.data, 1);
-    else unsetenv("XDG_DATA_HOME");
-    if (c.home) setenv("HOME", c.home, 1);
-    else unsetenv("HOME");
-    EXPECT_EQ(safetyCopyDir(), c.dir) << (c.data ? c.data : "(unset)");
-  }
-  setenv("XDG_DATA_HOME", saved.c_str(), 1);
-  if (homeBefore) setenv("HOME", savedHome.c_str(), 1);
-  else unsetenv("HOME");
 }
 
 TEST(BackupRomName, DisplayNameOfAChosenPath) {

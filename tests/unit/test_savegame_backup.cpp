@@ -1,17 +1,15 @@
 // Backup Savegame against emulated cartridges: the file it writes, its
 // refusals, and that a backup which did not complete leaves no file.
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "link/packets.h"
 #include "ops/savegame_backup.h"
-#include "support/file_size_limit.h"
+#include "support/test_system.h"
 #include "unit/savegame_fixture.h"
 
 namespace {
@@ -194,6 +192,7 @@ TEST_F(SaveGameBackup, AFailedPacketReadRemovesTheFile) {
 }
 
 TEST_F(SaveGameBackup, AFailedFileWriteRemovesTheFile) {
+  SKIP_WITHOUT(SystemFeature::FileSizeLimits);
   insertPreset("official-16m");
   fe.answerFile(path("save.ngf"));
   bool done;
@@ -217,16 +216,14 @@ TEST_F(SaveGameBackup, AFailedFileWriteRemovesTheFile) {
 }
 
 TEST_F(SaveGameBackup, AFailureLeavesADeviceChosenAsTargetInPlace) {
+  SKIP_WITHOUT(SystemFeature::DeviceFiles);
   insertPreset("official-16m");
   const std::string node = path("null-device");
-  if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
-    GTEST_SKIP() << "cannot make a device node";
+  if (makeNullDevice(node) != 0) GTEST_SKIP() << "cannot make a device node";
   linker().addFault({sim::FaultKind::ShortReply, OP_READ64XN, 0, 1, 10, 0});
   fe.answerFile(node);
   EXPECT_FALSE(backupSaveGame(fe));
-  struct stat st;
-  ASSERT_EQ(lstat(node.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_TRUE(std::filesystem::is_character_file(std::filesystem::symlink_status(node)));
 }
 
 // The terminal's Ctrl-C, tested before each packet read and once after the
@@ -262,7 +259,8 @@ TEST_F(SaveGameBackup, ProposedNamesSkipTakenOnesAndGiveUpInTime) {
             "savegame-Zaz09A.ngf");
 
   // A dangling link is a name in use too.
-  ASSERT_EQ(symlink("nowhere", path("savegame-BBBBBB.ngf").c_str()), 0);
+  if (!caseRunsWith(SystemFeature::SymbolicLinks, "a dangling link")) return;
+  ASSERT_EQ(makeSymlink("nowhere", path("savegame-BBBBBB.ngf")), 0);
   int calls = 0;
   const RandomSource counting = [&calls] { return static_cast<unsigned int>(calls++ / 6 % 2); };
   EXPECT_EQ(proposeSaveGameName(path(""), counting), "");

@@ -1,6 +1,5 @@
 // Write Savegame against emulated cartridges: what reaches the flash, in
 // which order, and that every refusal leaves the cartridge untouched.
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "link/packets.h"
 #include "ops/savegame_backup.h"
 #include "ops/savegame_restore.h"
+#include "support/test_system.h"
 #include "unit/savegame_fixture.h"
 
 namespace {
@@ -88,7 +88,7 @@ class SaveGameRestore : public CartFixture {
          it != std::filesystem::directory_iterator(); ++it)
       ++earlier;
     const std::string counter = earlier ? "-" + std::to_string(earlier + 1) : "";
-    return copiesDir() + "/" + romPart + "-20270115-080000" + counter + ".ngf";
+    return inCopies(romPart + "-20270115-080000" + counter + ".ngf");
   }
   std::string copyLine(const std::string& romPart = "VANTERRA_DEM") const {
     return "Safety copy of the save data before erasing: '" + copyPath(romPart) + "'";
@@ -782,7 +782,7 @@ TEST_F(SaveGameRestore, TheSafetyCopyRestoresTheCartridgeByteForByte) {
     std::filesystem::remove_all(copiesDir());
     insertPreset(c.preset);
     const Bytes original = dump();
-    const std::string copy = copiesDir() + "/VANTERRA_DEM-20270115-080000.ngf";
+    const std::string copy = inCopies("VANTERRA_DEM-20270115-080000.ngf");
     offerFile("in.ngf", savetest::saveFile(c.blocks));
     ASSERT_TRUE(restoreSaveGame(fe));
     EXPECT_TRUE(log.contains("Safety copy of the save data before erasing: '" + copy + "'"));
@@ -793,8 +793,10 @@ TEST_F(SaveGameRestore, TheSafetyCopyRestoresTheCartridgeByteForByte) {
     std::vector<std::uint64_t> addrs;
     for (const Block& b : kept) addrs.push_back(b.addr);
     EXPECT_EQ(addrs, c.copied);
-    EXPECT_EQ(std::filesystem::status(copiesDir()).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_all);
+    if (!lacks(SystemFeature::PosixModes)) {
+      EXPECT_EQ(std::filesystem::status(copiesDir()).permissions() & std::filesystem::perms::all,
+                std::filesystem::perms::owner_all);
+    }
 
     fe.answerFile(copy);
     ASSERT_TRUE(restoreSaveGame(fe));
@@ -811,27 +813,28 @@ TEST_F(SaveGameRestore, NoSafetyCopyNoErase) {
       {"data folder is a file",
        [this] {
          writeFile(path("data"), {1});
-         return "can't create the folder '" + path("data/vanterra") + "': Not a directory";
+         return "can't create the folder '" + path("data") + PATH_SEPARATOR + "vanterra" +
+                "': " + THROUGH_A_FILE_ERROR;
        }},
       {"copies folder is a file",
        [this] {
          std::filesystem::create_directories(path("data/vanterra"));
          writeFile(copiesDir(), {1});
-         return "can't create '" + copiesDir() +
-                "/VANTERRA_DEM-20270115-080000.ngf': " + "Not a directory";
+         return "can't create '" + inCopies("VANTERRA_DEM-20270115-080000.ngf") +
+                "': " + THROUGH_A_FILE_ERROR;
        }},
       {"copies folder read-only",
        [this] {
          std::filesystem::create_directories(copiesDir());
          std::filesystem::permissions(
              copiesDir(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-         return "can't create '" + copiesDir() +
-                "/VANTERRA_DEM-20270115-080000.ngf': " + "Permission denied";
+         return "can't create '" + inCopies("VANTERRA_DEM-20270115-080000.ngf") +
+                "': Permission denied";
        }},
       {"every name of this second taken",
        [this] {
          std::filesystem::create_directories(copiesDir());
-         const std::string stem = copiesDir() + "/VANTERRA_DEM-20270115-080000";
+         const std::string stem = inCopies("VANTERRA_DEM-20270115-080000");
          writeFile(stem + ".ngf", {1});
          for (int n = 2; n <= 100; ++n) writeFile(stem + "-" + std::to_string(n) + ".ngf", {1});
          return "every name for it in '" + copiesDir() + "' is taken";
@@ -843,7 +846,9 @@ TEST_F(SaveGameRestore, NoSafetyCopyNoErase) {
     insertPreset("official-16m");
     const std::string why = c.spoil();
     // The superuser writes into a read-only folder all the same.
-    if (geteuid() == 0 && why.find("Permission denied") != std::string::npos) continue;
+    if (why.find("Permission denied") != std::string::npos &&
+        (runningAsSuperuser() || !caseRunsWith(SystemFeature::PosixModes, c.what)))
+      continue;
     const Bytes before = dump();
     offerFile("in.ngf", savetest::saveFile({{0x3F8000, savetest::pattern(0x40, 1)}}));
     EXPECT_FALSE(restoreSaveGame(fe));
@@ -870,8 +875,8 @@ TEST_F(SaveGameRestore, TwoRestoresInOneSecondKeepTwoCopies) {
   ASSERT_TRUE(restoreSaveGame(fe));
   offerFile("second.ngf", savetest::saveFile({{0x3F8000, savetest::pattern(0x2000, 2)}}));
   ASSERT_TRUE(restoreSaveGame(fe));
-  EXPECT_TRUE(log.contains("Safety copy of the save data before erasing: '" + copiesDir() +
-                           "/VANTERRA_DEM-20270115-080000-2.ngf'"));
+  EXPECT_TRUE(log.contains("Safety copy of the save data before erasing: '" +
+                           inCopies("VANTERRA_DEM-20270115-080000-2.ngf") + "'"));
 
   const std::string copies[] = {"VANTERRA_DEM-20270115-080000.ngf",
                                 "VANTERRA_DEM-20270115-080000-2.ngf"};
@@ -879,7 +884,7 @@ TEST_F(SaveGameRestore, TwoRestoresInOneSecondKeepTwoCopies) {
                             first[0].data};
   for (int i = 0; i < 2; ++i) {
     std::vector<Block> kept;
-    ASSERT_TRUE(savetest::parseSaveFile(readFile(copiesDir() + "/" + copies[i]), &kept));
+    ASSERT_TRUE(savetest::parseSaveFile(readFile(inCopies(copies[i])), &kept));
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].addr, 0x3F8000u);
     EXPECT_TRUE(sameBytes(kept[0].data, expected[i]));
