@@ -48,4 +48,7 @@ fi
 ./scripts/build-windows.sh >/dev/null
 stage=$(ls -d build-windows/stage/vanterra-*-windows-x64)
 ./tests/windows/test_programs.sh "$stage" build
+# The command line's end-to-end cases under wine, through the in-process twin
+# of the cross build with the tests.
+./tests/windows/test_cli_cases.sh build-windows-tests
 ./tests/windows/test_installer.sh "$stage"

@@ -8,6 +8,9 @@
 namespace sim {
 namespace {
 
+// Far past any run, and within a long of 32 bits, as Windows has.
+constexpr long kMaxPackets = 1L << 30;
+
 // Digits only, no sign or space; `base` as strtol takes it.
 bool parseNumber(const std::string& text, long max, long* out, int base = 10) {
   if (text.empty() || text[0] < '0' || text[0] > '9') return false;
@@ -68,9 +71,9 @@ bool takesValue(const std::string& name) {
 // Takes the option's value into place; false when the value is not valid.
 bool applyValue(const std::string& name, const std::string& value, LauncherOptions* o) {
   if (name == "--firmware") return parseFirmware(value, o);
-  if (name == "--unplug-after") return parseNumber(value, 1L << 40, &o->unplugAfter);
+  if (name == "--unplug-after") return parseNumber(value, kMaxPackets, &o->unplugAfter);
   if (name == "--late-reply") {
-    return parseNumber(value, 1L << 40, &o->lateReply) && o->lateReply >= 1;
+    return parseNumber(value, kMaxPackets, &o->lateReply) && o->lateReply >= 1;
   }
   if (name == "--packet-delay") return parseNumber(value, 1000000, &o->packetDelayUs);
   if (name == "--fail-programs") return parseFailPrograms(value, o);

@@ -22,18 +22,21 @@ PacketTrace::~PacketTrace() {
 }
 
 bool PacketTrace::open(const std::string& path, std::string* error) {
-  file_ = std::fopen(path.c_str(), "w");
+  // Binary: the same lines, ending in LF, on every system.
+  file_ = std::fopen(path.c_str(), "wb");
   if (!file_) {
     *error = "cannot write trace file " + path + ": " + std::strerror(errno);
     return false;
   }
-  // Whole lines reach the file even if the launcher is killed.
-  std::setvbuf(file_, nullptr, _IOLBF, 0);
   return true;
 }
 
+// Each line is flushed, so that whole lines reach the file even if the
+// launcher is killed: Windows' C library has no line buffering.
 void PacketTrace::write(bool toLinker, const unsigned char* data, int len) {
-  if (file_) std::fprintf(file_, "%s\n", traceLine(toLinker, data, len).c_str());
+  if (!file_) return;
+  std::fprintf(file_, "%s\n", traceLine(toLinker, data, len).c_str());
+  std::fflush(file_);
 }
 
 }  // namespace sim

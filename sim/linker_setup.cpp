@@ -1,5 +1,6 @@
 #include "sim/linker_setup.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -40,10 +41,16 @@ bool LinkerSetup::build(const LauncherOptions& o, std::string* error, int* statu
   }
   if (!o.tracePath.empty() || o.packetDelayUs > 0) {
     const std::chrono::microseconds delay(o.packetDelayUs);
-    linker_->setTrace([this, delay](bool toLinker, const unsigned char* data, int len) {
-      std::this_thread::sleep_for(delay);
-      trace_.write(toLinker, data, len);
-    });
+    // Each packet is due a delay after the one before (or after now, once
+    // behind), so that a run takes its packets times the delay even where
+    // the system sleeps in whole milliseconds and a shorter sleep is none.
+    std::chrono::steady_clock::time_point due;
+    linker_->setTrace(
+        [this, delay, due](bool toLinker, const unsigned char* data, int len) mutable {
+          due = std::max(due, std::chrono::steady_clock::now()) + delay;
+          std::this_thread::sleep_until(due);
+          trace_.write(toLinker, data, len);
+        });
   }
   return true;
 }

@@ -2,23 +2,48 @@
 # virtual linker, through the real libusb. $1 of the script: the build directory.
 # With VT_E2E_TWIN=1 the command line runs as vanterra-cli-sim instead, in one
 # process with the in-process linker, given the same launcher options.
+# With VT_E2E_TWIN=wine the build directory is the Windows build's, and its
+# vanterra-cli-sim.exe and vanterra-cli.exe run under wine in the prefix that
+# WINEPREFIX names (tests/windows/test_cli_cases.sh makes a private one).
 set -uo pipefail
 # `... | expect_stdout` must count its failures in this shell, not a subshell.
 shopt -s lastpipe
 
 build=${1:?usage: $0 BUILD_DIR}
 build=$(cd "$build" && pwd)
+mode=${VT_E2E_TWIN:-0}
+# What runs the build's programs: nothing on Linux, wine for Windows'.
+on_system=()
+exe=
+if [ "$mode" = wine ]; then
+  : "${WINEPREFIX:?the wine mode runs in a prefix of its own: see tests/windows/test_cli_cases.sh}"
+  on_system=(wine)
+  exe=.exe
+fi
 sim="$build/vanterra-sim"
-cli="$build/vanterra-cli"
-twin="$build/vanterra-cli-sim"
+cli="$build/vanterra-cli$exe"
+twin="$build/vanterra-cli-sim$exe"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # umockdev makes its directories under TMPDIR: a private one shows leftovers.
-export TMPDIR="$work/tmp"
-mkdir -p "$TMPDIR"
-# Save-game restores keep safety copies in the data folder: a private one.
-export XDG_DATA_HOME="$work/data"
-COPIES="$XDG_DATA_HOME/vanterra/save-backups"
+# wine keeps its server's socket there: its runs share the caller's server.
+private_tmp="$work/tmp"
+mkdir -p "$private_tmp"
+[ "$mode" = wine ] || export TMPDIR="$private_tmp"
+# Save-game restores keep safety copies in the data folder: a private one on
+# Linux; on Windows the prefix's own, which the program takes from the
+# system. COPIES is the folder here, COPIES_SHOWN as the program names it.
+if [ "$mode" = wine ]; then
+  COPIES_SHOWN="$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r')\\vanterra\\save-backups"
+  COPIES=$(winepath -u "$COPIES_SHOWN")
+  COPIES=${COPIES%/}
+  SEPARATOR='\'
+else
+  export XDG_DATA_HOME="$work/data"
+  COPIES="$XDG_DATA_HOME/vanterra/save-backups"
+  COPIES_SHOWN=$COPIES
+  SEPARATOR=/
+fi
 cd "$work" || exit 1
 
 ROM_BYTES=524288    # a 4 Mbit cartridge
@@ -36,6 +61,19 @@ finish() {
   exit $((failures > 0))
 }
 
+# skip_on_windows CASE REASON: true, and says so, when the run is under wine,
+# where CASE cannot be made; the script then goes on without it.
+skip_on_windows() {
+  [ "$mode" = wine ] || return 1
+  echo "SKIP: $(basename "$0" .sh): $1: $2"
+}
+
+# fold_line_ends NAME: Windows ends the lines of NAME.out and NAME.err with
+# CRLF; they are compared as Linux's.
+fold_line_ends() {
+  [ "$mode" != wine ] || sed -i 's/\r$//' "$1.out" "$1.err"
+}
+
 # run_checked NAME STATUS COMMAND...: stdout in NAME.out, stderr in NAME.err.
 # Without a terminal the CLI writes nothing to stderr unless the usage is wrong.
 run_checked() {
@@ -45,6 +83,7 @@ run_checked() {
   # follows.
   timeout -k 10 120 "$@" >"$name.out" 2>"$name.err"
   local status=$?
+  fold_line_ends "$name"
   [ "$status" -eq "$expected" ] ||
     fail "$name: exit status $status, expected $expected; stdout: $(tail -5 "$name.out"); stderr: $(head -3 "$name.err")"
   [ "$expected" -eq 2 ] || [ ! -s "$name.err" ] || fail "$name: stderr: $(cat "$name.err")"
@@ -59,8 +98,8 @@ cli_command() {
     shift
   done
   shift
-  if [ "${VT_E2E_TWIN:-0}" = 1 ]; then
-    cli_run=("$twin" "${launcher[@]}" -- "$@")
+  if [ "${VT_E2E_TWIN:-0}" != 0 ]; then
+    cli_run=("${on_system[@]}" "$twin" "${launcher[@]}" -- "$@")
   else
     cli_run=("$sim" "${launcher[@]}" -- "$cli" "$@")
   fi
@@ -73,7 +112,7 @@ cli() {
   shift 2
   cli_command "$@"
   run_checked "$name" "$expected" "${cli_run[@]}"
-  [ -z "$(ls -A "$TMPDIR")" ] || fail "$name: left $(ls "$TMPDIR") behind"
+  [ -z "$(ls -A "$private_tmp")" ] || fail "$name: left $(ls "$private_tmp") behind"
 }
 
 # expect_stdout NAME < EXPECTED: the whole stdout, with the seconds of the
@@ -172,7 +211,11 @@ no_device_lines() {
 
 # safety_copy_line ROM_PART: the line naming a safety copy, its date left out.
 safety_copy_line() {
-  echo "Safety copy of the save data before erasing: '$COPIES/$1-DATE.ngf'"
+  echo "Safety copy of the save data before erasing: '$(safety_copy_shown "$1")'"
+}
+# safety_copy_shown ROM_PART: a safety copy's name as the program shows it.
+safety_copy_shown() {
+  echo "$COPIES_SHOWN$SEPARATOR$1-DATE.ngf"
 }
 
 # The flash-write-64xN commands of a packet trace (their data packets aside:

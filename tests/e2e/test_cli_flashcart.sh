@@ -180,12 +180,14 @@ same_bytes "save-restore: bytes after the save block changed" \
 
 # A FIFO with no writer is refused at once (opening it the usual way would
 # wait for ever), and the cartridge stays as it was.
-mkfifo pipe.ngp
-for command in flash verify save-restore; do
-  cli "fifo_$command" 1 $cart --rom new.ngp --dump "fifo_$command.dump" -- "$command" pipe.ngp
-  expect_line "fifo_$command" "Reason: it is a FIFO, not a regular file."
-  cmp -s "fifo_$command.dump" new.ngp || fail "fifo_$command: the cartridge changed"
-done
+skip_on_windows "fifo_*" "Windows has no FIFOs in its file system" || {
+  mkfifo pipe.ngp
+  for command in flash verify save-restore; do
+    cli "fifo_$command" 1 $cart --rom new.ngp --dump "fifo_$command.dump" -- "$command" pipe.ngp
+    expect_line "fifo_$command" "Reason: it is a FIFO, not a regular file."
+    cmp -s "fifo_$command.dump" new.ngp || fail "fifo_$command: the cartridge changed"
+  done
+}
 
 cli peek 0 $cart --rom new.ngp -- peek 36
 { startup_lines 0x85 "$name"; echo "Byte at address 0x00000024 is 0x43 'C'"; } | expect_stdout peek

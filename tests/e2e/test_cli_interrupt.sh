@@ -26,9 +26,10 @@ interrupted() {
   kill -"$signal" "$pid" 2>/dev/null
   wait "$pid"
   local status=$?
+  fold_line_ends "$name"
   [ "$status" -eq "$expected" ] || fail "$name: exit status $status, expected $expected"
   [ ! -s "$name.err" ] || fail "$name: stderr: $(cat "$name.err")"
-  [ -z "$(ls -A "$TMPDIR")" ] || fail "$name: left $(ls "$TMPDIR") behind"
+  [ -z "$(ls -A "$private_tmp")" ] || fail "$name: left $(ls "$private_tmp") behind"
 }
 
 # count_in TRACE OPCODE: command packets of that opcode sent so far.
@@ -37,6 +38,11 @@ count_in() {
   n=$(grep -c "^OUT 64 $2 " "$1" 2>/dev/null)
   echo "${n:-0}"
 }
+
+# Windows has Ctrl-C, which wine makes of SIGINT, but neither of these: wine
+# ends the program at once, as Windows' TerminateProcess would.
+NO_SIGTERM="Windows has no SIGTERM"
+NO_HANG_UP="Windows has no SIGHUP; a closed console is an event wine cannot send"
 
 # Each case below runs as NAME_SIGNAL: its READY_TEST reads $run.trace or
 # $run.out of the run under way.
@@ -66,7 +72,7 @@ backup_case() {
 
 # flash_case SIGNAL STATUS
 make_rom new.ngp "CLI TEST ROM"
-flash_under_way() { grep -qxF "Flashing 'new.ngp'" "$run.out"; }
+flash_under_way() { grep -qF "Flashing 'new.ngp'" "$run.out"; }
 flash_case() {
   run=flash_$1
   interrupted "$run" "$1" "$2" flash_under_way --cart flash-4m --packet-delay 200 \
@@ -94,6 +100,7 @@ make_rom old.ngp "OLD CART ROM"
 detecting() { grep -sqF "SHA-1 of 'new.ngp'" "$1.out"; }
 for signal in INT TERM; do
   name=detect_$signal
+  [ "$signal" = TERM ] && skip_on_windows "$name" "$NO_SIGTERM" && continue
   interrupted "$name" "$signal" 1 "detecting $name" --cart flash-4m --rom old.ngp \
     --packet-delay 20000 --trace "$name.trace" --dump "$name.dump" -- flash new.ngp
   {
@@ -154,6 +161,7 @@ save_restore_case() {
 
 for signal_status in "INT 1" "HUP 129"; do
   read -r signal status <<<"$signal_status"
+  [ "$signal" = HUP ] && skip_on_windows "*_HUP" "$NO_HANG_UP" && continue
   backup_case "$signal" "$status"
   flash_case "$signal" "$status"
   save_restore_case "$signal" "$status"

@@ -43,7 +43,7 @@ expect_line played "Known dumps: matches 'Vanterra Demo (Fresh)' once the save b
 identify() {  # NAME STATUS CLI_ARGS...
   local name=$1 expected=$2
   shift 2
-  run_checked "$name" "$expected" "$CLI_UNDER_TEST" "$@"
+  run_checked "$name" "$expected" "${on_system[@]}" "$CLI_UNDER_TEST" "$@"
 }
 CLI_UNDER_TEST=$cli
 identify id_exact 0 --dat exact.dat identify cart.ngp
@@ -68,21 +68,25 @@ identify id_mismatch 1 identify bad.ngp
 
 # A list that is no plain file is refused at once, the library says nothing
 # on stderr, and the other lists still count; after a backup as well.
-mkfifo list.fifo
 mkdir list.dir
-for list in list.fifo list.dir; do
+lists=(list.dir)
+skip_on_windows "id_list.fifo, backup_fifo" "Windows has no FIFOs in its file system" ||
+  { mkfifo list.fifo && lists+=(list.fifo); }
+for list in "${lists[@]}"; do
   identify "id_$list" 0 --dat "$list" --dat exact.dat identify cart.ngp
   expect_line "id_$list" "Could not read the list of known dumps '$list'."
   expect_line "id_$list" "Known dumps: matches 'Vanterra Demo (Test)'."
 done
-cli backup_fifo 0 $cart -- --dat list.fifo backup fifo.ngp
-expect_line backup_fifo "Reason: it is a FIFO, not a regular file."
+if [ -p list.fifo ]; then
+  cli backup_fifo 0 $cart -- --dat list.fifo backup fifo.ngp
+  expect_line backup_fifo "Reason: it is a FIFO, not a regular file."
+fi
 
 # Installed: the program in PREFIX/bin finds PREFIX/share/vanterra/known-dumps.
 mkdir -p prefix/bin prefix/share/vanterra
 cp "$cli" prefix/bin/
 cp -r "$build/known-dumps" prefix/share/vanterra/
-CLI_UNDER_TEST=prefix/bin/vanterra-cli
+CLI_UNDER_TEST=prefix/bin/$(basename "$cli")
 identify id_installed 1 identify bad.ngp
 expect_line id_installed "Known dumps: this may be a bad read; clean the contacts and read it again."
 rm -r prefix/share

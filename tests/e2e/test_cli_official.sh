@@ -41,6 +41,20 @@ cli backup 0 $cart --dump cart.dump -- backup cart.ngp
 } | expect_stdout backup
 cmp -s cart.ngp cart.dump || fail "backup: the file is not the cartridge"
 
+# Over an older file, under a name outside ASCII: the older file is replaced
+# whole and no temporary file stays.
+printf 'older file' >"spiel é.ngp"
+cli backup_over 0 $cart -- backup "spiel é.ngp"
+{
+  startup_lines 0x81 "$name"
+  printf '%s\n' "Backing up ROM to 'spiel é.ngp'" "Backup done. Wrote 524288 bytes."
+  cart_header_lines "$name"
+  sum_lines "spiel é.ngp"
+  echo "Known dumps: not in the lists."
+} | expect_stdout backup_over
+cmp -s "spiel é.ngp" cart.dump || fail "backup_over: the file is not the cartridge"
+[ "$(ls | grep -c '^spiel')" -eq 1 ] || fail "backup_over: more than the file: $(ls)"
+
 # Read twice: a cartridge that reads the same both times gives the same file.
 cli backup_twice 0 $cart -- backup --passes 2 twice.ngp
 {
@@ -127,7 +141,8 @@ copy=$(ls "$COPIES"/OTHER_GAME-*.ngf 2>/dev/null | head -n 1)
   fail "save-restore: no safety copy of one 64 KiB block in $COPIES"
 [ -z "$copy" ] || same_bytes "save-restore: the safety copy is not the replaced block" \
   "$copy" 32 other.ngp $SAVE_BLOCK $SAVE_BYTES
-[ "$(stat -c %a "$COPIES")" = 700 ] || fail "save-restore: $COPIES is not private"
+skip_on_windows copies_private "Windows has no POSIX modes; the folder has its parent's permissions" ||
+  [ "$(stat -c %a "$COPIES")" = 700 ] || fail "save-restore: $COPIES is not private"
 same_bytes "save-restore: the save block is not the file's" restore.dump $SAVE_BLOCK cart.ngp $SAVE_BLOCK $SAVE_BYTES
 same_bytes "save-restore: bytes before the save block changed" restore.dump 0 other.ngp 0 $SAVE_BLOCK
 same_bytes "save-restore: bytes after the save block changed" \
@@ -146,7 +161,7 @@ cli save_restore_lost 1 $cart --rom other.ngp --fail-programs "1@$lost" -- save-
   printf '%s\n' "Writing a save-game" "Reading back 0x10000 bytes to compare with the file." \
     "$(printf 'Read back differs at address 0x%06X: file 0x%02X, cartridge 0xFF.' $lost "$file_byte")" \
     "Writing a save-game failed: the cartridge does not hold the file." \
-    "The save data from before are in the safety copy '$COPIES/OTHER_GAME-DATE.ngf'."
+    "The save data from before are in the safety copy '$(safety_copy_shown OTHER_GAME)'."
 } | expect_stdout save_restore_lost
 
 cli peek 0 $cart -- peek 0x24

@@ -2,6 +2,7 @@
 # On a terminal: the progress bar (percentage, KiB/s, time left) goes to
 # standard error, the log lines to standard output, untouched by the bar.
 source "$(dirname "$0")/cli_common.sh"
+skip_on_windows terminal "a Windows console is no pty: 'script' cannot give wine's program one" && finish
 
 # `script` gives the run a terminal; its standard output goes to a file.
 cli_command --cart official-4m -- backup tty.ngp

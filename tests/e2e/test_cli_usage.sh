@@ -37,19 +37,14 @@ usage_error identify_no_file "identify takes FILE" identify
 usage_error dat_no_value "--dat needs a value" identify a.ngp --dat
 usage_error dat_empty "bad value for --dat: ''" --dat= identify a.ngp
 
-timeout 10 "$cli" --help >help.out 2>help.err
-status=$?
-[ "$status" -eq 0 ] || fail "help: exit status $status"
-[ ! -s help.err ] || fail "help: stderr: $(cat help.err)"
+run_checked help 0 "${on_system[@]}" "$cli" --help
 for word in info protect "backup FILE" "verify FILE" "flash FILE" "save-backup FILE" \
   "save-restore FILE" "peek ADDR" "poke ADDR VALUE" "--turbo off|on|auto" "--write-n N" \
   "--skip-chip 0|1" "identify FILE" --force "--dat FILE" "--passes N" --no-verify --help --version; do
   grep -qF -- "$word" help.out || fail "help does not mention '$word'"
 done
 
-timeout 10 "$cli" --version >version.out 2>&1
-status=$?
-[ "$status" -eq 0 ] || fail "version: exit status $status"
+run_checked version 0 "${on_system[@]}" "$cli" --version
 printf '%s\n' "vanterra-cli v1.2 build 1001" \
   "GPL-3.0-or-later free software, no warranty." | expect_stdout version
 
