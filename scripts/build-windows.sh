@@ -3,20 +3,28 @@
 # builds the libraries once (scripts/windows-deps.sh, reused while their
 # versions hold), cross-builds both programs statically into build-windows/
 # and writes out/vanterra-VERSION-windows-x64.zip and the installer
-# out/vanterra-VERSION-setup.exe. Prints the archive's path.
+# out/vanterra-VERSION-setup.exe. Prints the archive's path. With
+# --with-tests the same tree also holds the emulator's twin and the test
+# suites for wine (tests/windows/); what is shipped does not change.
 #
-#   scripts/build-windows.sh [--fltk ARCHIVE_OR_FOLDER]
+#   scripts/build-windows.sh [--with-tests] [--fltk ARCHIVE_OR_FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-windows
 
 log() { echo "build-windows: $*" >&2; }
 
+testing=OFF
+deps_args=()
+for arg in "$@"; do
+  if [ "$arg" = --with-tests ]; then testing=ON; else deps_args+=("$arg"); fi
+done
+
 ./scripts/install-deps.sh --windows >&2
-deps=$(./scripts/windows-deps.sh "$@")
+deps=$(./scripts/windows-deps.sh "${deps_args[@]}")
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DVT_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DVT_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=$testing \
   -DVT_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" >&2
 

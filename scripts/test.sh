@@ -45,10 +45,9 @@ fi
 
 # Windows: cross-built here (the libraries once, into a cache), then the
 # programs and the installer under wine, against the Linux build.
-./scripts/build-windows.sh >/dev/null
+./scripts/build-windows.sh --with-tests >/dev/null
 stage=$(ls -d build-windows/stage/vanterra-*-windows-x64)
 ./tests/windows/test_programs.sh "$stage" build
-# The command line's end-to-end cases under wine, through the in-process twin
-# of the cross build with the tests.
-./tests/windows/test_cli_cases.sh build-windows-tests
+# The command line's end-to-end cases under wine, through the in-process twin.
+./tests/windows/test_cli_cases.sh build-windows
 ./tests/windows/test_installer.sh "$stage"
