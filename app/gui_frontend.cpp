@@ -3,12 +3,16 @@
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
 
+#include "app/desktop_file.h"
 #include "app/input_window.h"
 #include "app/progress_window.h"
 
 std::string GuiFrontend::chooseFile(const char* title, const char* pattern, FileMode mode,
                                     const char* preset) {
   const int type = mode == FileMode::Create ? Fl_File_Chooser::CREATE : Fl_File_Chooser::SINGLE;
+  // Only a chooser that reads a file starts on the desktop's: a backup
+  // proposing it would overwrite it.
+  if (!preset && mode == FileMode::Existing) preset = desktopFileFor(pattern);
   // Made for this one question and gone when it is answered.
   Fl_File_Chooser chooser(preset, pattern, type, title);
   chooser.show();

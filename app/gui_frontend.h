@@ -14,6 +14,8 @@ class GuiFrontend : public Frontend {
   // of their own).
   explicit GuiFrontend(Now now = Clock::now) : now_(now) {}
 
+  // A question for an existing file without a preset starts on the
+  // desktop's file when it is of the kind asked for.
   std::string chooseFile(const char* title, const char* pattern, FileMode mode,
                          const char* preset) override;
   unsigned int askNumber(const char* prompt) override;

@@ -3,6 +3,7 @@
 #include <FL/Fl_Box.H>
 
 #include "app/callbacks.h"
+#include "app/log_menu.h"
 #include "app/prefs_window.h"
 #include "app/shutdown.h"
 
@@ -89,7 +90,7 @@ void makeOperationsGroup() {
 }
 
 void makeTextBrowser() {
-  text_browser = new Fl_Browser(8, 7, 287, 414);
+  text_browser = new LogBrowser(8, 7, 287, 414);
   text_browser->box(FL_GTK_THIN_DOWN_BOX);
   text_browser->textfont(FL_COURIER);
   text_browser->textsize(10);

@@ -2,6 +2,8 @@
 
 #include <FL/Fl.H>
 
+#include "app/command_line.h"
+#include "app/desktop_file.h"
 #include "app/home_directory.h"
 #include "app/log_browser.h"
 #include "app/main_window.h"
@@ -32,7 +34,7 @@ void showCentredOnPointer(Fl_Double_Window* w) {
 }
 }  // namespace
 
-void startVanterra(int argc, char** argv) {
+void startVanterra(int argc, char** argv, const std::string& file) {
   // The window can be closed in the event checks below; the run then ends
   // once start-up is through, not halfway with the linker half opened.
   OperationScope startingUp;
@@ -44,15 +46,19 @@ void startVanterra(int argc, char** argv) {
   installLogBrowser(text_browser);
   copyright();
   Fl::check();
+  setDesktopFile(file);  // before the move to the home directory
   if (openLinker(drawNow)) {
     operations_group->activate();
     showCartInfo();  // the log shows the inserted cartridge
   }
   changeToHomeDirectory();
   mainWindow->show(argc, argv);
+  reportDesktopFile();
 }
 
 int runVanterra(int argc, char** argv) {
-  startVanterra(argc, argv);
+  GuiCommandLine line = parseGuiCommandLine(argc, argv);
+  if (line.action != GuiCommandLine::Action::Run) return answerGuiCommandLine(line);
+  startVanterra(static_cast<int>(line.toolkitArgs.size()) - 1, line.toolkitArgs.data(), line.file);
   return Fl::run();
 }

@@ -199,7 +199,10 @@ bool reportRomBeforeFlash(std::FILE* file, const std::string& path, bool refuseU
 bool identifyRomFile(Frontend& fe, const OperationOptions& options) {
   const std::string path =
       chooseFileOrSay(fe, "Identify a ROM", ROM_FILE_PATTERN, Frontend::FileMode::Existing);
-  if (path.empty()) return false;
+  return !path.empty() && identifyRomPath(fe, path, options);
+}
+
+bool identifyRomPath(Frontend& fe, const std::string& path, const OperationOptions& options) {
   std::vector<unsigned char> image;
   if (!readImage(path, &image)) return false;
   const DumpVerdict verdict =

@@ -68,3 +68,5 @@ bool reportRomBeforeFlash(std::FILE* file, const std::string& path, bool refuseU
 // cartridge (the save blocks of a game cartridge of its size). True when it
 // is a known dump, played or not. The options give the user's own lists.
 bool identifyRomFile(Frontend& fe, const OperationOptions& options = {});
+// The same for a file already named (the GUI's file from the desktop).
+bool identifyRomPath(Frontend& fe, const std::string& path, const OperationOptions& options = {});

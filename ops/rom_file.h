@@ -3,7 +3,7 @@
 #include "link/chip_address.h"
 #include "link/packets.h"
 
-constexpr const char* ROM_FILE_PATTERN = "*.{ngp,rom,bin}";
+constexpr const char* ROM_FILE_PATTERN = "*.{ngp,ngc,rom,bin}";
 constexpr unsigned char ROM_READ_PACKETS = 128;  // largest read request: 8192 bytes
 constexpr unsigned int ROM_READ_BYTES = ROM_READ_PACKETS * PACKET_SIZE;
 

@@ -14,7 +14,6 @@
 ;   (Zadig, libwdi) are neither packaged by Debian nor available to this
 ;   build, so the README walks the user through the step and the programs' log
 ;   names it when the linker cannot be opened for want of a driver.
-; - No file association: the GUI does not take a file argument yet.
 
 Unicode true
 ; The programs are 64-bit only, so the installer is too: a 64-bit stub does
@@ -68,6 +67,29 @@ InstallDir "$PROGRAMFILES64\${NAME}"
 
 !define START_MENU "$SMPROGRAMS\${NAME}"
 
+; ROM images and save-games open in the GUI, which reports the file and
+; starts its choosers on it. The uninstaller takes an extension back only
+; where it still names this program.
+!define CLASSES "Software\Classes"
+!define PROGID "Vanterra.CartridgeFile"
+!macro forEachExtension DO
+  !insertmacro ${DO} ".ngp"
+  !insertmacro ${DO} ".ngc"
+  !insertmacro ${DO} ".ngf"
+!macroend
+!macro associate EXT
+  WriteRegStr HKLM "${CLASSES}\${EXT}" "" "${PROGID}"
+  WriteRegStr HKLM "${CLASSES}\${EXT}\OpenWithProgids" "${PROGID}" ""
+!macroend
+!macro unassociate EXT
+  ReadRegStr $0 HKLM "${CLASSES}\${EXT}" ""
+  StrCmp $0 "${PROGID}" 0 +2
+  DeleteRegValue HKLM "${CLASSES}\${EXT}" ""
+  DeleteRegValue HKLM "${CLASSES}\${EXT}\OpenWithProgids" "${PROGID}"
+  DeleteRegKey /ifempty HKLM "${CLASSES}\${EXT}\OpenWithProgids"
+  DeleteRegKey /ifempty HKLM "${CLASSES}\${EXT}"
+!macroend
+
 Function .onInit
   SetRegView 64
   SetShellVarContext all
@@ -101,6 +123,11 @@ Section "Install"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+
+  WriteRegStr HKLM "${CLASSES}\${PROGID}" "" "Neo Geo Pocket cartridge file"
+  WriteRegStr HKLM "${CLASSES}\${PROGID}\DefaultIcon" "" "$INSTDIR\vanterra.exe,0"
+  WriteRegStr HKLM "${CLASSES}\${PROGID}\shell\open\command" "" '"$INSTDIR\vanterra.exe" "%1"'
+  !insertmacro forEachExtension associate
 SectionEnd
 
 Function un.onInit
@@ -121,4 +148,6 @@ Section "Uninstall"
   RMDir "${START_MENU}"
 
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  !insertmacro forEachExtension unassociate
+  DeleteRegKey HKLM "${CLASSES}\${PROGID}"
 SectionEnd

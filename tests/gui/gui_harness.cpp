@@ -85,17 +85,23 @@ void Script::runToEnd() {
   while (running_) Fl::wait(TICK_SECONDS * 4);
 }
 
-void click(Fl_Widget* w) {
+namespace {
+void clickWith(Fl_Widget* w, int button, int state) {
   Fl_Window* win = w->top_window();
   pointAt(w);
-  Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
-  Fl::e_state = FL_BUTTON1;
+  Fl::e_keysym = FL_Button + button;
+  Fl::e_state = state;
   Fl::e_clicks = 0;
   Fl::e_is_click = 1;
   Fl::handle(FL_PUSH, win);
   Fl::e_state = 0;
   Fl::handle(FL_RELEASE, win);
 }
+}  // namespace
+
+void click(Fl_Widget* w) { clickWith(w, FL_LEFT_MOUSE, FL_BUTTON1); }
+
+void rightClick(Fl_Widget* w) { clickWith(w, FL_RIGHT_MOUSE, FL_BUTTON3); }
 
 void pressKey(Fl_Window* w, int key, const char* text) {
   Fl::e_keysym = key;

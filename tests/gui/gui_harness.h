@@ -61,6 +61,8 @@ class Script {
 // window system would: greyed widgets and windows blocked by a modal one get
 // nothing.
 void click(Fl_Widget* w);
+// The same with the right mouse button.
+void rightClick(Fl_Widget* w);
 // A key press sent to `w`'s window as the window system would.
 void pressKey(Fl_Window* w, int key, const char* text = "");
 // One key press per character of `text`, as typed on a keyboard.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop_file.h"
 #include "app/home_directory.h"
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -22,6 +23,7 @@ class StartupTest : public testing::Test {
   void SetUp() override { resetTestGlobals(); }
   void TearDown() override {
     closeLinker();
+    setDesktopFile("");
     setLogSink(nullptr);
     destroyMainWindow();
     sim::fakeusb::reset();
@@ -45,10 +47,11 @@ class StartupTest : public testing::Test {
     return *linker_;
   }
 
-  void start() {
+  // `file`: the file on the command line, if any.
+  void start(const std::string& file = "") {
     static char name[] = "vanterra";
     static char* argv[] = {name, nullptr};
-    startVanterra(1, argv);
+    startVanterra(1, argv, file);
   }
 
   static std::vector<std::string> banner() {

@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "app/callbacks.h"
+#include "app/log_menu.h"
 #include "app/prefs_window.h"
 #include "app/shutdown.h"
 #include "gui/gui_harness.h"
@@ -89,7 +90,8 @@ TEST_F(MainWindowTest, WindowGroupAndLogLayout) {
             "These controls only affect the defaults for new items that are created. These "
             "test the Fl_Tree_Prefs methods.");
 
-  EXPECT_EQ(typeid(*text_browser), typeid(Fl_Browser));
+  // A plain browser but for its right-click menu.
+  EXPECT_EQ(typeid(*text_browser), typeid(LogBrowser));
   EXPECT_EQ(text_browser->x(), 8);
   EXPECT_EQ(text_browser->y(), 7);
   EXPECT_EQ(text_browser->w(), 287);

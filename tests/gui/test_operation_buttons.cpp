@@ -52,11 +52,11 @@ struct ChooserCase {
 // dismissed, whichever way.
 TEST_F(OperationTest, EachButtonAsksWithItsChooser) {
   const ChooserCase cases[] = {
-      {"Flash ROM(s)", flashButton, "Load a ROM", "*.{ngp,rom,bin}", Fl_File_Chooser::SINGLE,
+      {"Flash ROM(s)", flashButton, "Load a ROM", "*.{ngp,ngc,rom,bin}", Fl_File_Chooser::SINGLE,
        noName, gui::Dismiss::CancelButton},
-      {"Backup ROM", backupButton, "Select file for backup", "*.{ngp,rom,bin}",
+      {"Backup ROM", backupButton, "Select file for backup", "*.{ngp,ngc,rom,bin}",
        Fl_File_Chooser::CREATE, trimmedRomName, gui::Dismiss::CloseBox},
-      {"Verify ROM", verifyButton, "Verify a ROM", "*.{ngp,rom,bin}", Fl_File_Chooser::SINGLE,
+      {"Verify ROM", verifyButton, "Verify a ROM", "*.{ngp,ngc,rom,bin}", Fl_File_Chooser::SINGLE,
        noName, gui::Dismiss::Escape},
       {"Backup Savegame", saveBackupButton, "Select file for save-game backup", "*.{ngf}",
        Fl_File_Chooser::CREATE, freeSaveGameName, gui::Dismiss::CancelButton},

@@ -54,7 +54,7 @@ TEST_P(BackupRomPresetTest, BacksUpTheLoadedImageThatThenVerifies) {
   ASSERT_EQ(fe.fileQuestions().size(), 1u);
   const ScriptedFrontend::FileQuestion& q = fe.fileQuestions()[0];
   EXPECT_EQ(q.title, "Select file for backup");
-  EXPECT_EQ(q.pattern, "*.{ngp,rom,bin}");
+  EXPECT_EQ(q.pattern, "*.{ngp,ngc,rom,bin}");
   EXPECT_EQ(q.mode, Frontend::FileMode::Create);
   EXPECT_TRUE(q.presetGiven);
   EXPECT_EQ(q.preset, "MY GAME.ngp");

@@ -57,7 +57,7 @@ TEST_F(FlashRomTest, AsksForAnExistingRomFileWithoutProposingAName) {
   ASSERT_EQ(fe.fileQuestions().size(), 1u);
   const auto& q = fe.fileQuestions()[0];
   EXPECT_EQ(q.title, "Load a ROM");
-  EXPECT_EQ(q.pattern, "*.{ngp,rom,bin}");
+  EXPECT_EQ(q.pattern, "*.{ngp,ngc,rom,bin}");
   EXPECT_EQ(q.mode, Frontend::FileMode::Existing);
   EXPECT_FALSE(q.presetGiven);
 }

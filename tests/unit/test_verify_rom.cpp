@@ -69,7 +69,7 @@ TEST_F(VerifyRomTest, RequestsFollowTheBlocksOfBothChips) {
   EXPECT_EQ(lines(), (Lines{"Verifying 'rom.ngp'", timingLine(2 * k16Mbit)}));
   ASSERT_EQ(fe.fileQuestions().size(), 1u);
   EXPECT_EQ(fe.fileQuestions()[0].title, "Verify a ROM");
-  EXPECT_EQ(fe.fileQuestions()[0].pattern, "*.{ngp,rom,bin}");
+  EXPECT_EQ(fe.fileQuestions()[0].pattern, "*.{ngp,ngc,rom,bin}");
   EXPECT_EQ(fe.fileQuestions()[0].mode, Frontend::FileMode::Existing);
   EXPECT_FALSE(fe.fileQuestions()[0].presetGiven);
   EXPECT_EQ(fe.progressTitles(), (Lines{"Verifying a ROM"}));

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows installer under wine, in a private prefix: a silent install puts
 # the staged files, the Start-menu entries and the uninstall key in place; a
-# second install goes where the first went; the silent uninstall removes all
-# of it and nothing else.
+# second install goes where the first went; .ngp, .ngc and .ngf open in the
+# GUI; the silent uninstall removes all of it and nothing else.
 #   tests/windows/test_installer.sh DIR
 # DIR: the staging folder the zip is made from (it holds README-windows.txt),
 # or the Windows build folder (vanterra.exe, vanterra-cli.exe, known-dumps),
@@ -59,6 +59,15 @@ installed_as_staged() {
   [ -f "$folder/uninstall.exe" ] || fail "install: no uninstaller"
 }
 
+# default_value KEY: the key's default value (empty when the key or the value
+# is missing).
+default_value() {
+  local out
+  out=$(timeout 60 wine reg query "HKLM\\Software\\Classes\\$1" /ve /reg:64 2>/dev/null) &&
+    tr -d '\r' <<<"$out" | sed -n 's/^ *([^)]*) *REG_[A-Z_]* *//p'
+}
+PROGID=Vanterra.CartridgeFile
+
 wine_run "$setup" /S || fail "install: exit status"
 installed_as_staged "$default_dir"
 for link in "Vanterra.lnk" "Vanterra command prompt.lnk"; do
@@ -79,7 +88,18 @@ NoModify|0x1
 NoRepair|0x1
 EOF
 
+for ext in .ngp .ngc .ngf; do
+  [ "$(default_value "$ext")" = "$PROGID" ] || fail "install: $ext is '$(default_value "$ext")'"
+done
+open_command=$(default_value "$PROGID\\shell\\open\\command")
+[ "$open_command" = "\"$want_dir\\vanterra.exe\" \"%1\"" ] ||
+  fail "install: the open command is '$open_command'"
+
 wine_run "$default_dir/uninstall.exe" /S || fail "uninstall: exit status"
+for key in .ngp .ngc .ngf "$PROGID"; do
+  timeout 60 wine reg query "HKLM\\Software\\Classes\\$key" /reg:64 >/dev/null 2>&1 &&
+    fail "uninstall: HKLM\\Software\\Classes\\$key is still there"
+done
 [ ! -e "$default_dir" ] || fail "uninstall: left $(cd "$default_dir" && find . | tr '\n' ' ')"
 [ ! -e "$menu" ] || fail "uninstall: left the Start-menu folder"
 [ -z "$(key_values)" ] || fail "uninstall: the key is still there"

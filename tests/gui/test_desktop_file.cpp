@@ -1,0 +1,107 @@
+// A file on the GUI's command line, as the desktop hands one over: the log
+// shows it once start-up is through, and the choosers that read a file of its
+// kind start on it; those that write a file do not.
+#include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_File_Input.H>
+
+#include <filesystem>
+
+#include "gui/chooser_driver.h"
+#include "gui/operation_fixture.h"
+#include "support/scratch_dir.h"
+#include "unit/savegame_bytes.h"
+
+namespace {
+
+using ButtonFn = Fl_Widget* (*)();
+
+Fl_Widget* flashButton() { return loadROMs_button; }
+Fl_Widget* verifyButton() { return verify_button; }
+Fl_Widget* backupButton() { return backupROM_button; }
+Fl_Widget* saveRestoreButton() { return writeSaveGame_button; }
+
+class DesktopFileTest : public OperationTest {
+ protected:
+  void TearDown() override {
+    OperationTest::TearDown();
+    std::filesystem::remove(given_);
+  }
+
+  // Starts with `name`, made in the starting folder and named relatively, as
+  // a terminal would give it; returns the absolute path the log shows.
+  std::string startWithFile(const std::string& name, const std::vector<unsigned char>& bytes) {
+    given_ = dir_ / name;
+    writeFile(given_.string(), bytes);
+    plugIn(0, 13, "official-4m");
+    start(name);
+    return given_.string();
+  }
+
+  // What the chooser `button` opens holds in its name field; the chooser is
+  // then cancelled.
+  std::string chooserStart(ButtonFn button, const char* title) {
+    std::string field;
+    gui::Script script;
+    script.waitFor([&] { return gui::readyChooser(title) != nullptr; }).act([&] {
+      Fl_File_Chooser* chooser = gui::readyChooser(title);
+      field = gui::chooserNameField(chooser)->value();
+      gui::dismissChooser(chooser, gui::Dismiss::CancelButton);
+    });
+    press(button(), script);
+    return field;
+  }
+
+  // The name a chooser's field holds after its folder ("" for the folder
+  // alone).
+  static std::string nameIn(const std::string& field) {
+    return std::filesystem::path(field).filename().string();
+  }
+
+  std::filesystem::path given_;
+};
+
+TEST_F(DesktopFileTest, ARomImageIsReportedAndOfferedToTheReadingChoosers) {
+  std::vector<unsigned char> image(0x80000, 0xFF);
+  const std::string file = startWithFile("given.ngc", image);
+  const std::vector<std::string> lines = gui::browserLines(text_browser);
+  const auto heading = std::find(lines.begin(), lines.end(), "Opened with '" + file + "':");
+  ASSERT_NE(heading, lines.end());
+  EXPECT_EQ(*(heading - 1), "");
+  EXPECT_EQ(*(heading + 1), "Header: no licence string (a console will not start this ROM)");
+  EXPECT_EQ((heading + 3)->rfind("CRC32 of 'given.ngc': ", 0), 0u);
+  EXPECT_EQ((heading + 4)->rfind("SHA-1 of 'given.ngc': ", 0), 0u);
+  EXPECT_EQ(lines.back().rfind("Known dumps: ", 0), 0u) << "the report comes last";
+
+  EXPECT_EQ(chooserStart(flashButton, "Load a ROM"), file);
+  EXPECT_EQ(chooserStart(verifyButton, "Verify a ROM"), file);
+  EXPECT_EQ(chooserStart(flashButton, "Load a ROM"), file) << "every time";
+  EXPECT_EQ(nameIn(chooserStart(backupButton, "Select file for backup")), "VANTERRA DEM.ngp")
+      << "a backup never proposes the file it would overwrite";
+  EXPECT_EQ(nameIn(chooserStart(saveRestoreButton, "Select save-game file")), "");
+}
+
+TEST_F(DesktopFileTest, ASaveGameIsReportedAndOfferedToWriteSavegame) {
+  const std::string file =
+      startWithFile("given.ngf", savetest::saveFile({{0x260000, savetest::pattern(0x100, 1)}}));
+  const std::vector<std::string> lines = gui::browserLines(text_browser);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{
+                "Opened with '" + file + "':",
+                "Save-game 'given.ngf': 1 blocks, 0x100 bytes of save data.",
+                "Block 1: NGPCaddr=0x00260000, 0x100 bytes, chip 0 offset 0x060000"}));
+
+  EXPECT_EQ(chooserStart(saveRestoreButton, "Select save-game file"), file);
+  EXPECT_EQ(nameIn(chooserStart(flashButton, "Load a ROM")), "");
+  EXPECT_EQ(nameIn(chooserStart(verifyButton, "Verify a ROM")), "");
+}
+
+TEST_F(DesktopFileTest, WithoutAFileNothingIsAddedOrPreset) {
+  plugIn(0, 13, "official-4m");
+  start();
+  for (const std::string& line : gui::browserLines(text_browser))
+    EXPECT_EQ(line.rfind("Opened with", 0), std::string::npos);
+  EXPECT_EQ(nameIn(chooserStart(flashButton, "Load a ROM")), "");
+}
+
+}  // namespace
