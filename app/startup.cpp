@@ -3,19 +3,16 @@
 #include <FL/Fl.H>
 
 #include "app/home_directory.h"
+#include "app/linker_watch.h"
 #include "app/log_browser.h"
 #include "app/main_window.h"
 #include "app/progress_window.h"
 #include "app/shutdown.h"
 #include "app/toolkit_lock.h"
 #include "app/version.h"
-#include "cart/cart_report.h"
-#include "link/connection.h"
 #include "link/log.h"
 
 namespace {
-void drawNow() { Fl::check(); }
-
 // The start-up banner: five log lines.
 void copyright() {
   printWindow("");
@@ -44,11 +41,9 @@ void startVanterra(int argc, char** argv) {
   installLogBrowser(text_browser);
   copyright();
   Fl::check();
-  if (openLinker(drawNow)) {
-    operations_group->activate();
-    showCartInfo();  // the log shows the inserted cartridge
-  }
+  connectLinker();
   changeToHomeDirectory();
+  watchLinker();
   mainWindow->show(argc, argv);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/home_directory.h"
+#include "app/linker_watch.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "link/connection.h"
@@ -21,6 +22,7 @@ class StartupTest : public testing::Test {
  protected:
   void SetUp() override { resetTestGlobals(); }
   void TearDown() override {
+    stopWatchingLinker();
     closeLinker();
     setLogSink(nullptr);
     destroyMainWindow();
