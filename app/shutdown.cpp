@@ -2,6 +2,7 @@
 
 #include <FL/Fl_Window.H>
 
+#include "app/linker_watch.h"
 #include "app/main_window.h"
 #include "app/progress_window.h"
 #include "link/connection.h"
@@ -12,6 +13,7 @@ int operationsRunning = 0;
 bool closeRequested = false;
 
 void endRun() {
+  stopWatchingLinker();
   destroyProgressWindow();
   closeLinker();
   window->hide();

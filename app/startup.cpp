@@ -5,19 +5,16 @@
 #include "app/command_line.h"
 #include "app/desktop_file.h"
 #include "app/home_directory.h"
+#include "app/linker_watch.h"
 #include "app/log_browser.h"
 #include "app/main_window.h"
 #include "app/progress_window.h"
 #include "app/shutdown.h"
 #include "app/toolkit_lock.h"
 #include "app/version.h"
-#include "cart/cart_report.h"
-#include "link/connection.h"
 #include "link/log.h"
 
 namespace {
-void drawNow() { Fl::check(); }
-
 // The start-up banner: five log lines.
 void copyright() {
   printWindow("");
@@ -47,11 +44,9 @@ void startVanterra(int argc, char** argv, const std::string& file) {
   copyright();
   Fl::check();
   setDesktopFile(file);  // before the move to the home directory
-  if (openLinker(drawNow)) {
-    operations_group->activate();
-    showCartInfo();  // the log shows the inserted cartridge
-  }
+  connectLinker();
   changeToHomeDirectory();
+  watchLinker();
   mainWindow->show(argc, argv);
   reportDesktopFile();
 }

@@ -1,15 +1,11 @@
 #include "link/access_hint.h"
 
+#include "link/connection.h"
 #include "link/log.h"
 #include "link/usb_identity.h"
+#include "platform/system.h"
 
 namespace {
-bool isLinker(libusb_device* device) {
-  libusb_device_descriptor d{};
-  return libusb_get_device_descriptor(device, &d) == 0 && d.idVendor == LINKER_VID &&
-         d.idProduct == LINKER_PID;
-}
-
 // The result of opening the first attached linker: 0 when it opens now (it is
 // closed again) or when none is attached.
 int openResultOfFirstLinker(libusb_context* ctx) {
@@ -17,7 +13,7 @@ int openResultOfFirstLinker(libusb_context* ctx) {
   const ssize_t count = libusb_get_device_list(ctx, &devices);
   int result = 0;
   for (ssize_t i = 0; i < count; ++i) {
-    if (!isLinker(devices[i])) continue;
+    if (!isLinkerDevice(devices[i])) continue;
     libusb_device_handle* handle = nullptr;
     result = libusb_open(devices[i], &handle);
     if (result == 0) libusb_close(handle);
@@ -55,3 +51,5 @@ void hintIfLinkerDenied(libusb_context* ctx) {
   if (result == LIBUSB_ERROR_ACCESS) printAccessHint();
   if (result == LIBUSB_ERROR_NOT_SUPPORTED) printDriverHint();
 }
+
+void printLinkerChecks() { printWindow("Check the cable and %s.", usbAccessNeeds()); }

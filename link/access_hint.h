@@ -11,3 +11,7 @@
 // has no driver that lets programs open it, logs that and names the driver
 // to bind. Logs nothing otherwise.
 void hintIfLinkerDenied(libusb_context* ctx);
+
+// One line on what to check when no linker was found: the cable, and what
+// this system needs before a program may open the linker.
+void printLinkerChecks();

@@ -127,3 +127,16 @@ void closeLinker() {
     g_ctx = nullptr;
   }
 }
+
+void dropLinker() {
+  if (!devh) return;
+  libusb_close(devh);
+  devh = nullptr;
+  releaseLinkTransfers();
+}
+
+bool isLinkerDevice(libusb_device* device) {
+  libusb_device_descriptor d{};
+  return libusb_get_device_descriptor(device, &d) == 0 && d.idVendor == LINKER_VID &&
+         d.idProduct == LINKER_PID;
+}

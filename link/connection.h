@@ -23,6 +23,13 @@ bool openLinker(void (*afterVersionLine)() = nullptr);
 // close when a device is open, then the library context.
 void closeLinker();
 
+// The linker has left the bus: its handle is closed without a word to it,
+// the context stays (it carries the hot-plug registration).
+void dropLinker();
+
+// Whether `device` is a linker, by its USB identity.
+bool isLinkerDevice(libusb_device* device);
+
 int checkLinker(unsigned char* major, unsigned char* minor);
 void build_brindle_led(unsigned char value);
 void print_libusb_error(int code);

@@ -13,3 +13,5 @@ unsigned int systemRandom() {
   if (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) value = 0;
   return value;
 }
+
+const char* usbAccessNeeds() { return "the udev rule"; }

@@ -15,3 +15,5 @@ unsigned int systemRandom() {
   if (rand_s(&value) != 0) value = 0;
   return value;
 }
+
+const char* usbAccessNeeds() { return "the WinUSB driver"; }

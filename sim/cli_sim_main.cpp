@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   sim::LinkerSetup setup;
   int status = 0;
   if (!setup.build(options, &error, &status)) return complain(status, error);
-  sim::fakeusb::attach(setup.pluggedIn());
+  sim::fakeusb::attachAfter(setup.pluggedIn(), setup.plugAfterMs());
   // The command line installs its own Ctrl-C handling: a signal reaches it
   // as it reaches vanterra-cli.
   status = runCli(options.command);

@@ -3,6 +3,7 @@
 #include <libusb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -24,6 +25,11 @@ namespace sim::fakeusb {
 namespace {
 struct State {
   Linker* linker = nullptr;
+  std::chrono::steady_clock::time_point pluggedAt;  // not there before
+  bool hotplug = true;
+  libusb_hotplug_callback_fn plugCallback = nullptr;
+  void* plugUserData = nullptr;
+  bool reportedPresent = false;  // as the plug callback was last told
   Failures failures;
   Calls calls;
   libusb_context context{};
@@ -72,7 +78,22 @@ class Observed {
   const int* transferred_;
 };
 
-bool gone() { return state().linker == nullptr || state().linker->unplugged(); }
+bool gone() {
+  const State& s = state();
+  return s.linker == nullptr || std::chrono::steady_clock::now() < s.pluggedAt ||
+         s.linker->unplugged();
+}
+
+// Tells the plug callback of a change since it was last told.
+void deliverPlugEvent() {
+  State& s = state();
+  const bool present = !gone();
+  if (!s.plugCallback || present == s.reportedPresent) return;
+  s.reportedPresent = present;
+  const libusb_hotplug_event event =
+      present ? LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED : LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT;
+  s.plugCallback(&s.context, &s.device, event, s.plugUserData);
+}
 
 int bulkOut(unsigned char* data, int length, int* transferred) {
   ++state().outs;
@@ -138,7 +159,12 @@ std::vector<State::Submitted>::iterator findInFlight(const libusb_transfer* t) {
 }
 }  // namespace
 
-void attach(Linker* linker) { state().linker = linker; }
+void attach(Linker* linker) { attachAfter(linker, 0); }
+void attachAfter(Linker* linker, long ms) {
+  state().linker = linker;
+  state().pluggedAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+}
+void setHotplug(bool available) { state().hotplug = available; }
 void setFailures(const Failures& failures) { state().failures = failures; }
 const Calls& calls() { return state().calls; }
 void observeTransfers(void (*observer)(const Transfer&)) { state().observer = observer; }
@@ -147,6 +173,10 @@ int transfersInFlight() { return static_cast<int>(state().inFlight.size()); }
 void reset() {
   State& s = state();
   s.linker = nullptr;
+  s.pluggedAt = {};
+  s.hotplug = true;
+  s.plugCallback = nullptr;
+  s.plugUserData = nullptr;
   s.failures = Failures{};
   s.calls = Calls{};
   s.handle = libusb_device_handle{};
@@ -305,7 +335,30 @@ int libusb_handle_events_timeout_completed(libusb_context*, struct timeval*, int
   ending.assign(state().inFlight.begin(), state().inFlight.end());
   state().inFlight.clear();
   for (const auto& s : ending) sim::fakeusb::end(s);
+  sim::fakeusb::deliverPlugEvent();
   return 0;
+}
+
+int libusb_has_capability(uint32_t capability) {
+  if (capability == LIBUSB_CAP_HAS_CAPABILITY) return 1;
+  return capability == LIBUSB_CAP_HAS_HOTPLUG && state().hotplug ? 1 : 0;
+}
+
+// One callback at a time, which is all the program registers; a new
+// registration replaces it (the context it was made on has ended by then).
+int libusb_hotplug_register_callback(libusb_context*, int, int, int, int, int,
+                                     libusb_hotplug_callback_fn cb_fn, void* user_data,
+                                     libusb_hotplug_callback_handle* callback_handle) {
+  if (!state().hotplug) return LIBUSB_ERROR_NOT_SUPPORTED;
+  state().plugCallback = cb_fn;
+  state().plugUserData = user_data;
+  state().reportedPresent = !sim::fakeusb::gone();
+  if (callback_handle) *callback_handle = 1;
+  return LIBUSB_SUCCESS;
+}
+
+void libusb_hotplug_deregister_callback(libusb_context*, libusb_hotplug_callback_handle) {
+  state().plugCallback = nullptr;
 }
 
 }  // extern "C"

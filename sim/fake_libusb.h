@@ -20,6 +20,14 @@ namespace sim::fakeusb {
 
 // The linker that libusb_open_device_with_vid_pid finds; null: none plugged in.
 void attach(Linker* linker);
+// The linker comes on the bus `ms` milliseconds from now; until then none is.
+void attachAfter(Linker* linker, long ms);
+
+// Whether the library claims hot-plug events (true by default, as on Linux;
+// false as on Windows). A callback registered for them is told of each
+// arrival and departure of the linker inside event handling, as the library
+// does; false: registering fails with LIBUSB_ERROR_NOT_SUPPORTED.
+void setHotplug(bool available);
 
 // Library calls that fail with the given code (0: succeed). A failing open
 // (LIBUSB_ERROR_ACCESS: a device node without permission for this user;
@@ -64,8 +72,8 @@ void observeTransfers(void (*observer)(const Transfer&));
 // Submitted transfers not yet ended.
 int transfersInFlight();
 
-// Forget the linker, the failures, the call counts, the observer and any
-// transfers in flight (never ended).
+// Forget the linker, the hot-plug setting and callback, the failures, the call counts, the observer
+// and any transfers in flight (never ended).
 void reset();
 
 }  // namespace sim::fakeusb

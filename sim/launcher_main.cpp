@@ -1,5 +1,6 @@
 // vanterra-sim: runs a command (the GUI, the terminal front end, a test
 // client) against an emulated linker holding an emulated cartridge.
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -22,11 +23,12 @@ int complain(int status, const std::string& message) {
 
 // The command's status, once it has run with the virtual bus in place. The
 // bus (and its /tmp/umockdev.* directory) is gone when this returns.
-int runOnVirtualBus(sim::Linker* linker, const std::vector<std::string>& command) {
+int runOnVirtualBus(sim::Linker* linker, long plugAfterMs,
+                    const std::vector<std::string>& command) {
   std::string error;
   int status;
   try {
-    sim::VirtualUsb usb(linker);
+    sim::VirtualUsb usb(linker, std::chrono::milliseconds(plugAfterMs));
     status = sim::runChild(command, &error);
   } catch (const std::exception& e) {
     return complain(sim::kExitFailure, e.what());
@@ -41,7 +43,7 @@ int launch(const sim::LauncherOptions& o) {
   std::string error;
   int status = 0;
   if (!setup.build(o, &error, &status)) return complain(status, error);
-  status = runOnVirtualBus(setup.pluggedIn(), o.command);
+  status = runOnVirtualBus(setup.pluggedIn(), setup.plugAfterMs(), o.command);
   std::string dumpError;
   status = setup.finish(status, &dumpError);
   if (!dumpError.empty()) complain(status, dumpError);

@@ -10,6 +10,7 @@ namespace {
 
 // Far past any run, and within a long of 32 bits, as Windows has.
 constexpr long kMaxPackets = 1L << 30;
+constexpr long kMaxPlugAfterMs = 3600000;
 
 // Digits only, no sign or space; `base` as strtol takes it.
 bool parseNumber(const std::string& text, long max, long* out, int base = 10) {
@@ -59,8 +60,8 @@ const TextOption kTextOptions[] = {
 };
 
 bool takesValue(const std::string& name) {
-  if (name == "--firmware" || name == "--unplug-after" || name == "--late-reply" ||
-      name == "--packet-delay" || name == "--fail-programs")
+  if (name == "--firmware" || name == "--unplug-after" || name == "--plug-after" ||
+      name == "--late-reply" || name == "--packet-delay" || name == "--fail-programs")
     return true;
   for (const TextOption& t : kTextOptions) {
     if (name == t.name) return true;
@@ -72,6 +73,7 @@ bool takesValue(const std::string& name) {
 bool applyValue(const std::string& name, const std::string& value, LauncherOptions* o) {
   if (name == "--firmware") return parseFirmware(value, o);
   if (name == "--unplug-after") return parseNumber(value, kMaxPackets, &o->unplugAfter);
+  if (name == "--plug-after") return parseNumber(value, kMaxPlugAfterMs, &o->plugAfterMs);
   if (name == "--late-reply") {
     return parseNumber(value, kMaxPackets, &o->lateReply) && o->lateReply >= 1;
   }
@@ -98,6 +100,9 @@ const OptionHelp kOptionHelp[] = {
     {"--firmware",
      "  --firmware MAJOR.MINOR  firmware version the linker reports (default 0.13)\n"},
     {"--no-linker", "  --no-linker             no linker on the bus\n"},
+    {"--plug-after",
+     "  --plug-after MS         the linker comes on the bus MS milliseconds after the\n"
+     "                          start (at most 3600000); before then none is there\n"},
     {"--unplug-after",
      "  --unplug-after N        the linker leaves the bus after N packets (either way)\n"},
     {"--late-reply",

@@ -24,6 +24,7 @@ struct LauncherOptions {
   unsigned char firmwareMinor = 13;
   bool noLinker = false;
   long unplugAfter = -1;   // packets, either way; -1: never
+  long plugAfterMs = 0;    // the linker comes on the bus this long after the start
   long lateReply = -1;     // command packet (from 1) answered late; -1: none
   long packetDelayUs = 0;  // the linker's time per packet, for catching a run under way
   std::string tracePath;

@@ -25,6 +25,7 @@ PresetOptions presetOptions(const LauncherOptions& o) {
 
 bool LinkerSetup::build(const LauncherOptions& o, std::string* error, int* status) {
   noLinker_ = o.noLinker;
+  plugAfterMs_ = o.plugAfterMs;
   dumpPath_ = o.dumpPath;
   cart_ = makePreset(o.cart, presetOptions(o), error);
   if (!cart_) {

@@ -24,6 +24,8 @@ class LinkerSetup {
   bool build(const LauncherOptions& options, std::string* error, int* status);
   // The linker the program finds; null with --no-linker.
   Linker* pluggedIn();
+  // How long after the start it comes on the bus, in milliseconds.
+  long plugAfterMs() const { return plugAfterMs_; }
   // Writes the --dump file. The run's `status`, or kExitFailure in place of
   // a success when the dump could not be written (with the reason in
   // *error): the caller must not trust a missing dump.
@@ -31,6 +33,7 @@ class LinkerSetup {
 
  private:
   bool noLinker_ = false;
+  long plugAfterMs_ = 0;
   std::string dumpPath_;
   std::unique_ptr<Cartridge> cart_;
   std::unique_ptr<Linker> linker_;  // after the cartridge it holds, so it goes first

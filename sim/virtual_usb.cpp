@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/virtual_usb_descriptors.h"
@@ -113,8 +115,14 @@ struct VirtualUsb::Impl {
   std::mutex linkerMutex;
   std::unique_ptr<UsbfsDevice> device;
   GateRef gate = std::make_shared<Gate>();
+  // A later plug: its thread, and the end of the run that stops its wait.
+  std::thread plugger;
+  std::mutex plugMutex;  // around plugging in, and what it makes
+  std::condition_variable ending;
+  bool ended = false;
 
   ~Impl() {
+    stopPlugger();
     closeGate();
     device.reset();
     if (handler) umockdev_testbed_detach_ioctl(testbed, LINKER_NODE, nullptr);
@@ -126,6 +134,28 @@ struct VirtualUsb::Impl {
   void closeGate() {
     std::lock_guard<std::mutex> lock(gate->mutex);
     gate->device = nullptr;
+  }
+
+  void plugInAfter(Linker& linker, std::chrono::milliseconds delay) {
+    plugger = std::thread([this, &linker, delay] {
+      std::unique_lock<std::mutex> lock(plugMutex);
+      if (ending.wait_for(lock, delay, [this] { return ended; })) return;
+      try {
+        plugIn(linker);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+      }
+    });
+  }
+
+  void stopPlugger() {
+    if (!plugger.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(plugMutex);
+      ended = true;
+    }
+    ending.notify_all();
+    plugger.join();
   }
 
   void plugIn(Linker& linker) {
@@ -149,14 +179,19 @@ struct VirtualUsb::Impl {
   }
 };
 
-VirtualUsb::VirtualUsb(Linker* linker) : impl_(std::make_unique<Impl>()) {
+VirtualUsb::VirtualUsb(Linker* linker, std::chrono::milliseconds plugAfter)
+    : impl_(std::make_unique<Impl>()) {
   // umockdev's preload sleeps after every ioctl; a fine timer slack keeps that
   // sleep short. Set before the worker thread starts so it inherits it too.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   impl_->testbed = umockdev_testbed_new();
   if (!impl_->testbed) throw std::runtime_error("virtual USB: cannot create testbed");
   addRecord(impl_->testbed, deviceRecord(ROOT_HUB_SYSPATH, 1, rootHubDescriptors()));
-  if (linker) impl_->plugIn(*linker);
+  if (linker && plugAfter.count() > 0) {
+    impl_->plugInAfter(*linker, plugAfter);
+  } else if (linker) {
+    impl_->plugIn(*linker);
+  }
 }
 
 VirtualUsb::~VirtualUsb() = default;
@@ -166,10 +201,14 @@ std::unique_lock<std::mutex> VirtualUsb::lockLinker() {
 }
 
 UsbIoctlCounts VirtualUsb::counts() const {
+  std::lock_guard<std::mutex> lock(impl_->plugMutex);
   return impl_->device ? impl_->device->counts() : UsbIoctlCounts{};
 }
 
-int VirtualUsb::urbsInFlight() const { return impl_->device ? impl_->device->urbsInFlight() : 0; }
+int VirtualUsb::urbsInFlight() const {
+  std::lock_guard<std::mutex> lock(impl_->plugMutex);
+  return impl_->device ? impl_->device->urbsInFlight() : 0;
+}
 
 std::string VirtualUsb::rootDir() const {
   gchar* dir = umockdev_testbed_get_root_dir(impl_->testbed);

@@ -4,6 +4,7 @@
 // libusb_init and destroy it after libusb_exit; one per process at a time.
 // A process that is to see it must run with libumockdev-preload.so.0 preloaded
 // (children inherit the testbed through UMOCKDEV_DIR).
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -30,9 +31,13 @@ struct UsbIoctlCounts {
 
 class VirtualUsb {
  public:
-  // `linker` null: the bus exists but no linker is plugged in. Throws
-  // std::runtime_error when umockdev cannot set the testbed up.
-  explicit VirtualUsb(Linker* linker);
+  // `linker` null: the bus exists but no linker is plugged in. With
+  // `plugAfter`, the linker comes on the bus that long after construction,
+  // from a thread of its own (a client then finds it by a fresh look at the
+  // bus: no hot-plug event is sent). Throws std::runtime_error when umockdev
+  // cannot set the testbed up.
+  explicit VirtualUsb(Linker* linker,
+                      std::chrono::milliseconds plugAfter = std::chrono::milliseconds(0));
   ~VirtualUsb();
   VirtualUsb(const VirtualUsb&) = delete;
   VirtualUsb& operator=(const VirtualUsb&) = delete;

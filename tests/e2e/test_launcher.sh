@@ -31,7 +31,7 @@ expect_line() {  # NAME LINE: the exact (non-empty) line occurs in NAME's output
 }
 
 run help 0 "$sim" --help
-for option in --firmware --no-linker --unplug-after --late-reply --trace --cart --rom --protect --unprotect \
+for option in --firmware --no-linker --plug-after --unplug-after --late-reply --trace --cart --rom --protect --unprotect \
     --dump --help official-4m flash-2x16m flash-warning none; do
   grep -q -- "$option" "$work/help.out" || fail "help does not list $option"
 done

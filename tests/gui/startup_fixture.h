@@ -9,6 +9,7 @@
 
 #include "app/desktop_file.h"
 #include "app/home_directory.h"
+#include "app/linker_watch.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "link/connection.h"
@@ -22,6 +23,7 @@ class StartupTest : public testing::Test {
  protected:
   void SetUp() override { resetTestGlobals(); }
   void TearDown() override {
+    stopWatchingLinker();
     closeLinker();
     setDesktopFile("");
     setLogSink(nullptr);

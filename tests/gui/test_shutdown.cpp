@@ -52,7 +52,8 @@ TEST_F(StartupTest, ClosingTheMainWindowEndsTheConnection) {
     EXPECT_EQ(calls.release, device);
     EXPECT_EQ(calls.reset, device);
     EXPECT_EQ(calls.close, device);
-    EXPECT_EQ(calls.exit, 1);
+    // The watch for the linker's plug looks at the bus in contexts of its own.
+    EXPECT_EQ(calls.exit, calls.init);
     EXPECT_EQ(calls.misuse, 0);
     EXPECT_EQ(devh, nullptr);
     EXPECT_EQ(g_ctx, nullptr);

@@ -1,10 +1,15 @@
 #include <filesystem>
 
+#include "app/shutdown.h"
 #include "gui/gui_harness.h"
 #include "gui/startup_fixture.h"
 #include "link/packets.h"
+#include "platform/system.h"
 
 namespace {
+
+// What the log adds to the specified lines when no linker is found.
+std::string checksLine() { return std::string("Check the cable and ") + usbAccessNeeds() + "."; }
 
 struct StartupCase {
   const char* name;
@@ -15,7 +20,12 @@ struct StartupCase {
 };
 
 const StartupCase kStartupCases[] = {
-    {"no linker", false, 0, 0, {"No USB Brindle device found!!", "Giving up.."}, false},
+    {"no linker",
+     false,
+     0,
+     0,
+     {"No USB Brindle device found!!", "Giving up..", checksLine()},
+     false},
     {"firmware 0.12",
      true,
      0,
@@ -92,3 +102,114 @@ TEST_F(StartupTest, EndsInTheHomeDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::vector<std::string>& readyLines() { return kStartupCases[3].connectionLines; }
+
+// The log's lines added since `mark`, which then moves past them.
+std::vector<std::string> linesSince(size_t* mark) {
+  const std::vector<std::string> all = gui::browserLines(text_browser);
+  const std::vector<std::string> added(all.begin() + static_cast<long>(*mark), all.end());
+  *mark = all.size();
+  return added;
+}
+
+struct PlugCase {
+  const char* name;
+  bool hotplug;  // the library tells of arrivals and departures; else a look at the bus
+};
+const PlugCase kPlugCases[] = {{"hot-plug events", true}, {"a look at the bus", false}};
+
+}  // namespace
+
+// Plugged in after start-up: the start-up lines and live buttons; pulled out:
+// grey buttons and one line; plugged in again: live again.
+TEST_F(StartupTest, LinkerFollowedAcrossPlugAndUnplug) {
+  const std::vector<std::string> unplugged = {"Linker unplugged. Waiting for it.."};
+  for (const PlugCase& c : kPlugCases) {
+    SCOPED_TRACE(c.name);
+    sim::fakeusb::setHotplug(c.hotplug);
+    start();
+    size_t mark = text_browser->size();
+    checkLinkerPlug();
+    EXPECT_EQ(linesSince(&mark), std::vector<std::string>{});
+    EXPECT_FALSE(operations_group->active());
+
+    plugIn(0, 13);
+    checkLinkerPlug();
+    EXPECT_EQ(linesSince(&mark), readyLines());
+    EXPECT_TRUE(operations_group->active());
+    checkLinkerPlug();
+    EXPECT_EQ(linesSince(&mark), std::vector<std::string>{});
+
+    linker_->unplugNow();
+    checkLinkerPlug();
+    EXPECT_EQ(linesSince(&mark), unplugged);
+    EXPECT_FALSE(operations_group->active());
+    checkLinkerPlug();
+    EXPECT_EQ(linesSince(&mark), std::vector<std::string>{});
+
+    plugIn(0, 13);
+    checkLinkerPlug();
+    EXPECT_EQ(linesSince(&mark), readyLines());
+    EXPECT_TRUE(operations_group->active());
+
+    TearDown();
+  }
+}
+
+// The checks run from the event loop by themselves.
+TEST_F(StartupTest, LinkerPluggedInLaterSeenFromTheEventLoop) {
+  for (const PlugCase& c : kPlugCases) {
+    SCOPED_TRACE(c.name);
+    sim::fakeusb::setHotplug(c.hotplug);
+    start();
+    plugIn(0, 13);
+    gui::Script script(5.0);
+    script.waitFor([] { return operations_group->active() != 0; });
+    script.runToEnd();
+    EXPECT_FALSE(script.timedOut());
+    TearDown();
+  }
+}
+
+// A linker that is there but cannot be used is reported once, not at every
+// check; an operation under way keeps the linker from the checks.
+TEST_F(StartupTest, LinkerThatCannotBeUsedReportedOnce) {
+  for (const PlugCase& c : kPlugCases) {
+    SCOPED_TRACE(c.name);
+    sim::fakeusb::setHotplug(c.hotplug);
+    start();
+    size_t mark = text_browser->size();
+    plugIn(0, 12);
+    {
+      OperationScope running;
+      checkLinkerPlug();
+      EXPECT_EQ(linesSince(&mark), std::vector<std::string>{});
+    }
+    checkLinkerPlug();
+    checkLinkerPlug();
+    EXPECT_EQ(linesSince(&mark), kStartupCases[1].connectionLines);
+    EXPECT_FALSE(operations_group->active());
+    TearDown();
+  }
+}
+
+// Denied access: the hint at start-up, and no repeat while the linker stays.
+TEST_F(StartupTest, DeniedLinkerNotReopenedAtEveryCheck) {
+  for (const PlugCase& c : kPlugCases) {
+    SCOPED_TRACE(c.name);
+    sim::fakeusb::setHotplug(c.hotplug);
+    sim::fakeusb::Failures failures;
+    failures.open = LIBUSB_ERROR_ACCESS;
+    sim::fakeusb::setFailures(failures);
+    plugIn(0, 13);
+    start();
+    size_t mark = text_browser->size();
+    checkLinkerPlug();
+    checkLinkerPlug();
+    EXPECT_EQ(linesSince(&mark), std::vector<std::string>{});
+    TearDown();
+  }
+}

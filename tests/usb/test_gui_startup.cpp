@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/linker_watch.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "gui/gui_harness.h"
@@ -26,6 +27,7 @@ class GuiStartUp : public VirtualLinkerTest, public ::testing::WithParamInterfac
     gui::resetToolkitState();
   }
   void TearDown() override {
+    stopWatchingLinker();
     closeLinker();
     setLogSink(nullptr);
     destroyMainWindow();

@@ -48,6 +48,18 @@ TEST(LauncherOptions, AcceptsBothValueFormsAndFindsTheCommand) {
   }
 }
 
+TEST(LauncherOptions, PlugAfterTakesMilliseconds) {
+  for (const auto& c : {std::make_pair(Args{"--", "p"}, 0L),
+                        std::make_pair(Args{"--plug-after=1500", "--", "p"}, 1500L),
+                        std::make_pair(Args{"--plug-after", "3600000", "p"}, 3600000L)}) {
+    SCOPED_TRACE(::testing::PrintToString(c.first));
+    sim::LauncherOptions o;
+    std::string error;
+    ASSERT_TRUE(sim::parseLauncherOptions(c.first, &o, &error)) << error;
+    EXPECT_EQ(o.plugAfterMs, c.second);
+  }
+}
+
 TEST(LauncherOptions, RefusesBadUsageNamingTheCulprit) {
   const struct {
     Args args;
@@ -62,6 +74,8 @@ TEST(LauncherOptions, RefusesBadUsageNamingTheCulprit) {
       {{"--firmware", ".13", "--", "p"}, "--firmware"},
       {{"--unplug-after", "-1", "--", "p"}, "--unplug-after"},
       {{"--unplug-after", "x", "--", "p"}, "--unplug-after"},
+      {{"--plug-after", "-5", "--", "p"}, "--plug-after"},
+      {{"--plug-after", "3600001", "--", "p"}, "--plug-after"},
       {{"--packet-delay", "1000001", "--", "p"}, "--packet-delay"},
       {{"--fail-programs", "x", "--", "p"}, "--fail-programs"},
       {{"--fail-programs", "3@", "--", "p"}, "--fail-programs"},
@@ -139,9 +153,9 @@ TEST(LauncherOptions, HelpNeedsNoCommandAndListsEveryOptionAndPreset) {
   ASSERT_TRUE(sim::parseLauncherOptions({"--help"}, &o, &error));
   EXPECT_TRUE(o.help);
   const std::string usage = sim::launcherUsage({"alpha", "beta"});
-  for (const char* word : {"--firmware", "--no-linker", "--unplug-after", "--packet-delay",
-                           "--trace", "--cart", "--rom", "--protect", "--unprotect", "--dump",
-                           "--fail-programs", "--help", "alpha", "beta"}) {
+  for (const char* word : {"--firmware", "--no-linker", "--plug-after", "--unplug-after",
+                           "--packet-delay", "--trace", "--cart", "--rom", "--protect",
+                           "--unprotect", "--dump", "--fail-programs", "--help", "alpha", "beta"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }

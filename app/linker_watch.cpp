@@ -1,0 +1,71 @@
+#include "app/linker_watch.h"
+
+#include <FL/Fl.H>
+
+#include "app/main_window.h"
+#include "app/shutdown.h"
+#include "cart/cart_report.h"
+#include "link/access_hint.h"
+#include "link/connection.h"
+#include "link/log.h"
+#include "link/plug_events.h"
+
+namespace {
+constexpr double CHECK_INTERVAL_S = 1.0;
+
+bool linkerHere = false;  // a linker was on the bus at the latest check
+bool plugEvents = false;  // the library tells of arrivals and departures
+
+void drawNow() { Fl::check(); }
+
+// A fresh context for the new device: a library whose hot-plug events never
+// come would not list it in the old one.
+void arrive() {
+  closeLinker();
+  connectLinker();
+  plugEvents = watchPlugEvents();
+  linkerHere = true;
+}
+
+void leave() {
+  dropLinker();
+  operations_group->deactivate();
+  printWindow("Linker unplugged. Waiting for it..");
+  linkerHere = false;
+}
+
+// While it is away the bus is looked at even where events are promised,
+// since they may never come; while it is here the events suffice.
+bool arrived(PlugEvent event) { return event == PlugEvent::Arrived || linkerOnBus(); }
+bool left(PlugEvent event) { return event == PlugEvent::Left || (!plugEvents && !linkerOnBus()); }
+
+void onTimer(void*) {
+  checkLinkerPlug();
+  Fl::repeat_timeout(CHECK_INTERVAL_S, onTimer);
+}
+}  // namespace
+
+void connectLinker() {
+  if (openLinker(drawNow)) {
+    operations_group->activate();
+    showCartInfo();  // the log shows the inserted cartridge
+  } else if (g_ctx && !devh) {
+    printLinkerChecks();
+  }
+}
+
+void watchLinker() {
+  plugEvents = watchPlugEvents();
+  linkerHere = devh || linkerOnBus();
+  Fl::add_timeout(CHECK_INTERVAL_S, onTimer);
+}
+
+void stopWatchingLinker() { Fl::remove_timeout(onTimer); }
+
+void checkLinkerPlug() {
+  if (operationRunning()) return;
+  const PlugEvent event = takePlugEvent();
+  // An arrival while it was here: it left and came back between two checks.
+  if (linkerHere && (event == PlugEvent::Arrived || left(event))) leave();
+  if (!linkerHere && arrived(event)) arrive();
+}
