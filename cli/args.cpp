@@ -183,7 +183,7 @@ constexpr const char* USAGE_TAIL =
     "button does. A backup is written beside FILE and takes its name only when\n"
     "complete: a failed or stopped backup leaves no file and an older FILE as it was.\n"
     "Exit status: 0 success, 1 the operation failed or was cancelled, 2 usage error,\n"
-    "129 the run was stopped by SIGHUP.\n"
+    "130 stopped by Ctrl-C, 143 stopped by SIGTERM, 129 stopped by SIGHUP.\n"
     "verify exits 0 only when the cartridge equals FILE, 3 when only the unprotected\n"
     "(save) blocks of a cartridge with protected blocks differ, 1 on any other\n"
     "difference (on a flash cartridge every difference counts), a FILE larger than\n"

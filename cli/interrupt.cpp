@@ -8,11 +8,14 @@ namespace {
 // Set from a signal handler or the system's thread: lock-free atomics are
 // safe in both.
 std::atomic<bool> g_interrupted{false};
-std::atomic<bool> g_hungUp{false};
+std::atomic<int> g_strongest{-1};  // a StopRequest's value; -1 before any
 
 void onStop(StopRequest request) {
+  const int value = static_cast<int>(request);
+  int seen = g_strongest;
+  while (seen < value && !g_strongest.compare_exchange_weak(seen, value)) {
+  }
   g_interrupted = true;
-  if (request == StopRequest::HangUp) g_hungUp = true;
 }
 }  // namespace
 
@@ -20,4 +23,8 @@ void installInterruptHandlers() { installStopHandlers(onStop); }
 
 bool interruptRequested() { return g_interrupted; }
 
-bool hangUpArrived() { return g_hungUp; }
+std::optional<StopRequest> strongestStop() {
+  const int value = g_strongest;
+  if (value < 0) return std::nullopt;
+  return static_cast<StopRequest>(value);
+}

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "app/version.h"
 #include "cart/cart_report.h"
@@ -38,6 +39,19 @@ int runOnLinker(const CliArgs& args, Frontend& fe) {
   return status;
 }
 
+// A stop request decides the status whatever the command made of it: the
+// run did not end as asked.
+int statusAfterStops(int status) {
+  const std::optional<StopRequest> stop = strongestStop();
+  if (!stop) return status;
+  switch (*stop) {
+    case StopRequest::Interrupt: return EXIT_INTERRUPTED;
+    case StopRequest::Terminate: return EXIT_TERMINATED;
+    case StopRequest::HangUp: return EXIT_HANG_UP;
+  }
+  return status;
+}
+
 int usageError(const std::string& error) {
   std::fprintf(stderr, "vanterra-cli: %s\n\n%s", error.c_str(), cliUsage());
   return EXIT_USAGE;
@@ -67,5 +81,5 @@ int runCli(const std::vector<std::string>& argv) {
   const int status = operation(args.command).cart == CartUse::None
                          ? runCommand(args.command, fe, operationOptions(args))
                          : runOnLinker(args, fe);
-  return hangUpArrived() ? EXIT_HANG_UP : status;
+  return statusAfterStops(status);
 }

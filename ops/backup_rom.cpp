@@ -62,8 +62,11 @@ bool readAndCompare(Frontend& fe, std::FILE* file, unsigned int size, const char
 
 bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size, unsigned int passes) {
   OutputFile out;
-  if (!out.open(path)) {
+  std::string reason;
+  if (!out.open(path, &reason)) {
     printWindow("Can't open file!");
+    printWindow("Could not create '%s'.", path.c_str());
+    printWindow("%s", reason.c_str());
     return false;
   }
   const char* name = displayName(path.c_str());

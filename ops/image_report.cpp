@@ -59,8 +59,10 @@ std::vector<const KnownDump*> dumpsOfGame(const std::vector<unsigned char>& imag
   return same;
 }
 
-bool failedToRead(const std::string& path) {
+// `reason` follows when there is one.
+bool failedToRead(const std::string& path, const std::string& reason = "") {
   printWindow("Failed to read '%s'", displayName(path.c_str()));
+  if (!reason.empty()) printWindow("%s", reason.c_str());
   return false;
 }
 
@@ -73,14 +75,15 @@ bool readWhole(std::FILE* file, const std::string& path, std::vector<unsigned ch
   const unsigned int size = inputFileSize(file);
   if (size > MAX_IMAGE_BYTES) return notExamined(path, "larger than any cartridge image");
   std::string reason;
-  return readInputFile(file, size, image, &reason) || failedToRead(path);
+  return readInputFile(file, size, image, &reason) || failedToRead(path, reason);
 }
 
 bool readImage(const std::string& path, std::vector<unsigned char>* image) {
   std::string reason;
   bool noRegularFile = false;
   std::FILE* file = openInputFile(path.c_str(), &reason, &noRegularFile);
-  if (!file) return noRegularFile ? notExamined(path, "not a plain file") : failedToRead(path);
+  if (!file)
+    return noRegularFile ? notExamined(path, "not a plain file") : failedToRead(path, reason);
   const bool read = readWhole(file, path, image);
   std::fclose(file);
   return read;
@@ -181,7 +184,7 @@ bool reportRomBeforeFlash(std::FILE* file, const std::string& path, bool refuseU
   std::string reason;
   const unsigned int size = inputFileSize(file);
   const unsigned int headerBytes = size < ROM_HEADER_BYTES ? size : ROM_HEADER_BYTES;
-  if (!readInputFile(file, headerBytes, &start, &reason)) return failedToRead(path);
+  if (!readInputFile(file, headerBytes, &start, &reason)) return failedToRead(path, reason);
   logRomHeader(start.data(), start.size());
   if (!reportFileSums(file, path)) return false;
   if (hasLicence(start.data(), start.size())) return true;

@@ -2,13 +2,11 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 
+#include "ops/file_reason.h"
 #include "platform/files.h"
 
 namespace {
-
-std::string systemReason(int error) { return std::string("Reason: ") + std::strerror(error) + "."; }
 
 const char* kindOf(FileKind kind) {
   switch (kind) {
@@ -27,7 +25,7 @@ std::FILE* openInputFile(const char* path, std::string* reason, bool* noRegularF
   std::FILE* file = openRegularFile(path, &kind);
   if (file) return file;
   const bool failed = kind == FileKind::Regular || kind == FileKind::Absent;
-  if (noRegularFile) *noRegularFile = kind != FileKind::Regular;
+  if (noRegularFile) *noRegularFile = !failed;
   *reason = failed ? systemReason(errno)
                    : std::string("Reason: it is ") + kindOf(kind) + ", not a regular file.";
   return nullptr;

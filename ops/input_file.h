@@ -8,8 +8,9 @@
 #include <vector>
 
 // The open file, or null with the reason, ready for the log, in *reason.
-// *noRegularFile, when asked for, tells a path that names no regular file
-// (nothing, a directory, a pipe, a device) from one that could not be read.
+// *noRegularFile, when asked for, tells a path that names something other
+// than a regular file (a directory, a pipe, a device) from one that could not
+// be opened, a missing one included, whose reason is the system's.
 std::FILE* openInputFile(const char* path, std::string* reason, bool* noRegularFile = nullptr);
 // The size of an open regular file in bytes.
 unsigned int inputFileSize(std::FILE* file);

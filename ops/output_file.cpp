@@ -1,8 +1,17 @@
 #include "ops/output_file.h"
 
+#include <cerrno>
+
+#include "ops/file_reason.h"
 #include "platform/files.h"
 
-bool OutputFile::open(const std::string& target) {
+bool OutputFile::open(const std::string& target, std::string* reason) {
+  if (openFile(target)) return true;
+  *reason = systemReason(errno);
+  return false;
+}
+
+bool OutputFile::openFile(const std::string& target) {
   discard();
   target_ = linkTarget(target);
   FileKind kind = FileKind::Absent;

@@ -18,9 +18,10 @@ class OutputFile {
   ~OutputFile() { discard(); }
 
   // False when nothing could be opened for `target`: an existing regular
-  // file the user may not write, a directory, a directory that refuses the
-  // temporary file, a pipe with no reader. A pipe never blocks the open.
-  bool open(const std::string& target);
+  // file the user may not write, a directory, a missing folder or one that
+  // refuses the temporary file, a pipe with no reader; *reason then says why,
+  // ready for the log. A pipe never blocks the open.
+  bool open(const std::string& target, std::string* reason);
   std::FILE* stream() const { return file_; }
   // Flushes, syncs and closes, then puts the file in the target's place.
   // False, with the temporary file gone, when any step failed.
@@ -29,6 +30,8 @@ class OutputFile {
   void discard();
 
  private:
+  bool openFile(const std::string& target);
+
   std::string target_;
   std::string temp_;  // empty when writing the target directly
   std::FILE* file_ = nullptr;

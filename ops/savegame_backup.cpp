@@ -115,8 +115,10 @@ bool writeContents(Frontend& fe, std::FILE* file, const SaveGameHeader& header) 
 
 bool writeBackup(Frontend& fe, const std::string& path, SaveGameHeader header) {
   OutputFile out;
-  if (!out.open(path)) {
+  std::string reason;
+  if (!out.open(path, &reason)) {
     printWindow("Couldn't open '%s'", path.c_str());
+    printWindow("%s", reason.c_str());
     return false;
   }
   header.len += SAVEGAME_HEADER_SIZE * header.numBlocks;

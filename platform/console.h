@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
-// What the console asks of a running program.
+// What the console asks of a running program, the weightier last.
 enum class StopRequest {
-  Interrupt,  // Ctrl-C, SIGTERM; Ctrl-Break on Windows
+  Interrupt,  // Ctrl-C: SIGINT; on Windows the console's Ctrl-C and Ctrl-Break events
+  Terminate,  // SIGTERM
   HangUp,     // the terminal went away: SIGHUP; the console window closed, logoff, shutdown
 };
 // Calls `onStop` at each request, every time. It runs in a signal handler

@@ -7,7 +7,9 @@ namespace {
 void (*g_onStop)(StopRequest) = nullptr;
 
 void onSignal(int number) {
-  g_onStop(number == SIGHUP ? StopRequest::HangUp : StopRequest::Interrupt);
+  if (number == SIGHUP) g_onStop(StopRequest::HangUp);
+  else if (number == SIGTERM) g_onStop(StopRequest::Terminate);
+  else g_onStop(StopRequest::Interrupt);
 }
 }  // namespace
 

@@ -3,8 +3,9 @@
 # middle of a backup, a flash run, a save-game backup and a save-game restore,
 # and Ctrl-C or SIGTERM while a flash run detects the cartridge: the operation
 # stops at its next cancel test as with the Cancel button, its
-# clean-up runs, the exchange under way is finished and the linker closed. A
-# Ctrl-C ends the run with status 1, a hang-up with 129 (128 + SIGHUP).
+# clean-up runs, the exchange under way is finished and the linker closed. The
+# run ends as a shell reports a command the signal ended (128 + its number):
+# 130 after Ctrl-C, 143 after SIGTERM, 129 after a hang-up.
 source "$(dirname "$0")/cli_common.sh"
 
 # interrupted NAME SIGNAL STATUS READY_TEST [LAUNCHER OPTIONS...] -- [CLI ARGS...]
@@ -98,10 +99,11 @@ flash_case() {
 # every byte.
 make_rom old.ngp "OLD CART ROM"
 detecting() { grep -sqF "SHA-1 of 'new.ngp'" "$1.out"; }
-for signal in INT TERM; do
+for signal_status in "INT 130" "TERM 143"; do
+  read -r signal status <<<"$signal_status"
   name=detect_$signal
   [ "$signal" = TERM ] && skip_on_windows "$name" "$NO_SIGTERM" && continue
-  interrupted "$name" "$signal" 1 "detecting $name" --cart flash-4m --rom old.ngp \
+  interrupted "$name" "$signal" "$status" "detecting $name" --cart flash-4m --rom old.ngp \
     --packet-delay 20000 --trace "$name.trace" --dump "$name.dump" -- flash new.ngp
   {
     linker_lines
@@ -159,13 +161,13 @@ save_restore_case() {
   closed_with_led "$run" "$run.trace"
 }
 
-for signal_status in "INT 1" "HUP 129"; do
+for signal_status in "INT 130" "HUP 129"; do
   read -r signal status <<<"$signal_status"
   [ "$signal" = HUP ] && skip_on_windows "*_HUP" "$NO_HANG_UP" && continue
   backup_case "$signal" "$status"
   flash_case "$signal" "$status"
   save_restore_case "$signal" "$status"
 done
-save_backup_case INT 1
+save_backup_case INT 130
 
 finish

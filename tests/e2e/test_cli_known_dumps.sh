@@ -53,6 +53,9 @@ identify id_played 0 --dat fresh.dat identify cart.ngp
 expect_line id_played "Known dumps: matches 'Vanterra Demo (Fresh)' once the save blocks are blanked (a played cartridge, its code intact)."
 identify id_unknown 1 identify cart.ngp
 expect_line id_unknown "Known dumps: not in the lists."
+identify id_missing 1 identify missing.ngp
+printf '%s\n' "Failed to read 'missing.ngp'" "Reason: No such file or directory." |
+  expect_stdout id_missing
 
 # A file that says it is game 0007, which the shipped lists know otherwise.
 make_rom bad.ngp "BASEBALL STA"

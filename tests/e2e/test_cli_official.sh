@@ -68,6 +68,14 @@ cli backup_twice 0 $cart -- backup --passes 2 twice.ngp
 } | expect_stdout backup_twice
 cmp -s twice.ngp cart.dump || fail "backup --passes 2: the file is not the cartridge"
 
+# Into a folder that is not there: the file and the system's reason.
+cli backup_no_folder 1 $cart -- backup missing/cart.ngp
+{
+  startup_lines 0x81 "$name"
+  printf '%s\n' "Can't open file!" "Could not create 'missing/cart.ngp'." \
+    "Reason: No such file or directory."
+} | expect_stdout backup_no_folder
+
 cli verify 0 $cart -- verify cart.ngp
 {
   startup_lines 0x81 "$name"

@@ -52,6 +52,8 @@ unsigned creationMask();
 // The signal a write to a closed pipe raises; nothing where writes to a
 // closed pipe only fail.
 void raiseBrokenPipe();
+// The signal a closed terminal sends; nothing where there is none.
+void raiseHangUp();
 
 // True when the tests run with the rights to write anywhere.
 bool runningAsSuperuser();

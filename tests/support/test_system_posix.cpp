@@ -33,6 +33,8 @@ unsigned creationMask() {
 
 void raiseBrokenPipe() { raise(SIGPIPE); }
 
+void raiseHangUp() { raise(SIGHUP); }
+
 bool runningAsSuperuser() { return geteuid() == 0; }
 
 FileSizeLimit::FileSizeLimit(std::uint64_t bytes) {

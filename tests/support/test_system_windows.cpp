@@ -39,6 +39,8 @@ unsigned creationMask() { return 0; }
 
 void raiseBrokenPipe() {}
 
+void raiseHangUp() {}
+
 bool runningAsSuperuser() { return false; }
 
 FileSizeLimit::FileSizeLimit(std::uint64_t) {}

@@ -108,9 +108,12 @@ TEST_F(BackupRomTest, NoFileChosen) {
 
 TEST_F(BackupRomTest, FileThatCannotBeCreated) {
   insertCart("official-4m");
-  fe.answerFile(path("no-such-dir/backup.ngp"));
+  const std::string file = path("no-such-dir/backup.ngp");
+  fe.answerFile(file);
   EXPECT_FALSE(backupRom(fe));
-  EXPECT_EQ(linesFrom("Can't open file!"), (Lines{"Can't open file!"}));
+  EXPECT_EQ(linesFrom("Can't open file!"),
+            (Lines{"Can't open file!", "Could not create '" + file + "'.",
+                   "Reason: No such file or directory."}));
   EXPECT_TRUE(fe.progressTitles().empty());
   EXPECT_TRUE(reads().empty());
 }

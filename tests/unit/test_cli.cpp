@@ -11,6 +11,7 @@
 #include "cli/args.h"
 #include "cli/interrupt.h"
 #include "cli/progress_bar.h"
+#include "cli/session.h"
 #include "cli/terminal_frontend.h"
 #include "support/test_system.h"
 
@@ -240,6 +241,41 @@ TEST(TerminalFrontend, CtrlCCancelsAndASecondOneDoesNotKill) {
         std::_Exit(fe.progressShown() ? 5 : 0);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A stopped run ends as a shell reports a command that signal ended (128 +
+// its number), after its own clean-up: here a missing file, which alone gives
+// 1. A hang-up outranks SIGTERM, which outranks Ctrl-C.
+TEST(TerminalFrontend, StopSignalsGiveTheShellsStatus) {
+  SKIP_WITHOUT(SystemFeature::InterruptSignals);
+  enum class Stop { Int, Term, HangUp };
+  struct Case {
+    std::vector<Stop> stops;
+    int status;
+  };
+  const std::vector<Case> kCases = {
+      {{}, EXIT_FAILED},
+      {{Stop::Int}, 130},
+      {{Stop::Int, Stop::Int}, 130},
+      {{Stop::Term}, 143},
+      {{Stop::Int, Stop::Term, Stop::Int}, 143},
+      {{Stop::HangUp}, 129},
+      {{Stop::HangUp, Stop::Term, Stop::Int}, 129},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.status);
+    EXPECT_EXIT(
+        {
+          installInterruptHandlers();
+          for (Stop stop : c.stops) {
+            if (stop == Stop::Int) raise(SIGINT);
+            if (stop == Stop::Term) raise(SIGTERM);
+            if (stop == Stop::HangUp) raiseHangUp();
+          }
+          std::_Exit(runCli({"identify", "no-such-dir/missing.ngp"}));
+        },
+        ::testing::ExitedWithCode(c.status), "");
+  }
 }
 
 TEST(ProgressLine, ShowsShareRateAndTimeLeft) {

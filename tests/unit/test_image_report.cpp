@@ -239,6 +239,11 @@ TEST_F(ImageReportTest, IdentifyJudgesAFile) {
   fe.answerFile(path("big.ngp"));
   EXPECT_FALSE(identifyRomFile(fe, options_));
   EXPECT_EQ(rawLines(), Lines{"'big.ngp' is larger than any cartridge image; not examined."});
+  log.clear();
+  fe.answerFile(path("missing.ngp"));
+  EXPECT_FALSE(identifyRomFile(fe, options_));
+  EXPECT_EQ(rawLines(),
+            (Lines{"Failed to read 'missing.ngp'", "Reason: No such file or directory."}));
   options_.dumpLists.clear();
   log.clear();
   fe.answerFile(path("game.ngp"));

@@ -162,7 +162,8 @@ TEST_F(SaveGameBackup, AFileThatCannotBeCreatedIsReported) {
   fe.answerFile(file);
   EXPECT_FALSE(backupSaveGame(fe));
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"version=0x53 blocks=0x2 len=0x4010",
-                                                   "Couldn't open '" + file + "'"}));
+                                                   "Couldn't open '" + file + "'",
+                                                   "Reason: No such file or directory."}));
 }
 
 struct ReadFailure {
