@@ -1,14 +1,17 @@
 #include "app/callbacks.h"
 
 #include "app/gui_frontend.h"
+#include "app/version.h"
 #include "ops/operations.h"
 
 // Each operation reports its outcome in the log; the buttons need no result.
-// The GUI runs every operation with the default options.
+// The GUI runs every operation with the default options and a dump report.
 namespace {
 void runWithGui(OperationId id) {
   GuiFrontend fe;
-  operation(id).run(fe, OperationOptions{});
+  OperationOptions options;
+  options.reportProgram = programVersion("Vanterra GUI");
+  operation(id).run(fe, options);
 }
 }  // namespace
 

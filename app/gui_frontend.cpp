@@ -6,6 +6,7 @@
 #include "app/desktop_file.h"
 #include "app/input_window.h"
 #include "app/progress_window.h"
+#include "ops/transfer_rate.h"
 
 std::string GuiFrontend::chooseFile(const char* title, const char* pattern, FileMode mode,
                                     const char* preset) {
@@ -24,10 +25,13 @@ std::string GuiFrontend::chooseFile(const char* title, const char* pattern, File
 
 unsigned int GuiFrontend::askNumber(const char* prompt) { return makeInputWindow(prompt); }
 
-void GuiFrontend::progressOpen(const char* title, unsigned long) {
+void GuiFrontend::progressOpen(const char* title, unsigned long totalBytes) {
   // One window at a time: a phase's window goes before the next one comes.
   destroyProgressWindow();
   makeProgressWindow(title);
+  title_ = title;
+  totalBytes_ = totalBytes;
+  started_ = now_();
   fraction_ = 0.0f;
   drawn_ = true;
   roundOwed_ = true;
@@ -42,8 +46,18 @@ void GuiFrontend::handleEvents() {
   if (roundOwed_ || now_() - lastRound_ >= ROUND_INTERVAL) eventRound();
 }
 
+void GuiFrontend::showPace() {
+  if (totalBytes_ == 0) return;
+  const Pace pace =
+      paceOf(fraction_, std::chrono::duration<double>(now_() - started_).count(), totalBytes_);
+  if (!pace.measured) return;
+  retitleProgressWindow(title_ + " \xE2\x80\x94 " + rateText(pace.bytesPerSecond) + ", " +
+                        durationText(pace.secondsLeft) + " left");
+}
+
 void GuiFrontend::eventRound() {
   updateProgressWindow(fraction_);
+  showPace();
   Fl::check();
   // Timed from the round's end: a slow redraw does not make rounds follow
   // each other closer.

@@ -2,6 +2,7 @@
 // The operations' front end in the GUI: the toolkit's file chooser, the number
 // dialog and the progress window, all modal, all waited for on the GUI thread.
 #include <chrono>
+#include <string>
 
 #include "ops/frontend.h"
 
@@ -19,11 +20,12 @@ class GuiFrontend : public Frontend {
   std::string chooseFile(const char* title, const char* pattern, FileMode mode,
                          const char* preset) override;
   unsigned int askNumber(const char* prompt) override;
-  // The window shows a bar only: the byte total is not needed.
+  // A phase that moves bytes adds its rate and time left to the window's
+  // title once they are measured: "<title> — 1.1 MiB/s, 0:03 left".
   void progressOpen(const char* title, unsigned long totalBytes) override;
   // Keeps the share for the next event round, which draws it.
   void progressSet(unsigned long done, unsigned long total) override;
-  // An event round (the bar drawn, Fl::check()) when one is due: the first
+  // An event round (the bar and title drawn, Fl::check()) when one is due: the first
   // of a phase, then one per ROUND_INTERVAL at most.
   void handleEvents() override;
   bool progressShown() override;
@@ -36,10 +38,14 @@ class GuiFrontend : public Frontend {
 
  private:
   void eventRound();
+  void showPace();
 
   Now now_;
   Clock::time_point lastRound_{};
   bool roundOwed_ = false;  // a phase began and had no round yet
   bool drawn_ = true;       // the latest fraction is on the screen
   float fraction_ = 0.0f;
+  std::string title_;
+  unsigned long totalBytes_ = 0;
+  Clock::time_point started_{};
 };

@@ -39,6 +39,10 @@ void updateProgressWindow(float fraction) {
   Fl::unlock();
 }
 
+void retitleProgressWindow(const std::string& title) {
+  if (progress_window) progress_window->copy_label(title.c_str());
+}
+
 void cb_progress_button(Fl_Button*, void*) { progress_window->hide(); }
 
 void destroyProgressWindow() {

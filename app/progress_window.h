@@ -6,6 +6,8 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Progress.H>
 
+#include <string>
+
 extern Fl_Double_Window* progress_window;  // null whenever no operation holds one
 extern Fl_Progress* progress_bar;          // valid while progress_window exists
 extern Fl_Button* progress_button;         // Cancel
@@ -18,6 +20,10 @@ int makeProgressWindow(const char* title);
 // Sets the bar to `fraction` (0 to 1) of its range and redraws it; handles no
 // events.
 void updateProgressWindow(float fraction);
+
+// Retitles the window (the toolkit keeps its own copy of `title`), as the
+// rate and time left change; does nothing while no operation holds a window.
+void retitleProgressWindow(const std::string& title);
 
 // Cancel: hides the window, nothing else.
 void cb_progress_button(Fl_Button*, void*);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/version.h"
 #include "cart/settings.h"
 #include "ops/backup_rom.h"
 #include "ops/number_text.h"
@@ -136,6 +137,10 @@ bool takeOperands(const std::vector<std::string>& positional, CliArgs* out, std:
     *error = "--no-verify applies to flash only";
     return false;
   }
+  if (out->noReport && out->command != OperationId::Backup) {
+    *error = "--no-report applies to backup only";
+    return false;
+  }
   if (operands.file) {
     out->file = positional[1];
     if (out->file.empty()) {
@@ -174,6 +179,8 @@ constexpr const char* USAGE_TAIL =
     "  --passes N           backup: read the cartridge N times, 1 to 9 (default 1),\n"
     "                       and fail, keeping no file, naming the first address\n"
     "                       that read differently (clean the contacts then)\n"
+    "  --no-report          backup: write no dump report (FILE.txt: the cartridge,\n"
+    "                       header, CRC32, MD5, SHA-1, SHA-256, verdict, time, rate)\n"
     "  --help               this text\n"
     "  --version            the program's version\n"
     "\n"
@@ -235,6 +242,10 @@ CliParse parseCliArgs(const std::vector<std::string>& args, CliArgs* out, std::s
       out->noVerify = true;
       continue;
     }
+    if (arg == "--no-report") {
+      out->noReport = true;
+      continue;
+    }
     const std::size_t eq = arg.find('=');
     const std::string name = arg.substr(0, eq);
     if (!takesValue(name)) {
@@ -265,5 +276,6 @@ OperationOptions operationOptions(const CliArgs& args) {
   options.refuseUnlicensedRom = !args.force;
   options.readBack = !args.noVerify;
   options.dumpLists = args.dumpLists;
+  if (!args.noReport) options.reportProgram = programVersion("vanterra-cli");
   return options;
 }

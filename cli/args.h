@@ -16,6 +16,7 @@ struct CliArgs {
   std::optional<int> skipChip;
   bool force = false;                  // flash a ROM without a licence string
   bool noVerify = false;               // flash without reading back
+  bool noReport = false;               // backup without the dump report beside it
   std::vector<std::string> dumpLists;  // the user's own lists of known dumps
   std::optional<unsigned int> passes;  // backup only
 };
@@ -28,6 +29,6 @@ CliParse parseCliArgs(const std::vector<std::string>& args, CliArgs* out, std::s
 
 const char* cliUsage();
 
-// The options the operation runs with, from --passes, --force, --no-verify
-// and --dat.
+// The options the operation runs with, from --passes, --force, --no-verify,
+// --dat and --no-report.
 OperationOptions operationOptions(const CliArgs& args);

@@ -1,20 +1,12 @@
 #include "cli/progress_bar.h"
 
-#include <cmath>
+#include "ops/transfer_rate.h"
 
 namespace {
 
 constexpr int BAR_WIDTH = 20;
 constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(100);
 constexpr const char* ERASE_LINE = "\r\033[K";
-
-std::string formatDuration(double seconds) {
-  const long s = std::lround(seconds);
-  char text[32];
-  if (s >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-  else std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
-  return text;
-}
 
 }  // namespace
 
@@ -23,20 +15,15 @@ std::string progressLine(const std::string& title, float fraction, double elapse
   const double f = fraction < 0.0f ? 0.0 : fraction > 1.0f ? 1.0 : fraction;
   // The nudge keeps 0.29 from showing as 28% through float rounding.
   const int filled = static_cast<int>(f * BAR_WIDTH + 1e-6);
-  const bool measured = f > 0.0 && elapsedSeconds > 0.0;
+  const Pace pace = paceOf(f, elapsedSeconds, totalBytes);
   std::string line =
       title + " [" + std::string(filled, '#') + std::string(BAR_WIDTH - filled, '-') + "]";
   char field[64];
   std::snprintf(field, sizeof field, " %3d%%", static_cast<int>(f * 100.0 + 1e-6));
   line += field;
-  if (totalBytes > 0) {
-    if (measured)
-      std::snprintf(field, sizeof field, "  %.1f KiB/s", f * totalBytes / 1024.0 / elapsedSeconds);
-    else std::snprintf(field, sizeof field, "  --.- KiB/s");
-    line += field;
-  }
+  if (totalBytes > 0) line += pace.measured ? "  " + rateText(pace.bytesPerSecond) : "  --.- KiB/s";
   if (cancelling) line += "  cancelling...";
-  else if (measured) line += "  " + formatDuration(elapsedSeconds * (1.0 - f) / f) + " left";
+  else if (pace.measured) line += "  " + durationText(pace.secondsLeft) + " left";
   else line += "  --:-- left";
   return line;
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-// The line for a bar: title, bar, percentage, KiB/s when the bytes behind
+// The line for a bar: title, bar, percentage, the rate when the bytes behind
 // the whole bar are known (totalBytes > 0), and the time left. `fraction` is
 // clamped to 0..1; rate and time left need some elapsed time and progress.
 std::string progressLine(const std::string& title, float fraction, double elapsedSeconds,

@@ -3,11 +3,10 @@
 // start-up, ended once at shutdown, never reopened.
 #include <libusb.h>
 
+#include "link/firmware.h"
 #include "link/usb_identity.h"
 
 constexpr unsigned int TRANSFER_TIMEOUT_MS = 2000;
-constexpr unsigned char EXPECTED_FW_MAJOR = 0;
-constexpr unsigned char EXPECTED_FW_MINOR = 13;
 constexpr unsigned char LED_VALUE_SHUTDOWN = 2;
 
 extern libusb_context* g_ctx;

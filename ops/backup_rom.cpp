@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "cart/cart_state.h"
+#include "cart/clock.h"
 #include "link/log.h"
 #include "ops/cart_detection.h"
 #include "ops/cart_read.h"
+#include "ops/dump_report.h"
 #include "ops/image_report.h"
 #include "ops/output_file.h"
 #include "ops/path_names.h"
 #include "ops/rom_file.h"
+#include "ops/transfer_rate.h"
 
 namespace {
 
@@ -60,7 +64,9 @@ bool readAndCompare(Frontend& fe, std::FILE* file, unsigned int size, const char
   return true;
 }
 
-bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size, unsigned int passes) {
+// `seconds`: how long the reads took, all passes, once the backup is done.
+bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size, unsigned int passes,
+                  double* seconds) {
   OutputFile out;
   std::string reason;
   if (!out.open(path, &reason)) {
@@ -73,7 +79,9 @@ bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size, unsi
   printWindow("Backing up ROM to '%s'", name);
   fe.progressOpen("Backing up a ROM", size);
   fe.progressSet(0, size);
+  const double start = monotonicSeconds();
   bool complete = readAndCompare(fe, out.stream(), size, name, passes) && fe.progressShown();
+  *seconds = monotonicSeconds() - start;
   // A cancel after the last request is a cancel too: the file takes the
   // target's name only after that last test.
   if (complete && !out.commit()) {
@@ -83,6 +91,7 @@ bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size, unsi
   if (complete) {
     printWindow("Backup done. Wrote %d bytes.", static_cast<int>(size));
     if (passes > 1) printWindow("All %u reads of the cartridge were the same.", passes);
+    logTransferRate("Backup", static_cast<unsigned long>(size) * passes, *seconds);
   } else {
     printWindow("Backup aborted. Deleting the backup file.");
     out.discard();
@@ -104,7 +113,11 @@ bool backupRom(Frontend& fe, const OperationOptions& options) {
   const std::string path = chooseFileOrSay(fe, "Select file for backup", ROM_FILE_PATTERN,
                                            Frontend::FileMode::Create, proposed.c_str());
   if (path.empty()) return false;
-  if (!copyIntoFile(fe, path, size, options.passes)) return false;
-  reportBackupImage(fe, path, options.dumpLists);
+  DumpFacts facts{options.reportProgram, std::time(nullptr), options.passes, 0.0, {}};
+  if (!copyIntoFile(fe, path, size, options.passes, &facts.seconds)) return false;
+  // A file that cannot be read back (a device, a pipe) gets no report.
+  if (reportBackupImage(fe, path, options.dumpLists, &facts.image) &&
+      !options.reportProgram.empty())
+    writeDumpReport(path, facts);
   return true;
 }

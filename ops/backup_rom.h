@@ -12,5 +12,6 @@ constexpr unsigned int BACKUP_MOST_PASSES = 9;
 // The cartridge is read `options.passes` times (1 to BACKUP_MOST_PASSES):
 // every read after the first is compared with it, and the first difference
 // fails the backup, naming its address, with no file kept. The report on
-// the file compares it with the user's own lists of known dumps too.
+// the file compares it with the user's own lists of known dumps too. With
+// `options.reportProgram` set, a dump report goes beside the file.
 bool backupRom(Frontend& fe, const OperationOptions& options = {});

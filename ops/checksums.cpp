@@ -1,6 +1,8 @@
 #include "ops/checksums.h"
 
+#include <nettle/md5.h>
 #include <nettle/sha1.h>
+#include <nettle/sha2.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,9 +13,24 @@
 
 namespace {
 
+std::string hexText(const unsigned char* digest, std::size_t size) {
+  static const char DIGITS[] = "0123456789abcdef";
+  std::string hex;
+  for (std::size_t i = 0; i < size; ++i) {
+    hex += DIGITS[digest[i] >> 4];
+    hex += DIGITS[digest[i] & 0xF];
+  }
+  return hex;
+}
+
+// Every sum in one pass over the bytes.
 class Hasher {
  public:
-  Hasher() : crc_(crc32(0L, Z_NULL, 0)) { sha1_init(&sha_); }
+  Hasher() : crc_(crc32(0L, Z_NULL, 0)) {
+    md5_init(&md5_);
+    sha1_init(&sha1_);
+    sha256_init(&sha256_);
+  }
 
   void add(const unsigned char* data, std::size_t size) {
     // zlib takes lengths as uInt: feed it in pieces.
@@ -22,23 +39,29 @@ class Hasher {
       crc_ = crc32(crc_, data + done, static_cast<uInt>(piece));
       done += piece;
     }
-    sha1_update(&sha_, size, data);
+    md5_update(&md5_, size, data);
+    sha1_update(&sha1_, size, data);
+    sha256_update(&sha256_, size, data);
   }
 
   ImageSums finish() {
     ImageSums sums;
     sums.crc32 = crc_;
-    unsigned char digest[SHA1_DIGEST_SIZE];
-    sha1_digest(&sha_, sizeof digest, digest);
-    char hex[2 * SHA1_DIGEST_SIZE + 1];
-    for (int i = 0; i < SHA1_DIGEST_SIZE; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
-    sums.sha1 = hex;
+    unsigned char md5[MD5_DIGEST_SIZE], sha1[SHA1_DIGEST_SIZE], sha256[SHA256_DIGEST_SIZE];
+    md5_digest(&md5_, sizeof md5, md5);
+    sha1_digest(&sha1_, sizeof sha1, sha1);
+    sha256_digest(&sha256_, sizeof sha256, sha256);
+    sums.md5 = hexText(md5, sizeof md5);
+    sums.sha1 = hexText(sha1, sizeof sha1);
+    sums.sha256 = hexText(sha256, sizeof sha256);
     return sums;
   }
 
  private:
   uLong crc_;
-  sha1_ctx sha_;
+  md5_ctx md5_;
+  sha1_ctx sha1_;
+  sha256_ctx sha256_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// CRC32 and SHA-1 of a ROM image, the two sums lists of known dumps give, so
-// a user can compare an image with a list by hand too.
+// The sums of a ROM image: CRC32 and SHA-1, which every list of known dumps
+// gives and the log shows, and MD5 and SHA-256, which some lists give too and
+// the dump report carries.
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -8,7 +9,9 @@
 
 struct ImageSums {
   unsigned long crc32 = 0;
-  std::string sha1;  // 40 lowercase hex digits
+  std::string md5;     // 32 lowercase hex digits, as the two below
+  std::string sha1;    // 40 digits
+  std::string sha256;  // 64 digits
 };
 
 ImageSums imageSums(const unsigned char* data, std::size_t size);

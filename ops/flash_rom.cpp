@@ -21,6 +21,7 @@
 #include "ops/input_file.h"
 #include "ops/path_names.h"
 #include "ops/rom_file.h"
+#include "ops/transfer_rate.h"
 
 namespace {
 
@@ -117,6 +118,7 @@ ReadBack readBackFlash(Frontend& fe, const unsigned char* rom, unsigned int writ
   printWindow("Reading back %u bytes to compare with the file.", s.to - s.from);
   fe.progressOpen("Reading back", s.to - s.from);
   fe.progressSet(0, s.to - s.from);
+  const double start = monotonicSeconds();
   bool differed = false;
   const bool read = readCart(fe, s.from, s.to, [&](unsigned int offset, const unsigned char* b) {
     differed = !requestMatches(rom, 0, s.to, offset, b);
@@ -133,6 +135,7 @@ ReadBack readBackFlash(Frontend& fe, const unsigned char* rom, unsigned int writ
                           : "Read-back failed: the cartridge was written but not checked.");
     return ReadBack::Failed;
   }
+  logTransferRate("Read-back", s.to - s.from, monotonicSeconds() - start);
   return s.to - s.from == writeLength ? ReadBack::Equal : ReadBack::ChipEqual;
 }
 
@@ -186,8 +189,10 @@ bool writePhase(Frontend& fe, FlashRun& run, WriteMode mode, const char* path, s
   fe.progressOpen("Writing Cartridge", run.writeLength);
   fe.progressSet(0, run.writeLength);
   printWindow("Flashing '%s'", displayName(path));
+  const double writeStart = monotonicSeconds();
   const bool reachedEnd = runWriteMode(run, mode, write_N);
   const bool written = report(fe, run, reachedEnd, start);
+  if (written) logTransferRate("Write", run.offset, monotonicSeconds() - writeStart);
   fe.progressClose();
   return written;
 }

@@ -10,7 +10,8 @@
 #include <vector>
 
 // What a front end chooses for a run beyond the answers to its questions:
-// the terminal's options; the GUI runs every operation with these defaults.
+// the terminal's options; the GUI runs every operation with these defaults
+// and its own name for the dump report.
 struct OperationOptions {
   unsigned int passes = 1;  // Backup ROM: reads of the cartridge, 1 to BACKUP_MOST_PASSES
   // Flash ROM: refuse a ROM without a licence string (the terminal, unless
@@ -18,6 +19,9 @@ struct OperationOptions {
   bool refuseUnlicensedRom = false;
   bool readBack = true;                // Flash ROM: read back and compare what it wrote
   std::vector<std::string> dumpLists;  // the user's own lists of known dumps
+  // Backup ROM: the program and version a dump report beside the backup
+  // names ("vanterra-cli v1.2 build 1001"); empty: no report is written.
+  std::string reportProgram;
 };
 
 // How a run ended. Only Verify ROM tells the last two from a failure; for it

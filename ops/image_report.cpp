@@ -90,15 +90,20 @@ bool readImage(const std::string& path, std::vector<unsigned char>* image) {
 }
 
 // No verdict (Unknown) when the user stopped before every list was read.
-DumpVerdict reportImage(Frontend& fe, const std::string& path,
-                        const std::vector<unsigned char>& image,
-                        const std::vector<ByteRange>& saves,
-                        const std::vector<std::string>& dumpLists) {
+ImageFindings reportImage(Frontend& fe, const std::string& path,
+                          const std::vector<unsigned char>& image,
+                          const std::vector<ByteRange>& saves,
+                          const std::vector<std::string>& dumpLists) {
+  ImageFindings found;
+  found.size = image.size();
+  found.header.assign(image.begin(),
+                      image.begin() + std::min<std::size_t>(image.size(), ROM_HEADER_BYTES));
+  found.sums = imageSums(image);
   logRomHeader(image.data(), image.size());
-  logImageSums(displayName(path.c_str()), imageSums(image));
+  logImageSums(displayName(path.c_str()), found.sums);
   std::vector<KnownDump> dumps;
-  if (!loadKnownDumps(fe, dumpLists, &dumps)) return DumpVerdict::Unknown;
-  return identifyImage(image, saves, dumps);
+  if (loadKnownDumps(fe, dumpLists, &dumps)) found.verdict = identifyImage(image, saves, dumps);
+  return found;
 }
 
 }  // namespace
@@ -164,11 +169,12 @@ DumpVerdict identifyImage(const std::vector<unsigned char>& image,
 }
 
 bool reportBackupImage(Frontend& fe, const std::string& path,
-                       const std::vector<std::string>& dumpLists) {
+                       const std::vector<std::string>& dumpLists, ImageFindings* found) {
   std::vector<unsigned char> image;
   if (!readImage(path, &image)) return false;
   // The save blocks are the ones the backup's detection found unprotected.
-  reportImage(fe, path, image, cartSaveRanges(), dumpLists);
+  const ImageFindings findings = reportImage(fe, path, image, cartSaveRanges(), dumpLists);
+  if (found) *found = findings;
   return true;
 }
 
@@ -209,6 +215,6 @@ bool identifyRomPath(Frontend& fe, const std::string& path, const OperationOptio
   std::vector<unsigned char> image;
   if (!readImage(path, &image)) return false;
   const DumpVerdict verdict =
-      reportImage(fe, path, image, gameSaveRanges(image.size()), options.dumpLists);
+      reportImage(fe, path, image, gameSaveRanges(image.size()), options.dumpLists).verdict;
   return verdict == DumpVerdict::Known || verdict == DumpVerdict::KnownApartFromSaves;
 }

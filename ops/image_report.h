@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ops/checksums.h"
 #include "ops/frontend.h"
 #include "ops/known_dumps.h"
 
@@ -46,14 +47,23 @@ enum class DumpVerdict {
 DumpVerdict identifyImage(const std::vector<unsigned char>& image,
                           const std::vector<ByteRange>& saves, const std::vector<KnownDump>& dumps);
 
+// What the report on a backed-up file found, for the dump report.
+struct ImageFindings {
+  std::vector<unsigned char> header;  // the file's first ROM_HEADER_BYTES, or all of a shorter one
+  std::size_t size = 0;
+  ImageSums sums;
+  DumpVerdict verdict = DumpVerdict::Unknown;
+};
+
 // After a backup: the file's header, checksums and verdict, the save blocks
 // taken from the cartridge's own protection map (read again here). A device
 // or a pipe is not read again ("not a plain file; not examined."): its data
 // is gone, and the check opens it without waiting for a writer. `dumpLists`:
 // the user's own lists of known dumps, read while `fe` asks for no stop.
-// False when the file cannot be read back.
+// False when the file cannot be read back; else `found`, when given, holds
+// what the lines said.
 bool reportBackupImage(Frontend& fe, const std::string& path,
-                       const std::vector<std::string>& dumpLists);
+                       const std::vector<std::string>& dumpLists, ImageFindings* found = nullptr);
 
 // The checksums of an open file an operation compared, read in pieces from
 // its start (it may be any size). False, after a line, when it cannot be read.

@@ -1,6 +1,7 @@
 #include "ops/rom_header.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "cart/cart_state.h"
@@ -18,15 +19,6 @@ const char* systemText(unsigned char system) {
   if (system == 0x00) return "monochrome";
   if (system == 0x10) return "colour";
   return nullptr;
-}
-
-// The title for a log line: unprintable bytes (names may be padded with NULs)
-// must not reach a terminal as control codes.
-std::string printableTitle(const std::string& title) {
-  std::string out = title;
-  for (char& c : out)
-    if (!std::isprint(static_cast<unsigned char>(c))) c = '.';
-  return out;
 }
 
 }  // namespace
@@ -48,19 +40,32 @@ std::string gameIdText(unsigned int gameId) {
   return text;
 }
 
-void logRomHeader(const unsigned char* bytes, std::size_t size) {
-  if (size < ROM_HEADER_BYTES) {
-    printWindow("Header: none, the image is shorter than 64 bytes.");
-    return;
-  }
+std::vector<std::string> romHeaderLines(const unsigned char* bytes, std::size_t size) {
+  if (size < ROM_HEADER_BYTES) return {"Header: none, the image is shorter than 64 bytes."};
   const RomHeader h = parseRomHeader(bytes);
-  if (h.licence) printWindow("Header: licence string '%s'", h.licence);
-  else printWindow("Header: no licence string (a console will not start this ROM)");
+  std::vector<std::string> lines;
+  lines.push_back(h.licence ? "Header: licence string '" + std::string(h.licence) + "'"
+                            : "Header: no licence string (a console will not start this ROM)");
   const char* system = systemText(h.system);
   char systemByte[32];
   std::snprintf(systemByte, sizeof systemByte, "system byte 0x%02X", h.system);
-  printWindow("Header: game ID %s, version %d, %s, title '%s'", gameIdText(h.gameId).c_str(),
-              h.version, system ? system : systemByte, printableTitle(h.title).c_str());
+  char line[160];
+  std::snprintf(line, sizeof line, "Header: game ID %s, version %d, %s, title '%s'",
+                gameIdText(h.gameId).c_str(), h.version, system ? system : systemByte,
+                printableText(h.title).c_str());
+  lines.push_back(line);
+  return lines;
+}
+
+void logRomHeader(const unsigned char* bytes, std::size_t size) {
+  for (const std::string& line : romHeaderLines(bytes, size)) printWindow("%s", line.c_str());
+}
+
+std::string printableText(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (!std::isprint(static_cast<unsigned char>(c))) c = '.';
+  return out;
 }
 
 bool hasLicence(const unsigned char* bytes, std::size_t size) {

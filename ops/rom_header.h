@@ -4,6 +4,7 @@
 // title. It carries no checksum and no size.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 constexpr std::size_t ROM_HEADER_BYTES = 64;
 
@@ -19,7 +20,13 @@ struct RomHeader {
 RomHeader parseRomHeader(const unsigned char* bytes);
 // "NEOP" and the four digits of the game ID.
 std::string gameIdText(unsigned int gameId);
-// The header's lines in the log; an image shorter than a header gets one line saying so.
+// The header's lines ("Header: ..."); an image shorter than a header gets one
+// line saying so.
+std::vector<std::string> romHeaderLines(const unsigned char* bytes, std::size_t size);
+// Those lines in the log.
 void logRomHeader(const unsigned char* bytes, std::size_t size);
+// Text from a cartridge for a line: unprintable bytes (names may be padded
+// with NULs) become '.', so no control code reaches a terminal.
+std::string printableText(const std::string& text);
 // Whether the image starts with a header that carries a licence string.
 bool hasLicence(const unsigned char* bytes, std::size_t size);

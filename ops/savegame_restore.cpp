@@ -23,6 +23,7 @@
 #include "ops/path_names.h"
 #include "ops/rom_file.h"
 #include "ops/savegame_file.h"
+#include "ops/transfer_rate.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/system.h"
@@ -534,12 +535,14 @@ bool writeToCart(Frontend& fe, const SaveGame& save, unsigned char turbo) {
   Run run{fe, {save, turbo, {}, {}}};
   const double start = monotonicSeconds();
   const WriteEnd outcome = writeBlocks(run, save);
-  const int seconds = static_cast<int>(monotonicSeconds() - start);
+  const double elapsed = monotonicSeconds() - start;
+  const int seconds = static_cast<int>(elapsed);
   if (outcome != WriteEnd::Done) reportUnfinished(outcome, anyErased(run.erase));
   fe.progressClose();
   if (outcome != WriteEnd::Done || !readBackSave(fe, run.erase.blocks, copy)) return false;
   printWindow("Writing a save-game done.");
   printWindow("Wrote 0x%lX bytes in %d seconds.", run.written, seconds);
+  logTransferRate("Save-game write", run.written, elapsed);
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "cart/blockmap.h"
 #include "cart/cart_state.h"
+#include "cart/clock.h"
 #include "link/chip_address.h"
 #include "link/log.h"
 #include "link/packets.h"
@@ -16,6 +17,7 @@
 #include "ops/input_file.h"
 #include "ops/path_names.h"
 #include "ops/rom_file.h"
+#include "ops/transfer_rate.h"
 
 namespace {
 
@@ -123,7 +125,7 @@ constexpr RomSizeLines SIZE_LINES = {" is larger than the flash size of %d bytes
 // The closing lines after a walk that was not stopped early. Only a walk that
 // compared the whole cartridge (or the whole file) says "Verified"; a
 // mismatch, a cancel or a walk over no chip gives the byte count otherwise.
-Outcome reportWalk(Walk& w, End end, std::time_t start) {
+Outcome reportWalk(Walk& w, End end, std::time_t start, double walkStart) {
   Outcome result = end == End::Walked && w.offset > 0 ? Outcome::Done : Outcome::Failed;
   if (end == End::Walked) {
     if (!w.fe.progressShown()) {
@@ -142,6 +144,7 @@ Outcome reportWalk(Walk& w, End end, std::time_t start) {
   if (result == Outcome::Failed)
     printWindow("Compared %d bytes in %d seconds.", static_cast<int>(w.offset), seconds);
   else printWindow("Verified %d bytes in %d seconds.", static_cast<int>(w.offset), seconds);
+  logTransferRate("Verify", w.offset, monotonicSeconds() - walkStart);
   return result;
 }
 
@@ -156,8 +159,10 @@ Outcome verifyFile(Frontend& fe, std::FILE* file, const char* name) {
   printWindow("Verifying '%s'", name);
   fe.progressOpen("Verifying a ROM", progressTotal);
   fe.progressSet(0, progressTotal);
+  const double walkStart = monotonicSeconds();
   const End end = walkCart(w);
-  const Outcome result = end == End::Stopped ? Outcome::Failed : reportWalk(w, end, start);
+  const Outcome result =
+      end == End::Stopped ? Outcome::Failed : reportWalk(w, end, start, walkStart);
   fe.progressClose();
   return result;
 }

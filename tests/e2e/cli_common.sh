@@ -116,9 +116,11 @@ cli() {
 }
 
 # expect_stdout NAME < EXPECTED: the whole stdout, with the seconds of the
-# timing lines and the date and time of safety copies left out.
+# timing lines, the phases' rate lines and the date and time of safety copies
+# left out.
 expect_stdout() {
   sed -E -e 's/ in [0-9]+ seconds/ in N seconds/' \
+    -e '/^(Backup|Verify|Write|Read-back|Save-game write): [0-9]+ bytes in [0-9:]+ \(.*\)\.$/d' \
     -e 's/-[0-9]{8}-[0-9]{6}(-[0-9]+)?\.ngf/-DATE.ngf/' "$1.out" >"$1.seen"
   diff -u - "$1.seen" >"$1.diff" || fail "$1: stdout differs from the expected lines:
 $(cat "$1.diff")"

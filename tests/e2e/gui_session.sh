@@ -93,13 +93,14 @@ xs_cleanup() {
   XS_XVFB_PID=""
 }
 
-# Prints the id of the visible window titled exactly TITLE, waiting at most
+# Prints the id of the visible window titled TITLE (a progress window may add
+# its rate and time left after " — "), waiting at most
 # SECONDS (default 10) for it.
 xs_wait_window() {
   local title=$1 seconds=${2:-10} id deadline
   deadline=$(($(xs_now_ms) + seconds * 1000))
   while :; do
-    id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n1)
+    id=$(xdotool search --onlyvisible --name "^${title}( [^ ]+ [0-9].*)?\$" 2>/dev/null | head -n1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     xs_app_running || xs_die "the program ended while waiting for '$title'"
     [ "$(xs_now_ms)" -lt "$deadline" ] || xs_die "no window '$title' within $seconds s"
@@ -111,7 +112,7 @@ xs_wait_window() {
 xs_wait_gone() {
   local title=$1 seconds=${2:-10} deadline
   deadline=$(($(xs_now_ms) + seconds * 1000))
-  while xdotool search --onlyvisible --name "^${title}\$" >/dev/null 2>&1; do
+  while xdotool search --onlyvisible --name "^${title}( [^ ]+ [0-9].*)?\$" >/dev/null 2>&1; do
     [ "$(xs_now_ms)" -lt "$deadline" ] || xs_die "window '$title' still shown after $seconds s"
     sleep 0.02
   done

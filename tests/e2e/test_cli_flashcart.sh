@@ -118,6 +118,7 @@ cli backup 0 $cart --rom new.ngp -- backup copy.ngp
   rom_header_lines "$name"
   sum_lines copy.ngp
   echo "Known dumps: not in the lists."
+  echo "Dump report written to 'copy.ngp.txt'."
 } | expect_stdout backup
 cmp -s copy.ngp new.ngp || fail "backup: the file is not the cartridge"
 

@@ -28,6 +28,7 @@ cli backup 0 $cart -- --dat exact.dat backup cart.ngp
   cart_header_lines "$name"
   sum_lines cart.ngp
   echo "Known dumps: matches 'Vanterra Demo (Test)'."
+  echo "Dump report written to 'cart.ngp.txt'."
 } | expect_stdout backup
 
 # A list made from the image with the save block as a cartridge never

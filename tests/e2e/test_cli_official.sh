@@ -38,8 +38,21 @@ cli backup 0 $cart --dump cart.dump -- backup cart.ngp
   cart_header_lines "$name"
   sum_lines cart.ngp
   echo "Known dumps: not in the lists."
+  echo "Dump report written to 'cart.ngp.txt'."
 } | expect_stdout backup
 cmp -s cart.ngp cart.dump || fail "backup: the file is not the cartridge"
+# The dump report beside it: the cartridge, the file's sums, the run.
+for field in "Chip 0: manufacturer 0x98, device 0xAB, factory protection 0x81, 4 Mbit" \
+  "ROM name: '$name'" "File: cart.ngp" "File size: 524288 bytes" \
+  "CRC32: $(crc32_of cart.ngp)" "MD5: $(md5sum <cart.ngp | cut -d' ' -f1)" \
+  "SHA-1: $(sha1sum <cart.ngp | cut -d' ' -f1)" "SHA-256: $(sha256sum <cart.ngp | cut -d' ' -f1)" \
+  "Known dumps: not in the lists" "Read passes: 1"; do
+  grep -qxF -- "$field" cart.ngp.txt || fail "backup: no '$field' in the report: $(cat cart.ngp.txt)"
+done
+grep -qE '^Backup: 524288 bytes in [0-9]+:[0-9]{2} \([0-9.]+ [KM]iB/s\)\.$' backup.out ||
+  fail "backup: no rate line in: $(cat backup.out)"
+cli backup_bare 0 $cart -- backup --no-report bare.ngp
+[ -f bare.ngp ] && [ ! -e bare.ngp.txt ] || fail "backup --no-report: $(ls bare.ngp*)"
 
 # Over an older file, under a name outside ASCII: the older file is replaced
 # whole and no temporary file stays.
@@ -51,9 +64,10 @@ cli backup_over 0 $cart -- backup "spiel é.ngp"
   cart_header_lines "$name"
   sum_lines "spiel é.ngp"
   echo "Known dumps: not in the lists."
+  echo "Dump report written to 'spiel é.ngp.txt'."
 } | expect_stdout backup_over
 cmp -s "spiel é.ngp" cart.dump || fail "backup_over: the file is not the cartridge"
-[ "$(ls | grep -c '^spiel')" -eq 1 ] || fail "backup_over: more than the file: $(ls)"
+[ "$(ls | grep -c '^spiel')" -eq 2 ] || fail "backup_over: more than the file and its report: $(ls)"
 
 # Read twice: a cartridge that reads the same both times gives the same file.
 cli backup_twice 0 $cart -- backup --passes 2 twice.ngp
@@ -65,6 +79,7 @@ cli backup_twice 0 $cart -- backup --passes 2 twice.ngp
   cart_header_lines "$name"
   sum_lines twice.ngp
   echo "Known dumps: not in the lists."
+  echo "Dump report written to 'twice.ngp.txt'."
 } | expect_stdout backup_twice
 cmp -s twice.ngp cart.dump || fail "backup --passes 2: the file is not the cartridge"
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# On a terminal: the progress bar (percentage, KiB/s, time left) goes to
+# On a terminal: the progress bar (percentage, rate, time left) goes to
 # standard error, the log lines to standard output, untouched by the bar.
 source "$(dirname "$0")/cli_common.sh"
 skip_on_windows terminal "a Windows console is no pty: 'script' cannot give wine's program one" && finish
@@ -16,11 +16,12 @@ status=$?
   cart_header_lines "VANTERRA DEM"
   sum_lines tty.ngp
   echo "Known dumps: not in the lists."
+  echo "Dump report written to 'tty.ngp.txt'."
 } | expect_stdout terminal
 [ "$(stat -c %s tty.ngp 2>/dev/null)" = "$ROM_BYTES" ] || fail "terminal: no complete backup"
 
 # Each drawing erases the line and writes the bar again in its place.
-bar='\r\e\[KBacking up a ROM \[[#-]{20}\] +[0-9]{1,3}%  [0-9]+\.[0-9] KiB/s  [0-9]+:[0-9]{2} left'
+bar='\r\e\[KBacking up a ROM \[[#-]{20}\] +[0-9]{1,3}%  [0-9]+\.[0-9] [KM]iB/s  [0-9]+:[0-9]{2} left'
 grep -Pq "$bar" terminal.tty ||
   fail "terminal: no progress bar with rate and time left: $(head -c 300 terminal.tty | cat -v)"
 # Nothing but bars and erasures: no log line reached the terminal.

@@ -76,7 +76,9 @@ class OperationTest : public StartupTest {
 };
 
 // The progress window is up with this title.
+// The title alone, or followed by the rate and time left once measured.
 inline bool progressShownWithTitle(const std::string& title) {
-  return progress_window && progress_window->shown() && progress_window->label() &&
-         title == progress_window->label();
+  if (!progress_window || !progress_window->shown() || !progress_window->label()) return false;
+  const std::string shown = progress_window->label();
+  return shown == title || shown.rfind(title + " \xE2\x80\x94 ", 0) == 0;
 }

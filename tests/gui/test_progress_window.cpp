@@ -138,6 +138,38 @@ TEST_F(ProgressWindowTest, EventRoundsArePacedByTime) {
   fe.progressClose();
 }
 
+// A phase that moves bytes shows its rate and time left after its title from
+// the first round that can measure them, on the window's own size and with
+// the bar's label; a phase without bytes keeps its title as it is.
+TEST_F(ProgressWindowTest, TitleShowsRateAndTimeLeft) {
+  GuiFrontend fe(testClock);
+  fe.progressOpen("Backing up a ROM", 1048576);
+  fe.progressSet(0, 1048576);
+  fe.handleEvents();
+  EXPECT_STREQ(progress_window->label(), "Backing up a ROM") << "nothing measured yet";
+
+  fe.progressSet(262144, 1048576);
+  testNow += std::chrono::seconds(1);
+  fe.handleEvents();
+  EXPECT_STREQ(progress_window->label(), "Backing up a ROM \xE2\x80\x94 256.0 KiB/s, 0:03 left");
+
+  fe.progressSet(786432, 1048576);
+  testNow += std::chrono::seconds(1);
+  fe.handleEvents();
+  EXPECT_STREQ(progress_window->label(), "Backing up a ROM \xE2\x80\x94 384.0 KiB/s, 0:01 left");
+  EXPECT_EQ(progress_window->w(), 267);
+  EXPECT_EQ(progress_window->h(), 84);
+  EXPECT_STREQ(progress_bar->label(), "Processing..");
+  fe.progressClose();
+
+  fe.progressOpen("Erasing Cartridge", 0);
+  fe.progressSet(1, 2);
+  testNow += std::chrono::seconds(1);
+  fe.handleEvents();
+  EXPECT_STREQ(progress_window->label(), "Erasing Cartridge");
+  fe.progressClose();
+}
+
 // Two operations in a row: each gets a new window centred on the pointer
 // where it is at that time.
 TEST_F(ProgressWindowTest, EachWindowCentredOnThePointer) {

@@ -4,12 +4,24 @@
 #include <cstdio>
 
 #include "cart/cart_state.h"
+#include "cart/clock.h"
 #include "link/packets.h"
 #include "support/link_error_lines.h"
 
 namespace {
 bool isRead(const LinkerRequest& r) { return r.opcode == OP_READ64XN; }
 }  // namespace
+
+namespace {
+double g_clock = 0.0;
+double steppingClock() { return g_clock += kClockStep; }
+}  // namespace
+
+void RomOpsTest::SetUp() {
+  EmulatedCartTest::SetUp();
+  g_clock = 0.0;
+  setMonotonicClockForTests(steppingClock);
+}
 
 void RomOpsTest::TearDown() {
   EXPECT_FALSE(fe.progressOpenNow()) << "the progress window outlived the operation";
@@ -75,12 +87,18 @@ bool isImageReport(const std::string& line) {
     if (line.rfind(head, 0) == 0) return true;
   return false;
 }
+
+bool isRateLine(const std::string& line) {
+  for (const char* head : {"Backup: ", "Verify: ", "Write: ", "Read-back: "})
+    if (line.rfind(head, 0) == 0) return true;
+  return false;
+}
 }  // namespace
 
 std::vector<std::string> RomOpsTest::lines() const {
   std::vector<std::string> out;
   for (const std::string& line : log.lines())
-    if (!isImageReport(line)) out.push_back(withoutSeconds(line));
+    if (!isImageReport(line) && !isRateLine(line)) out.push_back(withoutSeconds(line));
   return out;
 }
 

@@ -34,8 +34,13 @@ const std::vector<LinkFault>& linkFaults();
 // What an operation logs after detection's transfers failed.
 extern const char* const kDetectionFailed;
 
+// One second passes at every reading of the monotonic clock, so a phase
+// timed by two readings took one second.
+constexpr double kClockStep = 1.0;
+
 class RomOpsTest : public EmulatedCartTest {
  protected:
+  void SetUp() override;
   void TearDown() override;
 
   // Inserts the preset (replacing an earlier cartridge); the log and the
@@ -48,8 +53,9 @@ class RomOpsTest : public EmulatedCartTest {
   static std::vector<unsigned char> makeImage(unsigned int bytes, const char* romName);
 
   // The log, with the seconds of "Verified ... seconds." written as S, and
-  // without the image report (header, checksums, known-dump verdict), which
-  // tests of its own check.
+  // without the image report (header, checksums, known-dump verdict) and the
+  // phases' rate lines ("Backup: N bytes in ..."), which tests of their own
+  // check.
   std::vector<std::string> lines() const;
   // The lines from the first one equal to `from` on.
   std::vector<std::string> linesFrom(const std::string& from) const;

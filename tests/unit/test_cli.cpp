@@ -125,6 +125,20 @@ TEST(CliArgs, PassesAreForTheBackup) {
   }
 }
 
+// A backup writes its dump report unless --no-report says otherwise.
+TEST(CliArgs, NoReportLeavesTheBackupWithoutItsReport) {
+  for (bool noReport : {false, true}) {
+    CliArgs args;
+    std::string error;
+    std::vector<std::string> words = {"backup", "a"};
+    if (noReport) words.push_back("--no-report");
+    ASSERT_EQ(parseCliArgs(words, &args, &error), CliParse::Run) << error;
+    const std::string program = operationOptions(args).reportProgram;
+    EXPECT_EQ(noReport ? program.empty() : program.rfind("vanterra-cli v", 0) == 0, true)
+        << program;
+  }
+}
+
 TEST(CliArgs, UsageErrorsSayWhy) {
   struct Case {
     std::vector<std::string> args;
@@ -184,6 +198,7 @@ TEST(CliArgs, UsageErrorsSayWhy) {
       {{"backup", "a", "--passes"}, "--passes needs a value"},
       {{"--passes", "2", "verify", "a"}, "--passes applies to backup only"},
       {{"--no-verify", "verify", "a"}, "--no-verify applies to flash only"},
+      {{"--no-report", "flash", "a"}, "--no-report applies to backup only"},
       {{"--no-verify=1", "flash", "a"}, "unknown option '--no-verify=1'"},
   };
   for (const Case& c : cases) {
@@ -294,6 +309,7 @@ TEST(ProgressLine, ShowsShareRateAndTimeLeft) {
       {0.01f, 100.0, 0, false, "T [--------------------]   1%  2:45:00 left"},
       {0.99f, 99.0, 1048576, false, "T [###################-]  99%  10.2 KiB/s  0:01 left"},
       {1.5f, 4.0, 4096, false, "T [####################] 100%  1.0 KiB/s  0:00 left"},
+      {0.5f, 1.0, 4194304, false, "T [##########----------]  50%  2.0 MiB/s  0:01 left"},
       {-0.5f, 4.0, 4096, false, "T [--------------------]   0%  --.- KiB/s  --:-- left"},
       {0.5f, 10.0, 0, true, "T [##########----------]  50%  cancelling..."},
   };

@@ -102,7 +102,8 @@ TEST_F(ImageReportTest, BackupReportsHeaderSumsAndVerdict) {
     fe.answerFile(path("backup.ngp"));
     ASSERT_TRUE(backupRom(fe, options_));
     const Lines backup = {"4mbit cart detected.", "ROM name: 'TEST GAME   '",
-                          "Backing up ROM to 'backup.ngp'", "Backup done. Wrote 524288 bytes."};
+                          "Backing up ROM to 'backup.ngp'", "Backup done. Wrote 524288 bytes.",
+                          "Backup: 524288 bytes in 0:01 (512.0 KiB/s)."};
     EXPECT_EQ(rawLines(), backup + headerLines() + sumLines("backup.ngp", played) + c.verdict);
   }
 }

@@ -33,11 +33,19 @@ std::string readingBack(const std::string& bytes) {
   return "Reading back " + bytes + " bytes to compare with the file.";
 }
 
+// The closing lines of a restore that wrote `bytes` (in hex), on the
+// fixture's clock, which stands still.
+Lines wroteLines(const std::string& bytes) {
+  const std::string decimal = std::to_string(std::stoul(bytes, nullptr, 16));
+  return {"Wrote " + bytes + " bytes in 0 seconds.",
+          "Save-game write: " + decimal + " bytes in 0:00 (--)."};
+}
+
 // A restore that wrote bytes reads them back before it says it is done.
 Lines doneLines(const std::string& bytes) {
   Lines lines = {"Writing a save-game"};
   if (bytes != "0x0") lines.push_back(readingBack(bytes));
-  return with(lines, {"Writing a save-game done.", "Wrote " + bytes + " bytes in 0 seconds."});
+  return with(with(lines, {"Writing a save-game done."}), wroteLines(bytes));
 }
 
 // The dump with each block's data put where it belongs: a dump holds chip 1
@@ -215,9 +223,9 @@ TEST_F(SaveGameRestore, TheLastRequestOfAnUnevenBlockIsPaddedWithErasedBytes) {
     const std::string bytes = last ? "0x30" : "0x50";
     // The read-back covers the whole flash blocks erased, kept bytes and all.
     const std::string read = last ? "0x2000" : "0x4000";
-    restoreAndCheck(blocks, with(opening(), {"Writing a save-game", "mod 32 problem..",
-                                             readingBack(read), "Writing a save-game done.",
-                                             "Wrote " + bytes + " bytes in 0 seconds."}));
+    restoreAndCheck(blocks, with(with(opening(), {"Writing a save-game", "mod 32 problem..",
+                                                  readingBack(read), "Writing a save-game done."}),
+                                 wroteLines(bytes)));
     // The block's own second request comes after the kept bytes went back.
     const std::vector<Request> sent = requests();
     const Request* second = nullptr;
@@ -275,7 +283,7 @@ TEST_F(SaveGameRestore, ShortBlocksKeepTheRestOfTheirFlashBlocks) {
     offerFile("in.ngf", savetest::saveFile(c.blocks));
     EXPECT_TRUE(restoreSaveGame(fe));
     EXPECT_TRUE(log.contains("Writing a save-game done."));
-    EXPECT_TRUE(log.contains("Wrote " + written.str() + " bytes in 0 seconds."));
+    for (const std::string& line : wroteLines(written.str())) EXPECT_TRUE(log.contains(line));
     EXPECT_TRUE(sameBytes(dump(), applied(before, c.blocks)));
   }
 }

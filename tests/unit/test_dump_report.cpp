@@ -1,0 +1,153 @@
+// The dump report beside a backup, the sums it carries, and the rate lines
+// the operations end with.
+
+#include <cstdio>
+#include <regex>
+
+#include "ops/backup_rom.h"
+#include "ops/checksums.h"
+#include "ops/dump_report.h"
+#include "ops/rom_header.h"
+#include "ops/transfer_rate.h"
+#include "ops/verify_rom.h"
+#include "rom_ops_fixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines operator+(Lines a, const Lines& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::string text(const std::vector<unsigned char>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class DumpReportTest : public RomOpsTest {
+ protected:
+  OperationOptions withReport(unsigned int passes = 1) const {
+    OperationOptions options;
+    options.passes = passes;
+    options.reportProgram = "vanterra-test v9.9 build 9";
+    return options;
+  }
+};
+
+TEST(Checksums, AllFourSumsOfAKnownText) {
+  const std::string abc = "abc";
+  const ImageSums sums = imageSums(reinterpret_cast<const unsigned char*>(abc.data()), abc.size());
+  EXPECT_EQ(sums.crc32, 0x352441c2ul);
+  EXPECT_EQ(sums.md5, "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(sums.sha1, "a9993e364706816aba3e25717850c26c9cd0d89d");
+  EXPECT_EQ(sums.sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(TransferRate, RatesAndDurations) {
+  const struct {
+    double bytesPerSecond;
+    const char* rate;
+  } rates[] = {{0.0, "0.0 KiB/s"},
+               {524288.0, "512.0 KiB/s"},
+               {1048575.0, "1024.0 KiB/s"},
+               {1048576.0, "1.0 MiB/s"},
+               {1153434.0, "1.1 MiB/s"}};
+  for (const auto& c : rates) EXPECT_EQ(rateText(c.bytesPerSecond), c.rate);
+  const struct {
+    double seconds;
+    const char* text;
+  } durations[] = {{0.0, "0:00"}, {2.6, "0:03"}, {725.0, "12:05"}, {3725.0, "1:02:05"}};
+  for (const auto& c : durations) EXPECT_EQ(durationText(c.seconds), c.text);
+}
+
+// Two reads of 4 Mbit in the fixture's one second; the report holds every
+// field, and the log says where it went.
+TEST_F(DumpReportTest, BackupWritesTheReportBesideIt) {
+  const std::vector<unsigned char> image = makeImage(0x80000, "MY GAME     ");
+  insertWithImage("official-4m", image);
+  fe.answerFile(path("game.ngp"));
+
+  ASSERT_TRUE(backupRom(fe, withReport(2)));
+
+  const ImageSums sums = imageSums(image);
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08lx", sums.crc32);
+  Lines want = {"Dump report",
+                "Program: vanterra-test v9.9 build 9",
+                "Date: D",
+                "Linker firmware: v0.13",
+                "Chip 0: manufacturer 0x98, device 0xAB, factory protection 0x81, 4 Mbit",
+                "Chip 1: none",
+                "Cartridge size: 4 Mbit (524288 bytes)",
+                "ROM name: 'MY GAME     '",
+                "File: game.ngp",
+                "File size: 524288 bytes"};
+  want = want + romHeaderLines(image.data(), image.size()) +
+         Lines{std::string("CRC32: ") + crc,
+               "MD5: " + sums.md5,
+               "SHA-1: " + sums.sha1,
+               "SHA-256: " + sums.sha256,
+               "Known dumps: not in the lists",
+               "Read passes: 2",
+               "Time taken: 0:01",
+               "Rate: 1.0 MiB/s"};
+  std::string joined;
+  for (const std::string& line : want) joined += line + "\n";
+  const std::string report = text(readFile(path("game.ngp.txt")));
+  const std::regex date("Date: [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\n");
+  EXPECT_TRUE(std::regex_search(report, date)) << report;
+  EXPECT_EQ(std::regex_replace(report, date, "Date: D\n"), joined);
+  EXPECT_TRUE(log.contains("Backup: 1048576 bytes in 0:01 (1.0 MiB/s)."));
+  EXPECT_EQ(log.lines().back(), "Dump report written to 'game.ngp.txt'.");
+}
+
+// A backup that fails or is cancelled leaves no report, and an older report
+// of that name as it was; a backup run without a program name writes none.
+TEST_F(DumpReportTest, NoReportAfterAFailureACancelOrWhenNotAsked) {
+  const struct {
+    const char* what;
+    long cancelAt;  // event round; -1: none
+    bool fault;     // silence at the third read request
+    bool asked;
+  } cases[] = {
+      {"cancelled", 2, false, true},
+      {"link fault", -1, true, true},
+      {"not asked", -1, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    insertCart("official-4m");
+    const std::string older = path("game.ngp.txt");
+    std::remove(older.c_str());
+    if (c.asked) writeFile(older, {'o', 'l', 'd'});
+    ScriptedFrontend user;
+    user.answerFile(path("game.ngp"));
+    if (c.cancelAt >= 0) user.cancelAtEventRound(c.cancelAt);
+    if (c.fault) arm(linkFaults()[0]);
+
+    EXPECT_EQ(backupRom(user, c.asked ? withReport() : OperationOptions{}), !c.asked);
+
+    if (c.asked) {
+      EXPECT_EQ(readFile(older), (std::vector<unsigned char>{'o', 'l', 'd'}));
+    } else {
+      EXPECT_FALSE(fileExists(older));
+    }
+    EXPECT_FALSE(log.contains("Dump report written to 'game.ngp.txt'."));
+  }
+}
+
+// Verify ends with its rate: the bytes compared in the fixture's one second.
+TEST_F(DumpReportTest, VerifyEndsWithItsRate) {
+  const std::vector<unsigned char> image = makeImage(0x80000, "MY GAME     ");
+  insertWithImage("official-4m", image);
+  const std::string file = path("game.ngp");
+  writeFile(file, image);
+  fe.answerFile(file);
+
+  EXPECT_TRUE(verifyRom(fe));
+
+  EXPECT_TRUE(log.contains("Verify: 524288 bytes in 0:01 (512.0 KiB/s)."));
+}
+
+}  // namespace
