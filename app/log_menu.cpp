@@ -4,10 +4,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "app/gui_frontend.h"
 #include "link/log.h"
+#include "ops/file_reason.h"
 #include "ops/output_file.h"
 
 namespace {
@@ -21,15 +21,15 @@ const Fl_Menu_Item LOG_MENU[] = {
     {},
 };
 
-// False with the system's code in *error; every byte or none reaches `path`.
-bool writeText(const std::string& path, const std::string& text, int* error) {
+// False with the reason line in *reason; every byte or none reaches `path`.
+bool writeText(const std::string& path, const std::string& text, std::string* reason) {
   OutputFile out;
+  if (!out.open(path, reason)) return false;
   errno = 0;
-  const bool ok = out.open(path) &&
-                  std::fwrite(text.data(), 1, text.size(), out.stream()) == text.size() &&
-                  out.commit();
-  *error = errno;
-  return ok;
+  if (std::fwrite(text.data(), 1, text.size(), out.stream()) == text.size() && out.commit())
+    return true;
+  *reason = systemReason(errno ? errno : EIO);
+  return false;
 }
 
 }  // namespace
@@ -64,9 +64,11 @@ void saveLogAs(const Fl_Browser* log) {
                                            Frontend::FileMode::Create, "vanterra-log.txt");
   if (path.empty()) return;
   const std::string text = logText(log);
-  int error = 0;
-  if (writeText(path, text, &error)) printWindow("Log saved to '%s'.", path.c_str());
-  else
-    printWindow("Could not save the log to '%s': %s", path.c_str(),
-                error ? std::strerror(error) : "the system gave no reason");
+  std::string reason;
+  if (writeText(path, text, &reason)) {
+    printWindow("Log saved to '%s'.", path.c_str());
+  } else {
+    printWindow("Could not save the log to '%s'.", path.c_str());
+    printWindow("%s", reason.c_str());
+  }
 }

@@ -100,8 +100,13 @@ bool writeDumpReport(const std::string& backupPath, const DumpFacts& facts) {
   const std::string text = dumpReportText(backupPath, facts);
   const char* name = displayName(path.c_str());
   OutputFile out;
-  const bool written =
-      out.open(path) && std::fputs(text.c_str(), out.stream()) >= 0 && out.commit();
+  std::string reason;
+  if (!out.open(path, &reason)) {
+    printWindow("Could not write the dump report '%s'.", name);
+    printWindow("%s", reason.c_str());
+    return false;
+  }
+  const bool written = std::fputs(text.c_str(), out.stream()) >= 0 && out.commit();
   if (written) printWindow("Dump report written to '%s'.", name);
   else printWindow("Could not write the dump report '%s'.", name);
   return written;

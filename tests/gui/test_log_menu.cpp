@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/log_menu.h"
 #include "gui/chooser_driver.h"
@@ -106,8 +107,11 @@ TEST_F(LogMenuTest, ASaveThatFailsSaysWhyAndLeavesNothing) {
   chooser.start();
   saveLogAs(text_browser);
   EXPECT_TRUE(chooser.finished());
-  EXPECT_EQ(gui::browserLines(text_browser).back(),
-            "Could not save the log to '" + file + "': " + std::strerror(ENOENT));
+  const std::vector<std::string> lines = gui::browserLines(text_browser);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{"Could not save the log to '" + file + "'.",
+                                      "Reason: " + std::string(std::strerror(ENOENT)) + "."}));
   EXPECT_TRUE(std::filesystem::is_empty(dir.dir()));
 }
 
