@@ -85,8 +85,11 @@ TEST(FileReportTest, AMissingRomImageIsSaidSo) {
   LogCapture log;
   ScriptedFrontend fe;
   reportGivenFile(fe, dir.path("gone.ngp"));
-  ASSERT_EQ(log.lines().size(), 3u);
-  EXPECT_EQ(log.lines()[2].rfind("'gone.ngp' ", 0), 0u) << log.lines()[2];
+  const std::vector<std::string> lines = log.lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{"Failed to read 'gone.ngp'",
+                                      "Reason: No such file or directory."}));
 }
 
 }  // namespace
