@@ -105,18 +105,23 @@ TEST_F(OperationTest, TextThatIsNoNumberEndsTheByteOperations) {
     const long readsBefore = linker_->commands(OP_READ);
     const long writesBefore = linker_->commands(OP_WRITE);
     int valueDialogs = 0;
+    bool valueDialogShown = false;
     gui::Script script;
     script.waitFor([] { return gui::numberDialogOpen("Enter address"); })
         .act([&] { gui::answerNumber(c.address); })
         .then([&] {
-          // Watches to the end: the value dialog is answered once, if at all.
-          if (gui::numberDialogOpen("Enter byte value")) {
+          // Watches to the end: each time the value dialog opens it is
+          // counted once (an answered one may still show for a tick), and
+          // answered only the first time.
+          const bool shown = gui::numberDialogOpen("Enter byte value");
+          if (shown && !valueDialogShown) {
             if (++valueDialogs == 1 && c.value) {
               gui::answerNumber(c.value);
             } else {
               gui::requestClose(input_window);
             }
           }
+          valueDialogShown = shown;
           return false;
         });
     script.start();
