@@ -70,6 +70,10 @@ void typeText(Fl_Window* w, const std::string& text);
 // The window manager's close request.
 void requestClose(Fl_Window* w);
 
+// Runs `handler` in the toolkit's next event round (the next Fl::check or
+// Fl::wait), as an input event that arrives now would be handled.
+void atNextEventRound(void (*handler)(void*), void* data = nullptr);
+
 // Moves the screen's mouse pointer (what the toolkit's hotspot goes by).
 void movePointerTo(int xRoot, int yRoot);
 
