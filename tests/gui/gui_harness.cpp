@@ -71,13 +71,16 @@ void Script::tick(void* self) {
 }
 
 void Script::runNext() {
-  const size_t k = next_;
-  if (steps_[k].once) {
+  while (!finished()) {
+    const size_t k = next_;
+    if (steps_[k].once) {
+      ++next_;
+      steps_[k].step();
+      return;
+    }
+    if (!steps_[k].step() || next_ != k) return;
     ++next_;
-    steps_[k].step();
-    return;
   }
-  if (steps_[k].step() && next_ == k) ++next_;
 }
 
 void Script::runToEnd() {

@@ -15,12 +15,14 @@ namespace gui {
 // A list of steps run one after another from a repeating timeout, so they
 // also run inside nested loops (Fl::wait, Fl::check) of the code under test.
 // A step returns false while the state it waits for has not settled; it is
-// then tried again at the next tick. An action counts as done before it runs:
-// what it sets off may run loops of its own (a chooser's value() checks
-// events, a click starts an operation), and the ticks inside them go on with
-// the steps after it, never with the same action again. Past the deadline
-// every window is hidden, which ends every such loop, and timedOut() tells
-// the test.
+// then tried again at the next tick. Once it holds, the step after it runs in
+// the same tick: the state may last one event round only, and how many ticks
+// fall into one round differs between window systems. An action counts as
+// done before it runs: what it sets off may run loops of its own (a chooser's
+// value() checks events, a click starts an operation), and the ticks inside
+// them go on with the steps after it, never with the same action again. Past
+// the deadline every window is hidden, which ends every such loop, and
+// timedOut() tells the test.
 class Script {
  public:
   using Step = std::function<bool()>;
@@ -69,6 +71,10 @@ void pressKey(Fl_Window* w, int key, const char* text = "");
 void typeText(Fl_Window* w, const std::string& text);
 // The window manager's close request.
 void requestClose(Fl_Window* w);
+
+// Runs `handler` in the toolkit's next event round (the next Fl::check or
+// Fl::wait), as an input event that arrives now would be handled.
+void atNextEventRound(void (*handler)(void*), void* data = nullptr);
 
 // Moves the screen's mouse pointer (what the toolkit's hotspot goes by).
 void movePointerTo(int xRoot, int yRoot);

@@ -91,7 +91,7 @@ TEST_F(ProgressWindowTest, CancelCloseBoxAndEscapeHideIt) {
 TEST_F(ProgressWindowTest, CancelActsInTheEventRound) {
   GuiFrontend fe;
   fe.progressOpen("Writing a save-game", 0);
-  Fl::add_timeout(0.0, [](void*) { gui::click(progress_button); });
+  gui::atNextEventRound([](void*) { gui::click(progress_button); });
   EXPECT_TRUE(fe.progressShown());
   fe.handleEvents();
   EXPECT_FALSE(fe.progressShown());
@@ -113,7 +113,7 @@ TEST_F(ProgressWindowTest, EventRoundsArePacedByTime) {
   EXPECT_EQ(progress_bar->value(), 0.25f) << "the phase's first round";
 
   fe.progressSet(2, 4);
-  Fl::add_timeout(0.0, [](void*) { gui::click(progress_button); });
+  gui::atNextEventRound([](void*) { gui::click(progress_button); });
   testNow += GuiFrontend::ROUND_INTERVAL - std::chrono::milliseconds(1);
   for (int request = 0; request < 100; ++request) fe.handleEvents();
   EXPECT_EQ(progress_bar->value(), 0.25f);
@@ -127,11 +127,11 @@ TEST_F(ProgressWindowTest, EventRoundsArePacedByTime) {
   static float drawnAtClose;
   drawnAtClose = -1.0f;
   fe.progressSet(3, 4);
-  Fl::add_timeout(0.0, [](void*) { drawnAtClose = progress_bar->value(); });
+  gui::atNextEventRound([](void*) { drawnAtClose = progress_bar->value(); });
   fe.progressClose();
   EXPECT_EQ(drawnAtClose, 0.75f) << "the last fraction is drawn before the window goes";
 
-  Fl::add_timeout(0.0, [](void*) { gui::click(progress_button); });
+  gui::atNextEventRound([](void*) { gui::click(progress_button); });
   fe.progressOpen("Writing Cartridge", 0);
   fe.handleEvents();
   EXPECT_FALSE(fe.progressShown()) << "a new phase's first round comes at once";

@@ -93,7 +93,7 @@ TEST_F(StartupTest, EventLoopReturnsOnceTheMainWindowIsClosed) {
 // it is still closed properly, and the window does not come back.
 TEST_F(StartupTest, CloseDuringStartUpEndsTheRunAfterIt) {
   plugIn(0, 13);
-  Fl::add_timeout(0.0, [](void*) { gui::requestClose(window); });
+  gui::atNextEventRound([](void*) { gui::requestClose(window); });
   EXPECT_EQ(runToExit(), 0);
   const sim::fakeusb::Calls& calls = sim::fakeusb::calls();
   EXPECT_EQ(calls.init, 1);
