@@ -48,6 +48,8 @@ fi
 ./scripts/build-windows.sh --with-tests >/dev/null
 stage=$(ls -d build-windows/stage/vanterra-*-windows-x64)
 ./tests/windows/test_programs.sh "$stage" build
-# The command line's end-to-end cases under wine, through the in-process twin.
+# The unit and GUI suites, and the command line's end-to-end cases through
+# the in-process twin, all under wine.
+./tests/windows/test_suites.sh build-windows
 ./tests/windows/test_cli_cases.sh build-windows
 ./tests/windows/test_installer.sh "$stage"
