@@ -37,9 +37,9 @@ class DesktopFileTest : public OperationTest {
     return given_.string();
   }
 
-  // What the chooser `button` opens holds in its name field; the chooser is
-  // then cancelled.
-  std::string chooserStart(ButtonFn button, const char* title) {
+  // What the chooser `button` opens holds in its name field, as a path (the
+  // toolkit writes the separators its own way); the chooser is then cancelled.
+  std::filesystem::path chooserStart(ButtonFn button, const char* title) {
     std::string field;
     gui::Script script;
     script.waitFor([&] { return gui::readyChooser(title) != nullptr; }).act([&] {
@@ -53,8 +53,8 @@ class DesktopFileTest : public OperationTest {
 
   // The name a chooser's field holds after its folder ("" for the folder
   // alone).
-  static std::string nameIn(const std::string& field) {
-    return std::filesystem::path(field).filename().string();
+  static std::string nameIn(const std::filesystem::path& field) {
+    return field.filename().string();
   }
 
   std::filesystem::path given_;
@@ -72,9 +72,9 @@ TEST_F(DesktopFileTest, ARomImageIsReportedAndOfferedToTheReadingChoosers) {
   EXPECT_EQ((heading + 4)->rfind("SHA-1 of 'given.ngc': ", 0), 0u);
   EXPECT_EQ(lines.back().rfind("Known dumps: ", 0), 0u) << "the report comes last";
 
-  EXPECT_EQ(chooserStart(flashButton, "Load a ROM"), file);
-  EXPECT_EQ(chooserStart(verifyButton, "Verify a ROM"), file);
-  EXPECT_EQ(chooserStart(flashButton, "Load a ROM"), file) << "every time";
+  EXPECT_EQ(chooserStart(flashButton, "Load a ROM"), std::filesystem::path(file));
+  EXPECT_EQ(chooserStart(verifyButton, "Verify a ROM"), std::filesystem::path(file));
+  EXPECT_EQ(chooserStart(flashButton, "Load a ROM"), std::filesystem::path(file)) << "every time";
   EXPECT_EQ(nameIn(chooserStart(backupButton, "Select file for backup")), "VANTERRA DEM.ngp")
       << "a backup never proposes the file it would overwrite";
   EXPECT_EQ(nameIn(chooserStart(saveRestoreButton, "Select save-game file")), "");
@@ -91,7 +91,7 @@ TEST_F(DesktopFileTest, ASaveGameIsReportedAndOfferedToWriteSavegame) {
                 "Save-game 'given.ngf': 1 blocks, 0x100 bytes of save data.",
                 "Block 1: NGPCaddr=0x00260000, 0x100 bytes, chip 0 offset 0x060000"}));
 
-  EXPECT_EQ(chooserStart(saveRestoreButton, "Select save-game file"), file);
+  EXPECT_EQ(chooserStart(saveRestoreButton, "Select save-game file"), std::filesystem::path(file));
   EXPECT_EQ(nameIn(chooserStart(flashButton, "Load a ROM")), "");
   EXPECT_EQ(nameIn(chooserStart(verifyButton, "Verify a ROM")), "");
 }
