@@ -29,8 +29,9 @@ bool reportSaveGameFile(const std::string& path) {
   if (!readSaveGameFile(path.c_str(), &save)) return false;
   unsigned long total = 0;
   for (const SaveBlock& b : save.blocks) total += static_cast<unsigned long>(b.len);
-  printWindow("Save-game '%s': %d blocks, 0x%lX bytes of save data.", displayName(path.c_str()),
-              static_cast<int>(save.blocks.size()), total);
+  const std::size_t count = save.blocks.size();
+  printWindow("Save-game '%s': %d block%s, 0x%lX bytes of save data.", displayName(path.c_str()),
+              static_cast<int>(count), count == 1 ? "" : "s", total);
   int k = 0;
   for (const SaveBlock& b : save.blocks)
     printWindow("Block %d: NGPCaddr=0x%08llX, 0x%lX bytes, chip %d offset 0x%06X", ++k,

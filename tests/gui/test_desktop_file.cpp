@@ -88,7 +88,7 @@ TEST_F(DesktopFileTest, ASaveGameIsReportedAndOfferedToWriteSavegame) {
   EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
             (std::vector<std::string>{
                 "Opened with '" + file + "':",
-                "Save-game 'given.ngf': 1 blocks, 0x100 bytes of save data.",
+                "Save-game 'given.ngf': 1 block, 0x100 bytes of save data.",
                 "Block 1: NGPCaddr=0x00260000, 0x100 bytes, chip 0 offset 0x060000"}));
 
   EXPECT_EQ(chooserStart(saveRestoreButton, "Select save-game file"), std::filesystem::path(file));

@@ -47,6 +47,11 @@ TEST(FileReportTest, ASaveGameShowsEachBlock) {
                    "Block 1: NGPCaddr=0x003F8000, 0x2000 bytes, chip 0 offset 0x1F8000",
                    "Block 2: NGPCaddr=0x00800000, 0x40 bytes, chip 1 offset 0x000000"}));
   EXPECT_TRUE(fe.fileQuestions().empty()) << "the file is given, not asked for";
+
+  writeFile(file, savetest::saveFile({{0x3F8000, savetest::pattern(0x40, 1)}}));
+  log.clear();
+  reportGivenFile(fe, file);
+  EXPECT_TRUE(log.contains("Save-game 'mine.ngf': 1 block, 0x40 bytes of save data."));
 }
 
 TEST(FileReportTest, ASaveGameTheReaderRefusesSaysWhy) {
