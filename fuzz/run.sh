@@ -14,7 +14,7 @@ mkdir -p "$out/corpus"
 
 clang++ -std=c++17 -g -O1 -I. \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  fuzz/savegame_reader_fuzz.cpp ops/savegame_file.cpp ops/input_file.cpp link/log.cpp \
+  fuzz/savegame_reader_fuzz.cpp ops/savegame_file.cpp ops/input_file.cpp ops/file_reason.cpp link/log.cpp \
   platform/files_posix.cpp \
   -o "$out/savegame_reader_fuzz"
 
