@@ -1,8 +1,9 @@
 // The dump report beside a backup, the sums it carries, and the rate lines
 // the operations end with.
 
+#include <cctype>
 #include <cstdio>
-#include <regex>
+#include <string>
 
 #include "ops/backup_rom.h"
 #include "ops/checksums.h"
@@ -13,6 +14,21 @@
 #include "rom_ops_fixture.h"
 
 namespace {
+
+// The report with its date's value written as "D"; "" when the report has no
+// line "Date: YYYY-MM-DD HH:MM:SS".
+std::string withDateAsD(const std::string& report) {
+  const std::string key = "Date: ";
+  const std::string shape = "dddd-dd-dd dd:dd:dd\n";
+  const std::size_t at = report.find(key);
+  if (at == std::string::npos || report.size() < at + key.size() + shape.size()) return "";
+  const std::size_t value = at + key.size();
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(report[value + i]);
+    if (shape[i] == 'd' ? !std::isdigit(c) : c != shape[i]) return "";
+  }
+  return report.substr(0, value) + "D\n" + report.substr(value + shape.size());
+}
 
 using Lines = std::vector<std::string>;
 
@@ -95,9 +111,7 @@ TEST_F(DumpReportTest, BackupWritesTheReportBesideIt) {
   std::string joined;
   for (const std::string& line : want) joined += line + "\n";
   const std::string report = text(readFile(path("game.ngp.txt")));
-  const std::regex date("Date: [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\n");
-  EXPECT_TRUE(std::regex_search(report, date)) << report;
-  EXPECT_EQ(std::regex_replace(report, date, "Date: D\n"), joined);
+  EXPECT_EQ(withDateAsD(report), joined) << report;
   EXPECT_TRUE(log.contains("Backup: 1048576 bytes in 0:01 (1.0 MiB/s)."));
   EXPECT_EQ(log.lines().back(), "Dump report written to 'game.ngp.txt'.");
 }
