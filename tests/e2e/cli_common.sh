@@ -83,6 +83,13 @@ run_checked() {
   # follows.
   timeout -k 10 120 "$@" >"$name.out" 2>"$name.err"
   local status=$?
+  # Under load wine now and then ends a program it never started with status
+  # 1 and no output (the program itself always says why it failed): once more.
+  if [ "$mode" = wine ] && [ "$status" -eq 1 ] && [ ! -s "$name.out" ] && [ ! -s "$name.err" ]; then
+    echo "RETRY: $name: wine gave status 1 without any output"
+    timeout -k 10 120 "$@" >"$name.out" 2>"$name.err"
+    status=$?
+  fi
   fold_line_ends "$name"
   [ "$status" -eq "$expected" ] ||
     fail "$name: exit status $status, expected $expected; stdout: $(tail -5 "$name.out"); stderr: $(head -3 "$name.err")"
