@@ -49,14 +49,14 @@ void connectLinker() {
   if (openLinker(drawNow)) {
     operations_group->activate();
     showCartInfo();  // the log shows the inserted cartridge
-  } else if (g_ctx && !devh) {
+  } else if (usbLibraryOpen() && !linkerOpen()) {
     printLinkerChecks();
   }
 }
 
 void watchLinker() {
   plugEvents = watchPlugEvents();
-  linkerHere = devh || linkerOnBus();
+  linkerHere = linkerOpen() || linkerOnBus();
   Fl::add_timeout(CHECK_INTERVAL_S, onTimer);
 }
 

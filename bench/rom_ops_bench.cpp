@@ -53,6 +53,7 @@
 #include "cart/settings.h"
 #include "link/connection.h"
 #include "link/packets.h"
+#include "link/usb_link.h"
 #include "ops/backup_rom.h"
 #include "ops/flash_rom.h"
 #include "ops/verify_rom.h"

@@ -1,8 +1,8 @@
 #include "link/access_hint.h"
 
-#include "link/connection.h"
 #include "link/log.h"
 #include "link/usb_identity.h"
+#include "link/usb_link.h"
 #include "platform/system.h"
 
 namespace {

@@ -1,16 +1,10 @@
 #pragma once
 // The USB connection to the linker for the whole run: opened once at
 // start-up, ended once at shutdown, never reopened.
-#include <libusb.h>
-
 #include "link/firmware.h"
 #include "link/usb_identity.h"
 
-constexpr unsigned int TRANSFER_TIMEOUT_MS = 2000;
 constexpr unsigned char LED_VALUE_SHUTDOWN = 2;
-
-extern libusb_context* g_ctx;
-extern libusb_device_handle* devh;
 
 // Opening steps: init, open by VID/PID, configuration, interface, firmware
 // check. Every failure is logged. `afterVersionLine`, when given, runs right
@@ -26,9 +20,10 @@ void closeLinker();
 // the context stays (it carries the hot-plug registration).
 void dropLinker();
 
-// Whether `device` is a linker, by its USB identity.
-bool isLinkerDevice(libusb_device* device);
-
 int checkLinker(unsigned char* major, unsigned char* minor);
 void build_brindle_led(unsigned char value);
-void print_libusb_error(int code);
+
+// Whether a linker is open now.
+bool linkerOpen();
+// Whether the USB library is set up (from the opening until closeLinker).
+bool usbLibraryOpen();

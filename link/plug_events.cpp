@@ -2,8 +2,8 @@
 
 #include <libusb.h>
 
-#include "link/connection.h"
 #include "link/usb_identity.h"
+#include "link/usb_link.h"
 
 namespace {
 PlugEvent latest = PlugEvent::None;

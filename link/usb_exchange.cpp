@@ -3,8 +3,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "link/connection.h"
 #include "link/log.h"
+#include "link/usb_identity.h"
+#include "link/usb_link.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;

@@ -93,6 +93,24 @@ xs_cleanup() {
   XS_XVFB_PID=""
 }
 
+# The set-up of a GUI end-to-end script, given its BUILD_DIR argument: build
+# (absolute), shots (the build's screenshots folder), work (a scratch folder
+# removed at exit, after xs_cleanup) with home/ and files/ in it, HOME and
+# TMPDIR there, the program's output in $work/app.log, and the working
+# directory $work/home.
+xs_script_setup() {
+  build=$(cd "${1:?usage: $(basename "$0") BUILD_DIR}" && pwd)
+  XS_CLOSER="$build/tests/vt_wm_close"
+  shots="$build/screenshots"
+  mkdir -p "$shots"
+  work=$(mktemp -d)
+  trap 'xs_cleanup $?; rm -rf "$work"' EXIT
+  mkdir "$work/home" "$work/files"
+  export HOME="$work/home" TMPDIR="$work"
+  XS_APP_LOG="$work/app.log"
+  cd "$work/home"
+}
+
 # Prints the id of the visible window titled TITLE (a progress window may add
 # its rate and time left after " — "), waiting at most
 # SECONDS (default 10) for it.

@@ -6,19 +6,9 @@
 # $1: the build directory. Screenshots go to $1/screenshots/.
 set -euo pipefail
 
-build=$(cd "${1:?usage: test_gui_backup.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/gui_session.sh"
-XS_CLOSER="$build/tests/vt_wm_close"
-shots="$build/screenshots"
-mkdir -p "$shots"
-
-work=$(mktemp -d)
-trap 'xs_cleanup $?; rm -rf "$work"' EXIT
-mkdir "$work/home" "$work/files"
-export HOME="$work/home" TMPDIR="$work"
-XS_APP_LOG="$work/app.log"
-cd "$work/home"
+xs_script_setup "${1:-}"
 
 xs_start_display
 # 300 us a packet keeps the progress window up for about 2.5 s: long enough

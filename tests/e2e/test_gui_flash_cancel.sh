@@ -7,20 +7,10 @@
 # $1: the build directory. Screenshots go to $1/screenshots/.
 set -euo pipefail
 
-build=$(cd "${1:?usage: test_gui_flash_cancel.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/gui_session.sh"
-XS_CLOSER="$build/tests/vt_wm_close"
-shots="$build/screenshots"
-mkdir -p "$shots"
+xs_script_setup "${1:-}"
 export LC_ALL=C
-
-work=$(mktemp -d)
-trap 'xs_cleanup $?; rm -rf "$work"' EXIT
-mkdir "$work/home" "$work/files"
-export HOME="$work/home" TMPDIR="$work"
-XS_APP_LOG="$work/app.log"
-cd "$work/home"
 
 # A whole cartridge's worth: with one packet per request the write phase
 # lasts many seconds through the virtual bus, so Cancel lands in the middle.

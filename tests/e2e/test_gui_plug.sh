@@ -6,22 +6,13 @@
 # $1: the build directory. Screenshots go to $1/screenshots/.
 set -euo pipefail
 
-build=$(cd "${1:?usage: test_gui_plug.sh BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/gui_session.sh"
-XS_CLOSER="$build/tests/vt_wm_close"
-shots="$build/screenshots"
-mkdir -p "$shots"
-
-work=$(mktemp -d)
-trap 'xs_cleanup $?; rm -rf "$work"' EXIT
-mkdir "$work/home"
-export HOME="$work/home" TMPDIR="$work"
-XS_APP_LOG="$work/app.log"
-cd "$work/home"
+xs_script_setup "${1:-}"
 
 xs_start_display
-xs_start_app 120 "$build/vanterra-sim" --cart flash-4m --plug-after 3000 -- "$build/vanterra"
+# Late enough that a start-up slowed by a busy machine still sees no linker.
+xs_start_app 120 "$build/vanterra-sim" --cart flash-4m --plug-after 8000 -- "$build/vanterra"
 main=$(xs_wait_window Vanterra 20)
 away_rows=$(xs_wait_log "$main" 0 20 "$shots/main-window-no-linker.png")
 

@@ -9,6 +9,7 @@
 #include "link/connection.h"
 #include "link/log.h"
 #include "link/transfers.h"
+#include "link/usb_link.h"
 
 int main(int argc, char** argv) {
   setLogSink([](const std::string& line) { std::printf("%s\n", line.c_str()); });

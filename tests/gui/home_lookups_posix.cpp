@@ -1,9 +1,9 @@
 // Where the run starts on Linux: the login's home, else the real user's,
 // else $HOME.
-#include <gtest/gtest.h>
 #include <pwd.h>
 
-#include <string>
+#include <cstddef>
+#include <iterator>
 
 #include "app/home_directory.h"
 #include "gui/scripted_home.h"
@@ -34,42 +34,30 @@ const HomeLookups kScripted = {
     [] { return answers.homeVariable; },
 };
 
-struct HomeCase {
-  const char* name;
+struct SystemCase {
+  HomeCase shown;
   Answers answers;
-  const char* expected;
 };
 
-const HomeCase kHomeCases[] = {
-    {"LoginsEntryFirst", {"ann", "/home/ann", "/home/uid", "/env"}, "/home/ann"},
-    {"NoLoginTakesTheRealUsersEntry", {nullptr, "/home/ann", "/home/uid", "/env"}, "/home/uid"},
-    {"LoginWithoutEntryTakesTheRealUsersEntry",
-     {"ghost", nullptr, "/home/uid", "/env"},
-     "/home/uid"},
-    {"LoginEntryWithEmptyHomeIsNoAnswer", {"ann", "", "/home/uid", "/env"}, "/home/uid"},
-    {"NoEntriesTakeHome", {nullptr, nullptr, nullptr, "/env"}, "/env"},
-    {"NothingKnown", {nullptr, nullptr, nullptr, nullptr}, nullptr},
-    {"EmptyHomeIsNoAnswer", {nullptr, nullptr, nullptr, ""}, nullptr},
+const SystemCase kSystemCases[] = {
+    {{"LoginsEntryFirst", "/home/ann"}, {"ann", "/home/ann", "/home/uid", "/env"}},
+    {{"NoLoginTakesTheRealUsersEntry", "/home/uid"}, {nullptr, "/home/ann", "/home/uid", "/env"}},
+    {{"LoginWithoutEntryTakesTheRealUsersEntry", "/home/uid"},
+     {"ghost", nullptr, "/home/uid", "/env"}},
+    {{"LoginEntryWithEmptyHomeIsNoAnswer", "/home/uid"}, {"ann", "", "/home/uid", "/env"}},
+    {{"NoEntriesTakeHome", "/env"}, {nullptr, nullptr, nullptr, "/env"}},
+    {{"NothingKnown", nullptr}, {nullptr, nullptr, nullptr, nullptr}},
+    {{"EmptyHomeIsNoAnswer", nullptr}, {nullptr, nullptr, nullptr, ""}},
 };
-
-class HomeDirectory : public testing::TestWithParam<HomeCase> {};
-
-TEST_P(HomeDirectory, FirstLookupThatKnowsItWins) {
-  answers = GetParam().answers;
-  const char* found = findHomeDirectory(kScripted);
-  if (GetParam().expected) {
-    ASSERT_NE(found, nullptr);
-    EXPECT_STREQ(found, GetParam().expected);
-  } else {
-    EXPECT_EQ(found, nullptr) << found;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Lookups, HomeDirectory, testing::ValuesIn(kHomeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
 const HomeLookups& scriptedHome() { return kScripted; }
 
 void scriptHomeAnswer(const char* dir) { answers = {nullptr, nullptr, dir, nullptr}; }
+
+std::size_t homeCaseCount() { return std::size(kSystemCases); }
+
+const HomeCase& homeCase(std::size_t index) { return kSystemCases[index].shown; }
+
+void scriptHomeCase(std::size_t index) { answers = kSystemCases[index].answers; }

@@ -1,8 +1,8 @@
 // Where the run starts on Windows: %USERPROFILE%, else the system's known
 // folder for the profile.
-#include <gtest/gtest.h>
 
-#include <string>
+#include <cstddef>
+#include <iterator>
 
 #include "app/home_directory.h"
 #include "gui/scripted_home.h"
@@ -21,38 +21,27 @@ const HomeLookups kScripted = {
     [] { return answers.profileFolder; },
 };
 
-struct HomeCase {
-  const char* name;
+struct SystemCase {
+  HomeCase shown;
   Answers answers;
-  const char* expected;
 };
 
-const HomeCase kHomeCases[] = {
-    {"VariableFirst", {"C:\\Users\\ann", "C:\\Users\\known"}, "C:\\Users\\ann"},
-    {"NoVariableTakesTheKnownFolder", {nullptr, "C:\\Users\\known"}, "C:\\Users\\known"},
-    {"EmptyVariableIsNoAnswer", {"", "C:\\Users\\known"}, "C:\\Users\\known"},
-    {"NothingKnown", {nullptr, nullptr}, nullptr},
-    {"EmptyFolderIsNoAnswer", {nullptr, ""}, nullptr},
+const SystemCase kSystemCases[] = {
+    {{"VariableFirst", "C:\\Users\\ann"}, {"C:\\Users\\ann", "C:\\Users\\known"}},
+    {{"NoVariableTakesTheKnownFolder", "C:\\Users\\known"}, {nullptr, "C:\\Users\\known"}},
+    {{"EmptyVariableIsNoAnswer", "C:\\Users\\known"}, {"", "C:\\Users\\known"}},
+    {{"NothingKnown", nullptr}, {nullptr, nullptr}},
+    {{"EmptyFolderIsNoAnswer", nullptr}, {nullptr, ""}},
 };
-
-class HomeDirectory : public testing::TestWithParam<HomeCase> {};
-
-TEST_P(HomeDirectory, FirstLookupThatKnowsItWins) {
-  answers = GetParam().answers;
-  const char* found = findHomeDirectory(kScripted);
-  if (GetParam().expected) {
-    ASSERT_NE(found, nullptr);
-    EXPECT_STREQ(found, GetParam().expected);
-  } else {
-    EXPECT_EQ(found, nullptr) << found;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Lookups, HomeDirectory, testing::ValuesIn(kHomeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
 const HomeLookups& scriptedHome() { return kScripted; }
 
 void scriptHomeAnswer(const char* dir) { answers = {dir, nullptr}; }
+
+std::size_t homeCaseCount() { return std::size(kSystemCases); }
+
+const HomeCase& homeCase(std::size_t index) { return kSystemCases[index].shown; }
+
+void scriptHomeCase(std::size_t index) { answers = kSystemCases[index].answers; }

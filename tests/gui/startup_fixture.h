@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "link/connection.h"
 #include "link/log.h"
+#include "link/usb_link.h"
 #include "sim/cartridge.h"
 #include "sim/fake_libusb.h"
 #include "sim/linker.h"

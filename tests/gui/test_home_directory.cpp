@@ -2,6 +2,7 @@
 // when none does.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -10,6 +11,24 @@
 #include "support/log_capture.h"
 
 namespace {
+
+// Each system's lookups in their order: the first that knows a home wins.
+class HomeDirectory : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(HomeDirectory, FirstLookupThatKnowsItWins) {
+  scriptHomeCase(GetParam());
+  const char* expected = homeCase(GetParam()).expected;
+  const char* found = findHomeDirectory(scriptedHome());
+  if (expected) {
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(found, expected);
+  } else {
+    EXPECT_EQ(found, nullptr) << found;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lookups, HomeDirectory, testing::Range<std::size_t>(0, homeCaseCount()),
+                         [](const auto& info) { return std::string(homeCase(info.param).name); });
 
 // The GUI test main gives every test its own working directory.
 TEST(ChangeToHomeDirectory, GoesThereSilentlyWithoutALogin) {

@@ -121,15 +121,29 @@ struct PlugCase {
 };
 const PlugCase kPlugCases[] = {{"hot-plug events", true}, {"a look at the bus", false}};
 
+// The watch of the linker's plug, tested both ways it learns of the bus:
+// `body` runs once for each, from nothing.
+class PlugTest : public StartupTest {
+ protected:
+  template <typename Body>
+  void eachWayOfWatching(Body body) {
+    for (const PlugCase& c : kPlugCases) {
+      SCOPED_TRACE(c.name);
+      sim::fakeusb::setHotplug(c.hotplug);
+      body();
+      TearDown();
+      SetUp();
+    }
+  }
+};
+
 }  // namespace
 
 // Plugged in after start-up: the start-up lines and live buttons; pulled out:
 // grey buttons and one line; plugged in again: live again.
-TEST_F(StartupTest, LinkerFollowedAcrossPlugAndUnplug) {
+TEST_F(PlugTest, LinkerFollowedAcrossPlugAndUnplug) {
   const std::vector<std::string> unplugged = {"Linker unplugged. Waiting for it.."};
-  for (const PlugCase& c : kPlugCases) {
-    SCOPED_TRACE(c.name);
-    sim::fakeusb::setHotplug(c.hotplug);
+  eachWayOfWatching([&] {
     start();
     size_t mark = text_browser->size();
     checkLinkerPlug();
@@ -154,32 +168,25 @@ TEST_F(StartupTest, LinkerFollowedAcrossPlugAndUnplug) {
     checkLinkerPlug();
     EXPECT_EQ(linesSince(&mark), readyLines());
     EXPECT_TRUE(operations_group->active());
-
-    TearDown();
-  }
+  });
 }
 
 // The checks run from the event loop by themselves.
-TEST_F(StartupTest, LinkerPluggedInLaterSeenFromTheEventLoop) {
-  for (const PlugCase& c : kPlugCases) {
-    SCOPED_TRACE(c.name);
-    sim::fakeusb::setHotplug(c.hotplug);
+TEST_F(PlugTest, LinkerPluggedInLaterSeenFromTheEventLoop) {
+  eachWayOfWatching([&] {
     start();
     plugIn(0, 13);
     gui::Script script(5.0);
     script.waitFor([] { return operations_group->active() != 0; });
     script.runToEnd();
     EXPECT_FALSE(script.timedOut());
-    TearDown();
-  }
+  });
 }
 
 // A linker that is there but cannot be used is reported once, not at every
 // check; an operation under way keeps the linker from the checks.
-TEST_F(StartupTest, LinkerThatCannotBeUsedReportedOnce) {
-  for (const PlugCase& c : kPlugCases) {
-    SCOPED_TRACE(c.name);
-    sim::fakeusb::setHotplug(c.hotplug);
+TEST_F(PlugTest, LinkerThatCannotBeUsedReportedOnce) {
+  eachWayOfWatching([&] {
     start();
     size_t mark = text_browser->size();
     plugIn(0, 12);
@@ -192,15 +199,12 @@ TEST_F(StartupTest, LinkerThatCannotBeUsedReportedOnce) {
     checkLinkerPlug();
     EXPECT_EQ(linesSince(&mark), kStartupCases[1].connectionLines);
     EXPECT_FALSE(operations_group->active());
-    TearDown();
-  }
+  });
 }
 
 // Denied access: the hint at start-up, and no repeat while the linker stays.
-TEST_F(StartupTest, DeniedLinkerNotReopenedAtEveryCheck) {
-  for (const PlugCase& c : kPlugCases) {
-    SCOPED_TRACE(c.name);
-    sim::fakeusb::setHotplug(c.hotplug);
+TEST_F(PlugTest, DeniedLinkerNotReopenedAtEveryCheck) {
+  eachWayOfWatching([&] {
     sim::fakeusb::Failures failures;
     failures.open = LIBUSB_ERROR_ACCESS;
     sim::fakeusb::setFailures(failures);
@@ -210,6 +214,5 @@ TEST_F(StartupTest, DeniedLinkerNotReopenedAtEveryCheck) {
     checkLinkerPlug();
     checkLinkerPlug();
     EXPECT_EQ(linesSince(&mark), std::vector<std::string>{});
-    TearDown();
-  }
+  });
 }

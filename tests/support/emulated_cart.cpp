@@ -3,6 +3,7 @@
 #include <iomanip>
 
 #include "link/connection.h"
+#include "link/usb_link.h"
 #include "sim/fake_libusb.h"
 
 std::ostream& sim::operator<<(std::ostream& os, const BusCycle& c) {

@@ -16,6 +16,7 @@
 #include "link/chip_address.h"
 #include "link/connection.h"
 #include "link/packets.h"
+#include "link/usb_link.h"
 #include "ops/flash_rom.h"
 #include "sim/cartridge.h"
 #include "sim/fake_libusb.h"

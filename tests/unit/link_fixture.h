@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "link/connection.h"
+#include "link/usb_link.h"
 #include "sim/fake_libusb.h"
 #include "sim/linker.h"
 #include "sim/ram_bus.h"

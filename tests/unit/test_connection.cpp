@@ -5,6 +5,7 @@
 #include "link/connection.h"
 #include "link/transfers.h"
 #include "link/usb_exchange.h"
+#include "link/usb_link.h"
 #include "sim/fake_libusb.h"
 #include "sim/linker.h"
 #include "sim/ram_bus.h"

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "link/connection.h"
+#include "link/usb_link.h"
 #include "sim/linker.h"
 #include "sim/ram_bus.h"
 #include "sim/virtual_usb.h"
