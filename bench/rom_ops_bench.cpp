@@ -60,21 +60,21 @@
 #include "sim/cartridge.h"
 #include "sim/fake_libusb.h"
 #include "sim/linker.h"
+#include "sim/model_clock.h"
 
 namespace {
 
 constexpr unsigned int CART_BYTES = 4u << 20;
 constexpr double CART_MIB = CART_BYTES / double(1u << 20);
 constexpr unsigned int DATA_PACKETS = CART_BYTES / PACKET_SIZE;
-constexpr long PACKETS_PER_FRAME = 19;  // full speed, 1 ms frames
+constexpr long PACKETS_PER_FRAME = sim::ModelClock::kPacketsPerFrame;
 constexpr int RUNS = 3;
 
 // What the bus carried, as the libusb stand-in reports it.
 struct Bus {
   long transfers = 0;
   long packets = 0;
-  long frames = 0;
-  long lastFrameFill = 0;  // packets in the latest frame
+  sim::ModelClock frames;  // the packets alone, frame by frame
 };
 Bus g_bus;
 
@@ -91,27 +91,11 @@ struct Recording {
 };
 Recording g_recording;
 
-// Frames a transfer of `packets` adds: a new one to start in unless it goes
-// on in the latest frame, whose room it fills first.
-void addFrames(long packets, bool continues) {
-  long left = packets;
-  if (continues) {
-    const long room = PACKETS_PER_FRAME - g_bus.lastFrameFill;
-    const long taken = std::min(room, left);
-    g_bus.lastFrameFill += taken;
-    left -= taken;
-    if (left == 0) return;
-  }
-  const long frames = std::max(1L, (left + PACKETS_PER_FRAME - 1) / PACKETS_PER_FRAME);
-  g_bus.frames += frames;
-  g_bus.lastFrameFill = left - (frames - 1) * PACKETS_PER_FRAME;
-}
-
 void countTransfer(const sim::fakeusb::Transfer& t) {
   const long packets = (t.bytes + PACKET_SIZE - 1) / PACKET_SIZE;
   ++g_bus.transfers;
   g_bus.packets += packets;
-  addFrames(packets, t.submittedBeforeOut);
+  g_bus.frames.transfer(packets, t.submittedBeforeOut);
   if (!g_recording.on) return;
   g_recording.transfers.push_back({t.endpoint, t.length, g_recording.sent.size()});
   if (!(t.endpoint & LIBUSB_ENDPOINT_IN))
@@ -275,7 +259,7 @@ Measure median(Rig& rig, const Row& row) {
 
 void printRow(const Row& row, const Measure& m) {
   const double streamMs = static_cast<double>(m.bus.packets) / PACKETS_PER_FRAME;
-  const double framesMs = static_cast<double>(m.bus.frames);
+  const double framesMs = static_cast<double>(m.bus.frames.frames());
   std::printf("%-24s %9ld %8.0f %8ld %8lu %9.1f %9.0f %8.2f %6ld %8.1f %9.1f %7.1f %9.3f%%%s\n",
               row.name.c_str(), m.bus.transfers, static_cast<double>(m.bus.transfers) / CART_MIB,
               m.bus.packets, row.protocol, streamMs, framesMs, framesMs / streamMs, m.rounds,

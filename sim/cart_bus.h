@@ -4,6 +4,8 @@
 
 namespace sim {
 
+class ModelClock;
+
 // One cycle on the bus, as recorders note it.
 struct BusCycle {
   bool write;
@@ -22,6 +24,9 @@ class CartBus {
   virtual void write(unsigned char chip, unsigned int offset, unsigned char value) = 0;
   // The linker lost power (unplugged): whatever the cartridge was doing stops.
   virtual void powerLoss() {}
+  // The modelled time of the parts behind (see ModelClock), which the linker
+  // keeps its bus's time on too; null: they keep none.
+  virtual ModelClock* clock() { return nullptr; }
 };
 
 }  // namespace sim

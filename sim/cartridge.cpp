@@ -25,6 +25,7 @@ void Cartridge::powerLoss() {
 }
 
 void Cartridge::setChip(int position, std::unique_ptr<FlashChip> chip) {
+  if (chip) chip->setClock(&clock_);
   positions_[position].chip = std::move(chip);
 }
 

@@ -30,6 +30,7 @@
 
 #include "sim/cart_bus.h"
 #include "sim/flash_chip.h"
+#include "sim/model_clock.h"
 
 namespace sim {
 
@@ -38,10 +39,13 @@ class Cartridge : public CartBus {
   static constexpr int kPositions = 2;
 
   Cartridge() = default;
+  Cartridge(const Cartridge&) = delete;  // the chips hold its clock
+  Cartridge& operator=(const Cartridge&) = delete;
 
   unsigned char read(unsigned char chip, unsigned int offset) override;
   void write(unsigned char chip, unsigned int offset, unsigned char value) override;
   void powerLoss() override;
+  ModelClock* clock() override { return &clock_; }
 
   void setChip(int position, std::unique_ptr<FlashChip> chip);
   FlashChip* chip(int position);
@@ -66,6 +70,7 @@ class Cartridge : public CartBus {
   Position& at(unsigned char chip) { return positions_[chip < kPositions ? chip : kPositions]; }
 
   Position positions_[kPositions + 1];
+  ModelClock clock_;  // the chips' busy times
 };
 
 struct PresetOptions {

@@ -95,8 +95,13 @@ void deliverPlugEvent() {
   s.plugCallback(&s.context, &s.device, event, s.plugUserData);
 }
 
+long packetsOf(int bytes) { return (bytes + PACKET_SIZE - 1) / PACKET_SIZE; }
+
+// The request is on the linker once its frames have gone by: what it starts
+// on the chips starts then.
 int bulkOut(unsigned char* data, int length, int* transferred) {
   ++state().outs;
+  state().linker->clock().transfer(packetsOf(length), false);
   if (!state().linker->hostOut(data, length)) return LIBUSB_ERROR_NO_DEVICE;
   *transferred = length;
   return 0;
@@ -104,8 +109,10 @@ int bulkOut(unsigned char* data, int length, int* transferred) {
 
 // Nothing waits here: a transfer the linker cannot fill times out at once,
 // keeping what it did receive, as libusb reports a time-out.
-int bulkIn(unsigned char* data, int length, int* transferred) {
-  switch (state().linker->hostIn(data, length, transferred)) {
+int bulkIn(unsigned char* data, int length, int* transferred, bool continues) {
+  const Linker::In result = state().linker->hostIn(data, length, transferred);
+  state().linker->clock().transfer(packetsOf(*transferred), continues);
+  switch (result) {
     case Linker::In::Done: return 0;
     case Linker::In::Waiting: return gone() ? LIBUSB_ERROR_NO_DEVICE : LIBUSB_ERROR_TIMEOUT;
     case Linker::In::Overflow: return LIBUSB_ERROR_OVERFLOW;
@@ -114,14 +121,15 @@ int bulkIn(unsigned char* data, int length, int* transferred) {
   return LIBUSB_ERROR_NO_DEVICE;
 }
 
-// One bulk transfer, synchronous or submitted, on the linker.
+// One bulk transfer, synchronous or submitted, on the linker; `continues`: an
+// IN transfer submitted before the OUT transfer just ahead of it.
 int bulk(libusb_device_handle* h, unsigned char endpoint, unsigned char* data, int length,
-         int* transferred) {
+         int* transferred, bool continues = false) {
   *transferred = 0;
   if (!usable(h)) return LIBUSB_ERROR_INVALID_PARAM;
   if (gone()) return LIBUSB_ERROR_NO_DEVICE;
   if (endpoint == kLinkerEndpointOut) return bulkOut(data, length, transferred);
-  if (endpoint == kLinkerEndpointIn) return bulkIn(data, length, transferred);
+  if (endpoint == kLinkerEndpointIn) return bulkIn(data, length, transferred, continues);
   ++state().calls.misuse;
   return LIBUSB_ERROR_NOT_FOUND;
 }
@@ -147,7 +155,8 @@ void end(const State::Submitted& s) {
   } else {
     const bool early = (t->endpoint & LIBUSB_ENDPOINT_IN) && state().outs > s.outsBefore;
     const Observed observed(t->endpoint, t->buffer, t->length, &t->actual_length, early);
-    t->status = statusOf(bulk(t->dev_handle, t->endpoint, t->buffer, t->length, &t->actual_length));
+    t->status =
+        statusOf(bulk(t->dev_handle, t->endpoint, t->buffer, t->length, &t->actual_length, early));
   }
   if (t->callback) t->callback(t);
 }

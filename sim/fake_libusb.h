@@ -12,6 +12,9 @@
 // LIBUSB_TRANSFER_CANCELLED when cancelled first; its callback runs inside
 // libusb_handle_events_timeout_completed, which never waits.
 //
+// No time passes, but each transfer that reaches the linker adds its USB
+// frames to the linker's modelled clock (Linker::clock), for benchmarks.
+//
 // To cut the cable at a chosen point, attach a linker set up with
 // Linker::unplugAfter; reset() and a fresh Linker start the next run clean.
 #include "sim/linker.h"

@@ -241,6 +241,7 @@ void FlashChip::startProgram(unsigned int offset, unsigned char value) {
     ++counters_.refused;
     busyStores_ = false;
     busyLeft_ = config_.timing.refusedReads;
+    busyFor(0);
   } else if ((mem_[busyAddr_] & value) != value) {
     // Cells can only go from 1 to 0: the zeros are programmed, the embedded
     // algorithm never verifies and the chip hangs until reset.
@@ -253,6 +254,7 @@ void FlashChip::startProgram(unsigned int offset, unsigned char value) {
     busyStores_ = true;
     busySilent_ = failsSilently(busyAddr_);
     busyLeft_ = config_.timing.programReads;
+    busyFor(kByteProgramMicros);
   }
   if (busyLeft_ <= 0) finishBusy();
 }
@@ -271,12 +273,17 @@ void FlashChip::startErase(const std::vector<int>& blocks, int reads, bool chipE
   erasing_ = blocks;
   chipErase_ = chipErase;
   busyLeft_ = reads;
+  busyFor(kBlockEraseMicros * static_cast<long long>(blocks.size()));
   if (blocks.empty()) {
     ++counters_.refused;
     busyLeft_ = config_.timing.refusedReads;
   }
   busyTotal_ = busyLeft_;
   if (busyLeft_ <= 0) finishBusy();
+}
+
+void FlashChip::busyFor(long long micros) {
+  if (clock_) busyUntil_ = clock_->micros() + micros;
 }
 
 void FlashChip::powerLoss() {
@@ -319,6 +326,7 @@ void FlashChip::finishBusy() {
   }
   erasing_.clear();
   mode_ = baseMode_;
+  if (clock_) clock_->waitUntil(busyUntil_);
 }
 
 }  // namespace sim

@@ -9,6 +9,12 @@
 // completes on the next read. Writes arriving while the chip is busy are
 // ignored, as on the real part; whoever programs must poll until done.
 //
+// Given a ModelClock (its cartridge's), the chip also keeps the time a real part
+// would be busy, at the typical times below: an embedded operation started
+// now keeps it busy until now plus its time, and once the chip is seen done
+// (the poll or the command that finds it finished) the clock is at least at
+// that point. Refused programs and erases and failed programs take no time.
+//
 // Behaviour beyond the command cycles the host relies on, chosen to match the
 // datasheets of this chip family:
 // - Unlock and command addresses are decoded on the low 15 address bits
@@ -33,7 +39,14 @@
 #include <string>
 #include <vector>
 
+#include "sim/model_clock.h"
+
 namespace sim {
+
+// Typical busy times of the chips' embedded operations, in microseconds. A
+// chip erase takes one block erase's time for each block it erases.
+constexpr long long kByteProgramMicros = 9;
+constexpr long long kBlockEraseMicros = 700000;
 
 // How many bus reads each embedded operation stays busy before it completes.
 struct FlashTiming {
@@ -114,6 +127,8 @@ class FlashChip {
   void setManufacturer(unsigned char code) { config_.manufacturer = code; }
   void setFurtherCode(unsigned char code) { config_.furtherCode = code; }
   void setSilentFailures(const SilentFailures& failures) { config_.silentFailures = failures; }
+  // Null: no time is kept.
+  void setClock(ModelClock* clock) { clock_ = clock; }
 
   // Inspection for tests and the launcher: raw cells, no bus cycles.
   const std::vector<unsigned char>& contents() const { return mem_; }
@@ -146,6 +161,7 @@ class FlashChip {
   void startProgram(unsigned int offset, unsigned char value);
   bool failsSilently(unsigned int offset);
   void startErase(const std::vector<int>& blocks, int reads, bool chipErase);
+  void busyFor(long long micros);
   void finishBusy();
   void eraseBytes(unsigned long bytes);  // from the first block of erasing_ on
   void abort();                          // an unknown sequence: back to the base mode
@@ -176,6 +192,9 @@ class FlashChip {
   std::vector<int> erasing_;
   bool chipErase_ = false;
   FlashCounters counters_;
+
+  ModelClock* clock_ = nullptr;
+  long long busyUntil_ = 0;  // on clock_, when the embedded operation is done
 };
 
 }  // namespace sim

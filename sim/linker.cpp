@@ -14,7 +14,8 @@ unsigned int offsetOf(unsigned char a2, unsigned char a1, unsigned char a0) {
 }
 }  // namespace
 
-Linker::Linker(CartBus& bus) : bus_(bus), programmer_(bus) {}
+Linker::Linker(CartBus& bus)
+    : bus_(bus), clock_(bus.clock() ? bus.clock() : &ownClock_), programmer_(bus) {}
 
 void Linker::setFirmware(unsigned char major, unsigned char minor) {
   major_ = major;

@@ -17,6 +17,7 @@
 #include "link/usb_identity.h"
 #include "sim/cart_bus.h"
 #include "sim/flash_programmer.h"
+#include "sim/model_clock.h"
 
 namespace sim {
 
@@ -88,6 +89,10 @@ class Linker {
   void usbReset();
 
   CartBus& bus() { return bus_; }
+  // The modelled time (see ModelClock): the bus's own clock, shared with the
+  // chips behind it, or the linker's when the bus keeps none. Whoever carries
+  // the transfers in model time (the libusb stand-in) adds their frames.
+  ModelClock& clock() { return *clock_; }
   long packets() const { return packets_; }  // as counted by unplugAfter
   long commands(int opcode) const;           // commands seen with that opcode
   int lastLedValue() const { return lastLed_; }
@@ -129,6 +134,8 @@ class Linker {
   bool replyDue() const;
 
   CartBus& bus_;
+  ModelClock ownClock_;
+  ModelClock* clock_;
   unsigned char major_ = 0, minor_ = 13;
   std::vector<Fault> faults_;
   std::vector<int> faultSeen_;

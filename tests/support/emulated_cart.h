@@ -28,6 +28,7 @@ class RecordingBus : public sim::CartBus {
   unsigned char read(unsigned char chip, unsigned int offset) override;
   void write(unsigned char chip, unsigned int offset, unsigned char value) override;
   void powerLoss() override { inner_.powerLoss(); }
+  sim::ModelClock* clock() override { return inner_.clock(); }
 
   void record(bool on) { recording_ = on; }
   const std::vector<BusCycle>& cycles() const { return cycles_; }
