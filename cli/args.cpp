@@ -11,13 +11,14 @@
 #include "ops/backup_rom.h"
 #include "ops/number_text.h"
 #include "ops/operations.h"
+#include "ops/save_formats.h"
 
 namespace {
 
 // What a command takes after its name, as the operation's questions need it.
 struct Operands {
   const char* usage;  // as the usage names them
-  bool file;
+  int files;
   int numbers;
 };
 
@@ -25,11 +26,12 @@ Operands operandsOf(Asks asks) {
   switch (asks) {
     case Asks::Nothing: break;
     case Asks::FileToRead:
-    case Asks::FileToWrite: return {"FILE", true, 0};
-    case Asks::Address: return {"ADDR", false, 1};
-    case Asks::AddressAndValue: return {"ADDR VALUE", false, 2};
+    case Asks::FileToWrite: return {"FILE", 1, 0};
+    case Asks::Address: return {"ADDR", 0, 1};
+    case Asks::AddressAndValue: return {"ADDR VALUE", 0, 2};
+    case Asks::FileToReadThenFileToWrite: return {"IN OUT", 2, 0};
   }
-  return {"", false, 0};
+  return {"", 0, 0};
 }
 
 // The numbers a command takes, in order, and the largest each may be.
@@ -62,6 +64,14 @@ bool applyOption(const std::string& name, const std::string& value, CliArgs* out
     else return false;
     return true;
   }
+  if (name == "--to") {
+    out->saveFormat = value;
+    return findSaveLayout(value) != nullptr;
+  }
+  if (name == "--rom") {
+    out->baseRom = value;
+    return !value.empty();
+  }
   if (name == "--dat") {
     if (value.empty()) return false;
     out->dumpLists.push_back(value);
@@ -86,7 +96,7 @@ bool applyOption(const std::string& name, const std::string& value, CliArgs* out
 
 bool takesValue(const std::string& name) {
   return name == "--turbo" || name == "--write-n" || name == "--skip-chip" || name == "--dat" ||
-         name == "--passes";
+         name == "--passes" || name == "--to" || name == "--rom";
 }
 
 // "-1" is an operand, not an option: a number may be negative.
@@ -111,6 +121,17 @@ bool takeNumber(const std::string& text, const NumberOperand& operand, CliArgs* 
   return true;
 }
 
+// save-convert needs the layout to write; its options mean nothing elsewhere.
+bool saveConvertOptionsFit(const CliArgs& args, std::string* error) {
+  const bool converts = args.command == OperationId::SaveConvert;
+  const char* fault = nullptr;
+  if (converts && args.saveFormat.empty()) fault = "save-convert needs --to FORMAT";
+  else if (!converts && !args.saveFormat.empty()) fault = "--to applies to save-convert only";
+  else if (!converts && !args.baseRom.empty()) fault = "--rom applies to save-convert only";
+  if (fault) *error = fault;
+  return fault == nullptr;
+}
+
 bool takeOperands(const std::vector<std::string>& positional, CliArgs* out, std::string* error) {
   if (positional.empty()) {
     *error = "no command given";
@@ -122,7 +143,7 @@ bool takeOperands(const std::vector<std::string>& positional, CliArgs* out, std:
     return false;
   }
   const Operands operands = operandsOf(op->asks);
-  const std::size_t wanted = static_cast<std::size_t>((operands.file ? 1 : 0) + operands.numbers);
+  const std::size_t wanted = static_cast<std::size_t>(operands.files + operands.numbers);
   if (positional.size() - 1 != wanted) {
     *error = std::string(op->name) + (wanted ? " takes " + std::string(operands.usage)
                                              : std::string(" takes no arguments"));
@@ -141,9 +162,11 @@ bool takeOperands(const std::vector<std::string>& positional, CliArgs* out, std:
     *error = "--no-report applies to backup only";
     return false;
   }
-  if (operands.file) {
+  if (!saveConvertOptionsFit(*out, error)) return false;
+  if (operands.files > 0) {
     out->file = positional[1];
-    if (out->file.empty()) {
+    if (operands.files > 1) out->outFile = positional[2];
+    if (out->file.empty() || (operands.files > 1 && out->outFile.empty())) {
       *error = "empty file name";
       return false;
     }
@@ -181,6 +204,10 @@ constexpr const char* USAGE_TAIL =
     "                       that read differently (clean the contacts then)\n"
     "  --no-report          backup: write no dump report (FILE.txt: the cartridge,\n"
     "                       header, CRC32, MD5, SHA-1, SHA-256, verdict, time, rate)\n"
+    "  --to FORMAT          save-convert: the layout to write: vanterra (our .ngf),\n"
+    "                       race, neopop (NeoPop, mednafen) or raw (ares)\n"
+    "  --rom BASE           save-convert: the game's ROM image, needed into and out\n"
+    "                       of neopop and raw\n"
     "  --help               this text\n"
     "  --version            the program's version\n"
     "\n"
@@ -196,11 +223,15 @@ constexpr const char* USAGE_TAIL =
     "difference (on a flash cartridge every difference counts), a FILE larger than\n"
     "the cartridge, failure or cancel; flash exits 1 for a FILE larger than the\n"
     "cartridge, whose first part it writes;\n"
-    "identify: 0 only when FILE is a known dump, played or not.\n";
+    "identify: 0 only when FILE is a known dump, played or not.\n"
+    "identify also lists the blocks of a save file of any layout save-convert\n"
+    "knows (an ares image named *.sav), and exits 0 for it. save-convert reads the\n"
+    "layout of IN from its contents, refuses OUT when it is IN or BASE, and writes\n"
+    "OUT as a backup is written.\n";
 
 // The usage's list of commands, from the table of operations: the command
 // and its operands in a column of 19, then the summary, whose second line
-// (if any) lines up under its first.
+// (if any) lines up under its first; a longer command has it on the line after.
 std::string commandLines() {
   constexpr std::size_t COLUMN = 19;
   std::string text;
@@ -212,7 +243,10 @@ std::string commandLines() {
     for (std::size_t nl = summary.find('\n'); nl != std::string::npos;
          nl = summary.find('\n', nl + 1))
       summary.insert(nl + 1, 2 + COLUMN, ' ');
-    text += "  " + command + std::string(COLUMN - command.size(), ' ') + summary + "\n";
+    // A command too long for its column has its summary on the next line.
+    const std::string gap = command.size() < COLUMN ? std::string(COLUMN - command.size(), ' ')
+                                                    : "\n" + std::string(2 + COLUMN, ' ');
+    text += "  " + command + gap + summary + "\n";
   }
   return text;
 }
@@ -276,6 +310,8 @@ OperationOptions operationOptions(const CliArgs& args) {
   options.refuseUnlicensedRom = !args.force;
   options.readBack = !args.noVerify;
   options.dumpLists = args.dumpLists;
+  options.saveFormat = args.saveFormat;
+  options.baseRom = args.baseRom;
   if (!args.noReport) options.reportProgram = programVersion("vanterra-cli");
   return options;
 }

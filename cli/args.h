@@ -1,6 +1,6 @@
 #pragma once
 // The terminal front end's command line:
-//   vanterra-cli [options] COMMAND [FILE | ADDR [VALUE]]
+//   vanterra-cli [options] COMMAND [FILE | ADDR [VALUE] | IN OUT]
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +19,9 @@ struct CliArgs {
   bool noReport = false;               // backup without the dump report beside it
   std::vector<std::string> dumpLists;  // the user's own lists of known dumps
   std::optional<unsigned int> passes;  // backup only
+  std::string outFile;                 // save-convert: the answer to its second file question
+  std::string saveFormat;              // save-convert: --to
+  std::string baseRom;                 // save-convert: --rom
 };
 
 enum class CliParse { Run, Help, Version, UsageError };
@@ -30,5 +33,5 @@ CliParse parseCliArgs(const std::vector<std::string>& args, CliArgs* out, std::s
 const char* cliUsage();
 
 // The options the operation runs with, from --passes, --force, --no-verify,
-// --dat and --no-report.
+// --dat, --no-report, --to and --rom.
 OperationOptions operationOptions(const CliArgs& args);

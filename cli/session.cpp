@@ -76,7 +76,7 @@ int runCli(const std::vector<std::string>& argv) {
   std::unique_ptr<ProgressBar> bar;
   if (stderrIsTerminal()) bar = std::make_unique<ProgressBar>(stderr);
   logToStdout(bar.get());
-  TerminalFrontend fe(args.file, args.numbers, bar.get());
+  TerminalFrontend fe(args.file, args.numbers, bar.get(), args.outFile);
   // Identifying a file needs no linker.
   const int status = operation(args.command).cart == CartUse::None
                          ? runCommand(args.command, fe, operationOptions(args))

@@ -7,7 +7,7 @@
 #include "link/log.h"
 
 std::string TerminalFrontend::chooseFile(const char*, const char*, FileMode, const char*) {
-  return file_;
+  return ++filesAsked_ == 2 && !secondFile_.empty() ? secondFile_ : file_;
 }
 
 unsigned int TerminalFrontend::askNumber(const char*) {

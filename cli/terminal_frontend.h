@@ -13,11 +13,16 @@ class ProgressBar;
 
 class TerminalFrontend : public Frontend {
  public:
-  // `bar` may be null: no progress is drawn.
-  TerminalFrontend(std::string file, std::vector<unsigned int> numbers, ProgressBar* bar)
-      : file_(std::move(file)), numbers_(std::move(numbers)), bar_(bar) {}
+  // `bar` may be null: no progress is drawn. `secondFile`: the answer to a
+  // second file question (save-convert's OUT).
+  TerminalFrontend(std::string file, std::vector<unsigned int> numbers, ProgressBar* bar,
+                   std::string secondFile = "")
+      : file_(std::move(file)),
+        secondFile_(std::move(secondFile)),
+        numbers_(std::move(numbers)),
+        bar_(bar) {}
 
-  // Every file question gets FILE.
+  // Every file question gets FILE, but for the second with a second file given.
   std::string chooseFile(const char* title, const char* pattern, FileMode mode,
                          const char* preset) override;
   // The numbers in the order given, then "no value".
@@ -35,6 +40,8 @@ class TerminalFrontend : public Frontend {
 
  private:
   std::string file_;
+  std::string secondFile_;
+  std::size_t filesAsked_ = 0;
   std::vector<unsigned int> numbers_;
   std::size_t nextNumber_ = 0;
   ProgressBar* bar_;

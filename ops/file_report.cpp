@@ -6,6 +6,8 @@
 #include "link/log.h"
 #include "ops/image_report.h"
 #include "ops/path_names.h"
+#include "ops/rom_file.h"
+#include "ops/save_formats.h"
 #include "ops/savegame_file.h"
 
 namespace {
@@ -36,6 +38,56 @@ bool reportSaveGameFile(const std::string& path) {
   for (const SaveBlock& b : save.blocks)
     printWindow("Block %d: NGPCaddr=0x%08llX, 0x%lX bytes, chip %d offset 0x%06X", ++k,
                 ull(b.ngpcAddr), static_cast<unsigned long>(b.len), b.chip, b.chipOffset);
+  return true;
+}
+
+namespace {
+
+bool namesAresSave(const std::string& path) {
+  const std::string ext = ".sav";
+  const std::string name = lowerCase(displayName(path.c_str()));
+  return name.size() > ext.size() && name.substr(name.size() - ext.size()) == ext;
+}
+
+// The save layout the file is in, when exactly one fits.
+bool savedIn(const std::string& path, FittingLayout* found) {
+  std::vector<unsigned char> bytes;
+  std::string why;
+  if (!loadSaveFileBytes(path, &bytes, &why)) return false;
+  const std::vector<FittingLayout> fitting = fittingLayouts(bytes, &why);
+  if (fitting.size() != 1) return false;
+  *found = fitting[0];
+  return found->layout->format != SaveFormat::Raw || namesAresSave(path);
+}
+
+// Without the ROM, an emulator's runs are listed as stored and an image's
+// blocks are the save blocks of a game cartridge of its size.
+void reportSaveBlocks(const std::string& path, const FittingLayout& found) {
+  SaveData blocks = found.records;
+  if (found.layout->format == SaveFormat::Raw) found.layout->toBlocks(found.records, {}, &blocks);
+  const unsigned char mbit = found.layout->format == SaveFormat::Raw
+                                 ? chipMbitForRom(found.records.blocks.front().bytes.size())
+                                 : chipMbitForSave(blocks);
+  const std::size_t count = blocks.blocks.size();
+  printWindow("'%s' is %s: %zu block%s, 0x%lX bytes of save data.", displayName(path.c_str()),
+              found.layout->title, count, count == 1 ? "" : "s", saveDataBytes(blocks));
+  int k = 0;
+  for (const SaveDataBlock& b : blocks.blocks) {
+    const FlashBlockSpan fb = flashBlockOf(mbit, b.cartAddr);
+    printWindow("Block %d: NGPCaddr=0x%08llX, chip %d, flash block %d, 0x%zX bytes", ++k,
+                ull(cartToConsoleAddr(b.cartAddr)), fb.chip, fb.number, b.bytes.size());
+  }
+}
+
+}  // namespace
+
+bool identifyFile(Frontend& fe, const OperationOptions& options) {
+  const std::string path =
+      chooseFileOrSay(fe, "Identify a ROM", ROM_FILE_PATTERN, Frontend::FileMode::Existing);
+  if (path.empty()) return false;
+  FittingLayout found;
+  if (!savedIn(path, &found)) return identifyRomPath(fe, path, options);
+  reportSaveBlocks(path, found);
   return true;
 }
 

@@ -23,6 +23,10 @@ struct OperationOptions {
   // Backup ROM: the program and version a dump report beside the backup
   // names ("vanterra-cli v1.2 build 1001"); empty: no report is written.
   std::string reportProgram;
+  // Save Convert: the layout to write (as its --to names it) and the path of
+  // the game's ROM (empty: none given).
+  std::string saveFormat;
+  std::string baseRom;
 };
 
 // How a run ended. Only Verify ROM tells the last two from a failure; for it

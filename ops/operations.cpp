@@ -2,9 +2,11 @@
 
 #include "ops/backup_rom.h"
 #include "ops/cart_info.h"
+#include "ops/file_report.h"
 #include "ops/flash_rom.h"
 #include "ops/image_report.h"
 #include "ops/peek_poke.h"
+#include "ops/save_convert.h"
 #include "ops/savegame_backup.h"
 #include "ops/savegame_restore.h"
 #include "ops/verify_rom.h"
@@ -42,7 +44,12 @@ const std::vector<Operation> OPERATIONS = {
     {OperationId::Identify, "identify",
      "header, checksums and known-dump verdict of the ROM image\nFILE (no linker needed)",
      Asks::FileToRead, CartUse::None,
-     [](Frontend& fe, Options o) { return outcome(identifyRomFile(fe, o)); }},
+     [](Frontend& fe, Options o) { return outcome(identifyFile(fe, o)); }},
+    {OperationId::SaveConvert, "save-convert",
+     "write the save file IN into OUT in the layout --to FORMAT\n(ours or an emulator's; no linker "
+     "needed)",
+     Asks::FileToReadThenFileToWrite, CartUse::None,
+     [](Frontend& fe, Options o) { return outcome(saveConvert(fe, o)); }},
 };
 
 }  // namespace

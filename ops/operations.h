@@ -18,11 +18,19 @@ enum class OperationId {
   SaveRestore,
   Peek,
   Poke,
-  Identify
+  Identify,
+  SaveConvert
 };
 
 // What the operation asks of its front end, in this order.
-enum class Asks { Nothing, FileToRead, FileToWrite, Address, AddressAndValue };
+enum class Asks {
+  Nothing,
+  FileToRead,
+  FileToWrite,
+  Address,
+  AddressAndValue,
+  FileToReadThenFileToWrite
+};
 
 enum class CartUse {
   OwnDetection,      // detects the cartridge before it starts

@@ -1,25 +1,17 @@
 #include "ops/savegame_file.h"
 
+#include <algorithm>
 #include <new>
 
 #include "link/chip_address.h"
 #include "link/log.h"
 #include "ops/input_file.h"
+#include "ops/little_endian.h"
 
 namespace {
 
 constexpr std::uint64_t CHIP0_WINDOW = 0x200000;
 constexpr std::uint64_t CHIP1_WINDOW = 0x800000;
-
-void putLE(unsigned char* out, std::uint64_t value, int width) {
-  for (int i = 0; i < width; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-std::uint64_t getLE(const unsigned char* in, int width) {
-  std::uint64_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = (value << 8) | in[i];
-  return value;
-}
 
 unsigned long long ull(std::uint64_t v) { return static_cast<unsigned long long>(v); }
 
@@ -96,20 +88,45 @@ bool checkLength(const SaveGameHeader& h, const char* name) {
   return true;
 }
 
-bool readBody(std::FILE* file, SaveGame* save) {
+bool allocateBody(SaveGame* save) {
   save->bodyLen = static_cast<std::size_t>(save->header.len - SAVEGAME_HEADER_SIZE);
   // One byte at least, so that an empty body still has a valid pointer.
   save->body.reset(new (std::nothrow) unsigned char[save->bodyLen + 1]);
-  if (!save->body) {
-    printWindow("restoreSaveGameToCart: can't malloc %d bytes", static_cast<int>(save->bodyLen));
+  if (save->body) return true;
+  printWindow("restoreSaveGameToCart: can't malloc %d bytes", static_cast<int>(save->bodyLen));
+  return false;
+}
+
+bool bodyComplete(std::size_t got, const SaveGame& save) {
+  if (got == save.bodyLen) return true;
+  printWindow("restoreSaveGameToCart: read 0x%X, but exptected 0x%X bytes",
+              static_cast<unsigned int>(got), static_cast<unsigned int>(save.bodyLen));
+  return false;
+}
+
+bool readBody(std::FILE* file, SaveGame* save) {
+  if (!allocateBody(save)) return false;
+  return bodyComplete(std::fread(save->body.get(), 1, save->bodyLen, file), *save);
+}
+
+bool checkHeader(const unsigned char raw[SAVEGAME_HEADER_SIZE], const char* name, SaveGame* save) {
+  save->header = decodeFileHeader(raw);
+  if (save->header.version != SAVEGAME_VERSION) {
+    printWindow("restoreSaveGameToCart: Bad NGF file version '%s' 0x%X\n", name,
+                save->header.version);
     return false;
   }
-  const std::size_t got = std::fread(save->body.get(), 1, save->bodyLen, file);
-  if (got != save->bodyLen) {
-    printWindow("restoreSaveGameToCart: read 0x%X, but exptected 0x%X bytes",
-                static_cast<unsigned int>(got), static_cast<unsigned int>(save->bodyLen));
-    return false;
-  }
+  // The count first: a file of too many blocks is likely too long as well,
+  // and the count is what is wrong with it.
+  return saveGameCountFits(save->header.numBlocks, SAVEGAME_MAX_BLOCKS) &&
+         checkLength(save->header, name);
+}
+
+bool takeBlocks(SaveGame* save) {
+  save->blocks.reserve(save->header.numBlocks);
+  std::size_t pos = 0;
+  for (int k = 1; k <= save->header.numBlocks; ++k)
+    if (!takeBlock(save, &pos, k)) return false;
   return true;
 }
 
@@ -172,21 +189,21 @@ bool readSaveGame(std::FILE* file, const char* name, SaveGame* save) {
     printWindow("restoreSaveGameToCart: Bad NGF file '%s'", name);
     return false;
   }
-  save->header = decodeFileHeader(raw);
-  if (save->header.version != SAVEGAME_VERSION) {
-    printWindow("restoreSaveGameToCart: Bad NGF file version '%s' 0x%X\n", name,
-                save->header.version);
+  return checkHeader(raw, name, save) && readBody(file, save) && takeBlocks(save);
+}
+
+bool parseSaveGame(const std::vector<unsigned char>& bytes, const char* name, SaveGame* save) {
+  *save = SaveGame();
+  if (bytes.size() < SAVEGAME_HEADER_SIZE) {
+    printWindow("restoreSaveGameToCart: Bad NGF file '%s'", name);
     return false;
   }
-  // The count first: a file of too many blocks is likely too long as well,
-  // and the count is what is wrong with it.
-  if (!saveGameCountFits(save->header.numBlocks, SAVEGAME_MAX_BLOCKS)) return false;
-  if (!checkLength(save->header, name) || !readBody(file, save)) return false;
-  save->blocks.reserve(save->header.numBlocks);
-  std::size_t pos = 0;
-  for (int k = 1; k <= save->header.numBlocks; ++k)
-    if (!takeBlock(save, &pos, k)) return false;
-  return true;
+  if (!checkHeader(bytes.data(), name, save) || !allocateBody(save)) return false;
+  const std::size_t got = std::min(bytes.size() - SAVEGAME_HEADER_SIZE, save->bodyLen);
+  std::copy(bytes.begin() + SAVEGAME_HEADER_SIZE,
+            bytes.begin() + static_cast<std::ptrdiff_t>(SAVEGAME_HEADER_SIZE + got),
+            save->body.get());
+  return bodyComplete(got, *save) && takeBlocks(save);
 }
 
 bool readSaveGameFile(const char* path, SaveGame* save) {

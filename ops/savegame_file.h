@@ -75,5 +75,7 @@ bool saveGameCountFits(unsigned int numBlocks, unsigned int most);
 // Reads a whole save-game from `file` and checks it; `name` is what the
 // messages call the file. On refusal the reason is logged and false returned.
 bool readSaveGame(std::FILE* file, const char* name, SaveGame* save);
+// The same for a whole file already in memory.
+bool parseSaveGame(const std::vector<unsigned char>& bytes, const char* name, SaveGame* save);
 // The same for a path, opened and closed here.
 bool readSaveGameFile(const char* path, SaveGame* save);

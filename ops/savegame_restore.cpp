@@ -22,6 +22,7 @@
 #include "ops/output_file.h"
 #include "ops/path_names.h"
 #include "ops/rom_file.h"
+#include "ops/save_formats.h"
 #include "ops/savegame_file.h"
 #include "ops/transfer_rate.h"
 #include "platform/files.h"
@@ -546,6 +547,18 @@ bool writeToCart(Frontend& fe, const SaveGame& save, unsigned char turbo) {
   return true;
 }
 
+// An emulator's file shares our extension, and two layouts our version word,
+// but places its bytes otherwise: it is refused before the cartridge is touched.
+bool isEmulatorSave(const std::string& path) {
+  const SaveLayout* layout = emulatorLayoutOf(path);
+  if (!layout) return false;
+  printWindow("restoreSaveGameToCart: '%s' is %s, not a save-game of ours: convert it with "
+              "vanterra-cli save-convert '%s' OUT.ngf --to vanterra%s",
+              displayName(path.c_str()), layout->title, path.c_str(),
+              layout->needsRom ? " --rom BASE" : "");
+  return true;
+}
+
 }  // namespace
 
 std::string safetyCopyDir() {
@@ -574,7 +587,7 @@ void setWallClockForTests(WallClock clock) { g_clock = clock; }
 bool restoreSaveGame(Frontend& fe) {
   const std::string path =
       chooseFileOrSay(fe, "Select save-game file", SAVEGAME_PATTERN, Frontend::FileMode::Existing);
-  if (path.empty()) return false;
+  if (path.empty() || isEmulatorSave(path)) return false;
   SaveGame save;
   if (!readSaveGameFile(path.c_str(), &save)) return false;
   unsigned char totalMbit = 0;

@@ -319,4 +319,42 @@ TEST(ProgressLine, ShowsShareRateAndTimeLeft) {
   }
 }
 
+// save-convert takes two files and the layout to write; its options belong
+// to it alone.
+TEST(CliArgs, SaveConvertTakesInOutAndItsOptions) {
+  CliArgs args;
+  std::string error;
+  ASSERT_EQ(parseCliArgs({"save-convert", "in.ngf", "--to", "neopop", "out.flash", "--rom=g.ngp"},
+                         &args, &error),
+            CliParse::Run)
+      << error;
+  EXPECT_EQ(args.command, OperationId::SaveConvert);
+  const OperationOptions options = operationOptions(args);
+  EXPECT_EQ(options.saveFormat, "neopop");
+  EXPECT_EQ(options.baseRom, "g.ngp");
+  TerminalFrontend fe(args.file, args.numbers, nullptr, args.outFile);
+  EXPECT_EQ(fe.chooseFile("", "", Frontend::FileMode::Existing, nullptr), "in.ngf");
+  EXPECT_EQ(fe.chooseFile("", "", Frontend::FileMode::Create, nullptr), "out.flash");
+
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } kCases[] = {
+      {{"save-convert", "a", "b"}, "save-convert needs --to FORMAT"},
+      {{"save-convert", "a", "--to", "race"}, "save-convert takes IN OUT"},
+      {{"save-convert", "a", "b", "--to", "ares"}, "bad value for --to: 'ares'"},
+      {{"save-convert", "a", "b", "--to", "raw", "--rom="}, "bad value for --rom: ''"},
+      {{"save-convert", "a", "", "--to", "raw"}, "empty file name"},
+      {{"--to", "race", "identify", "a"}, "--to applies to save-convert only"},
+      {{"--rom", "g.ngp", "verify", "a"}, "--rom applies to save-convert only"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    CliArgs bad;
+    std::string why;
+    EXPECT_EQ(parseCliArgs(c.args, &bad, &why), CliParse::UsageError);
+    EXPECT_EQ(why, c.error);
+  }
+}
+
 }  // namespace
