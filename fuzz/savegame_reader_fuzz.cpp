@@ -38,8 +38,10 @@ void checkAccepted(const SaveGame& save) {
     // Every byte a block names is read, so the sanitizer sees any stray one.
     for (std::size_t k = 0; k < b.len; ++k) sum += b.data[k];
   }
+  // Stored where the compiler must keep it, so the reads above stay.
   static volatile unsigned int sink;
   sink = sum;
+  (void)sink;
 }
 
 }  // namespace
