@@ -18,6 +18,7 @@ struct OperationOptions {
   // forced) rather than only warn (the GUI).
   bool refuseUnlicensedRom = false;
   bool readBack = true;                // Flash ROM: read back and compare what it wrote
+  bool changedOnly = false;            // Flash ROM: erase and write only the blocks that differ
   std::vector<std::string> dumpLists;  // the user's own lists of known dumps
   // Backup ROM: the program and version a dump report beside the backup
   // names ("vanterra-cli v1.2 build 1001"); empty: no report is written.
