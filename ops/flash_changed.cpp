@@ -171,6 +171,8 @@ bool flashChangedBlocks(Frontend& fe, const FlashJob& job) {
   // The file, then what the cartridge holds past the file's end up to the
   // end of its last block, which a rewrite of that block keeps.
   std::vector<unsigned char> want = cart;
+  // A skipped chip 1 ends the compared blocks before the file's end.
+  want.resize(std::max<std::size_t>(want.size(), job.writeLength));
   std::copy_n(job.rom, job.writeLength, want.begin());
   std::vector<Block> changed;
   std::copy_if(compared.begin(), compared.end(), std::back_inserter(changed),

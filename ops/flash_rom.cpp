@@ -1,6 +1,5 @@
 #include "ops/flash_rom.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -15,7 +14,6 @@
 #include "link/log.h"
 #include "link/transfers.h"
 #include "ops/cart_detection.h"
-#include "ops/cart_read.h"
 #include "ops/flash_changed.h"
 #include "ops/flash_steps.h"
 #include "ops/flash_write_modes.h"

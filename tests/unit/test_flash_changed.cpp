@@ -170,26 +170,38 @@ TEST_F(FlashChangedTest, BlocksPastTheFilesEndAreLeftAsTheyAre) {
   EXPECT_EQ(cart().chip(0)->erasesOfBlock(3), 1);
 }
 
-TEST_F(FlashChangedTest, WriteProcessingLeavesTheSkippedChipAlone) {
+// Each chip changes in one block; the chip Write Processing skips is
+// neither read, erased nor written.
+class FlashChangedSkip : public FlashChangedTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FlashChangedSkip, TheSkippedChipIsLeftAlone) {
+  const int skipped = GetParam();
+  const int written = 1 - skipped;
   const Bytes before = makeImage(2 * CHIP_SPAN, 6);
   plugHolding("flash-2x16m", before);
-  skipChip = 0;
-  const Bytes file = changedAt(before, {7, CHIP_SPAN + 2 * BLOCK});
+  skipChip = skipped;
+  const Bytes file = changedAt(before, {2 * BLOCK + 7, CHIP_SPAN + 2 * BLOCK});
 
   ASSERT_TRUE(flashImage(file)) << logText();
   EXPECT_TRUE(log.containsRun({"Reading 2097152 bytes of the cartridge to compare with the file.",
                                "1 of 35 blocks differs from the file.",
-                               "Blocks to rewrite: chip 1 block 2."}))
+                               "Blocks to rewrite: chip " + std::to_string(written) + " block 2."}))
       << logText();
   EXPECT_EQ(lastLines(2),
             (std::vector<std::string>{"Flashing done.",
                                       "The chip written now equals its part of the file."}));
   Bytes expected = file;
-  expected[7] = before[7];
+  std::copy_n(before.begin() + skipped * CHIP_SPAN, CHIP_SPAN,
+              expected.begin() + skipped * CHIP_SPAN);
   EXPECT_EQ(cart().dump(), expected);
-  EXPECT_EQ(blockErases(0), 0);
-  EXPECT_EQ(blockErases(1), 1);
+  EXPECT_EQ(blockErases(skipped), 0);
+  EXPECT_EQ(blockErases(written), 1);
+  for (const auto& r : requestsSince("Comparing with the cartridge"))
+    ASSERT_NE(r.chip, skipped) << int(r.opcode);
 }
+
+INSTANTIATE_TEST_SUITE_P(Chips, FlashChangedSkip, ::testing::Values(0, 1),
+                         [](const auto& info) { return "skip_chip" + std::to_string(info.param); });
 
 // --- a cancel or failure once something was erased ----------------------------
 
