@@ -32,3 +32,27 @@ void erase_cart(unsigned char chipSel, unsigned char wait) {
   if (chip0) waitForErase(0);
   if (chip1) waitForErase(1);
 }
+
+// While an erase runs every read returns status, whose toggle bit flips from
+// read to read. The same value twice, not 0xFF, means no erase is running and
+// the byte is not erased: a protected block, no chip, or reads that fail.
+bool awaitBlockErased(const char* who, unsigned char chip, unsigned int chipOffset) {
+  const double deadline = monotonicSeconds() + BLOCK_ERASE_TIMEOUT_SECONDS;
+  int previous = -1;
+  for (;;) {
+    const unsigned char byte = read_byte(chipOffset, chip);
+    if (byte == 0xFF) return true;
+    if (byte == previous || monotonicSeconds() >= deadline) break;
+    previous = byte;
+  }
+  printWindow("%s: chip %d offset 0x%06X did not read erased", who, chip, chipOffset);
+  return false;
+}
+
+bool eraseBlock(const char* who, unsigned char chip, unsigned int chipOffset) {
+  if (!flashBlockErase(chipOffset, chip)) {
+    printWindow("%s: the erase command for chip %d offset 0x%06X failed", who, chip, chipOffset);
+    return false;
+  }
+  return awaitBlockErased(who, chip, chipOffset);
+}

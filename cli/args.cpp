@@ -158,6 +158,10 @@ bool takeOperands(const std::vector<std::string>& positional, CliArgs* out, std:
     *error = "--no-verify applies to flash only";
     return false;
   }
+  if (out->changedOnly && out->command != OperationId::Flash) {
+    *error = "--changed-only applies to flash only";
+    return false;
+  }
   if (out->noReport && out->command != OperationId::Backup) {
     *error = "--no-report applies to backup only";
     return false;
@@ -197,6 +201,9 @@ constexpr const char* USAGE_TAIL =
     "                       will not start it); refused otherwise\n"
     "  --no-verify          flash: do not read the cartridge back afterwards to\n"
     "                       compare it with FILE (by default a difference fails)\n"
+    "  --changed-only       flash: read the cartridge first and erase and write only\n"
+    "                       the blocks that differ from FILE; blocks past its end\n"
+    "                       are left as they are\n"
     "  --dat FILE           also compare backups and identified files with this list\n"
     "                       of known dumps (Logiqx XML); may be given more than once\n"
     "  --passes N           backup: read the cartridge N times, 1 to 9 (default 1),\n"
@@ -276,6 +283,10 @@ CliParse parseCliArgs(const std::vector<std::string>& args, CliArgs* out, std::s
       out->noVerify = true;
       continue;
     }
+    if (arg == "--changed-only") {
+      out->changedOnly = true;
+      continue;
+    }
     if (arg == "--no-report") {
       out->noReport = true;
       continue;
@@ -309,6 +320,7 @@ OperationOptions operationOptions(const CliArgs& args) {
   options.passes = args.passes.value_or(1);
   options.refuseUnlicensedRom = !args.force;
   options.readBack = !args.noVerify;
+  options.changedOnly = args.changedOnly;
   options.dumpLists = args.dumpLists;
   options.saveFormat = args.saveFormat;
   options.baseRom = args.baseRom;

@@ -16,6 +16,7 @@ struct CliArgs {
   std::optional<int> skipChip;
   bool force = false;                  // flash a ROM without a licence string
   bool noVerify = false;               // flash without reading back
+  bool changedOnly = false;            // flash only the blocks that differ
   bool noReport = false;               // backup without the dump report beside it
   std::vector<std::string> dumpLists;  // the user's own lists of known dumps
   std::optional<unsigned int> passes;  // backup only
@@ -33,5 +34,5 @@ CliParse parseCliArgs(const std::vector<std::string>& args, CliArgs* out, std::s
 const char* cliUsage();
 
 // The options the operation runs with, from --passes, --force, --no-verify,
-// --dat, --no-report, --to and --rom.
+// --changed-only, --dat, --no-report, --to and --rom.
 OperationOptions operationOptions(const CliArgs& args);

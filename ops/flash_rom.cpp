@@ -1,6 +1,5 @@
 #include "ops/flash_rom.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -15,7 +14,8 @@
 #include "link/log.h"
 #include "link/transfers.h"
 #include "ops/cart_detection.h"
-#include "ops/cart_read.h"
+#include "ops/flash_changed.h"
+#include "ops/flash_steps.h"
 #include "ops/flash_write_modes.h"
 #include "ops/image_report.h"
 #include "ops/input_file.h"
@@ -60,17 +60,6 @@ bool eraseAndWait(Frontend& fe, bool chip0, bool chip1) {
   return !chip1 || awaitErase(fe, 1);
 }
 
-// The last point at which a cancel costs the cartridge nothing. A cancel
-// asked for earlier (the terminal's Ctrl-C during detection) is seen here too.
-bool cancelledBeforeErase(Frontend& fe) {
-  fe.handleEvents();
-  if (fe.progressShown()) return false;
-  printWindow("");
-  printWindow("Flashing cancelled before the erase. Nothing was erased.");
-  printWindow("");
-  return true;
-}
-
 // False, after "Not able to erase chip %d!", when a chip did not finish, or
 // after a cancel before the erase.
 bool eraseForFlash(Frontend& fe, unsigned int writeLength) {
@@ -81,62 +70,6 @@ bool eraseForFlash(Frontend& fe, unsigned int writeLength) {
                       eraseAndWait(fe, skipChip != 0, writeLength > CHIP_SPAN && skipChip != 1);
   fe.progressClose();
   return erased;
-}
-
-// The read-back phase: the cartridge is read back and compared with the
-// bytes that were written, so that a byte the chip took but did not keep is
-// found before the user trusts the cartridge.
-
-// The ROM offsets this run wrote: a skipped chip was left as it was.
-struct Stretch {
-  unsigned int from;
-  unsigned int to;
-};
-
-Stretch writtenStretch(unsigned int writeLength) {
-  const unsigned int from = skipChip == 0 ? CHIP_SPAN : 0;
-  const unsigned int to = skipChip == 1 ? std::min(writeLength, CHIP_SPAN) : writeLength;
-  return {from, std::max(from, to)};
-}
-
-enum class ReadBack {
-  Equal,           // the cartridge holds the file's first writeLength bytes
-  ChipEqual,       // Write Processing skipped a chip; the chip written holds its part
-  NothingWritten,  // Write Processing skipped every chip the file reached
-  Failed,          // a difference, a cancel or a failed read, logged
-  NotReadBack,     // the user chose not to read back
-};
-
-constexpr const char* NOT_READ_BACK =
-    "Not read back: the cartridge was not compared with the file.";
-
-// Reads back ROM offsets 0 to `writeLength` of the chips this run wrote and
-// compares them with `rom`, under the progress window "Reading back".
-ReadBack readBackFlash(Frontend& fe, const unsigned char* rom, unsigned int writeLength) {
-  const Stretch s = writtenStretch(writeLength);
-  if (s.from == s.to) return ReadBack::NothingWritten;
-  printWindow("Reading back %u bytes to compare with the file.", s.to - s.from);
-  fe.progressOpen("Reading back", s.to - s.from);
-  fe.progressSet(0, s.to - s.from);
-  const double start = monotonicSeconds();
-  bool differed = false;
-  const bool read = readCart(fe, s.from, s.to, [&](unsigned int offset, const unsigned char* b) {
-    differed = !requestMatches(rom, 0, s.to, offset, b);
-    return !differed;
-  });
-  const bool cancelled = !differed && !fe.progressShown();
-  fe.progressClose();
-  if (differed) {
-    printWindow("Flashing failed: the cartridge does not hold the file.");
-    return ReadBack::Failed;
-  }
-  if (!read || cancelled) {
-    printWindow(cancelled ? "Read-back cancelled: the cartridge was written but not checked."
-                          : "Read-back failed: the cartridge was written but not checked.");
-    return ReadBack::Failed;
-  }
-  logTransferRate("Read-back", s.to - s.from, monotonicSeconds() - start);
-  return s.to - s.from == writeLength ? ReadBack::Equal : ReadBack::ChipEqual;
 }
 
 constexpr RomSizeLines SIZE_LINES = {"larger than the flash size of %d bytes.",
@@ -163,11 +96,7 @@ bool refuseProtectedBlocks(unsigned int writeLength) {
     for (unsigned char block = 0; block < blocks; ++block) {
       if (blockNumToAddr(chip, block) >= writeLength) break;
       if (!G_prot[chip * BLOCKS_PER_CHIP + block]) continue;
-      printWindow("");
-      printWindow("Flashing refused: the cartridge's blocks are protected (chip %d, block %d).",
-                  chip, block);
-      printWindow("This is not a flash cartridge. Nothing was erased.");
-      printWindow("");
+      refuseProtectedBlock(chip, block);
       return true;
     }
   }
@@ -197,35 +126,13 @@ bool writePhase(Frontend& fe, FlashRun& run, WriteMode mode, const char* path, s
   return written;
 }
 
-// A file larger than the cartridge: its first part went on, and the
-// cartridge is not the file, so the run is no success.
-bool reportCartSmaller(const FlashRun& run, unsigned int romSize, bool readBack) {
-  if (!readBack) printWindow("%s", NOT_READ_BACK);
-  const Stretch s = writtenStretch(run.writeLength);
-  const unsigned int left = romSize - run.writeLength;
-  const std::string rest =
-      left == 1 ? "the last byte of the file was not written"
-                : "the last " + std::to_string(left) + " bytes of the file were not written";
-  printWindow("%s %u bytes; %s: the cartridge is smaller.",
-              readBack ? "Wrote and checked" : "Wrote", s.to - s.from, rest.c_str());
-  return false;
-}
-
 // Done only once what was written reads back as the file, unless the user
-// chose not to read back, and the file was written whole.
-bool readBackPhase(Frontend& fe, const FlashRun& run, bool readBack, unsigned int romSize) {
+// chose not to read back.
+bool readBackPhase(Frontend& fe, const FlashJob& job) {
   const ReadBack result =
-      readBack ? readBackFlash(fe, run.rom, run.writeLength) : ReadBack::NotReadBack;
-  if (result == ReadBack::Failed) return false;
-  if (romSize > run.writeLength) return reportCartSmaller(run, romSize, readBack);
-  printWindow("Flashing done.");
-  if (result == ReadBack::NotReadBack) printWindow("%s", NOT_READ_BACK);
-  if (result == ReadBack::Equal) printWindow("The cartridge now equals the file.");
-  if (result == ReadBack::ChipEqual)
-    printWindow("The chip written now equals its part of the file.");
-  if (result == ReadBack::NothingWritten)
-    printWindow("Nothing was written, so nothing was read back.");
-  return true;
+      job.readBack ? readBackFlash(fe, job.rom, {writtenStretch(job.writeLength)}, job.writeLength)
+                   : ReadBack::NotReadBack;
+  return endFlash(result, job);
 }
 
 // The ROM's bytes to write, all in memory before anything is erased: a file
@@ -240,7 +147,7 @@ bool readRom(std::FILE* file, const char* path, unsigned int writeLength,
   return false;
 }
 
-bool flashFile(Frontend& fe, std::FILE* file, const char* path, bool readBack) {
+bool flashFile(Frontend& fe, std::FILE* file, const char* path, const OperationOptions& options) {
   const unsigned int romSize = inputFileSize(file);
   unsigned char totalMbit = 0;
   // Sizes and codes made up from failed reads must not decide what is erased;
@@ -252,7 +159,8 @@ bool flashFile(Frontend& fe, std::FILE* file, const char* path, bool readBack) {
   if (writeLength == 0) return refuseNothingToWrite(flashSize);
   std::vector<unsigned char> rom;
   if (!readRom(file, path, writeLength, &rom)) return false;
-  if (refuseProtectedBlocks(writeLength)) return false;
+  // A changed-only flash refuses only the protected blocks it would erase.
+  if (!options.changedOnly && refuseProtectedBlocks(writeLength)) return false;
 
   const unsigned char turbo = decideTurboMode();
   // Checked before the erase: a setting that cannot be written with must not
@@ -263,9 +171,11 @@ bool flashFile(Frontend& fe, std::FILE* file, const char* path, bool readBack) {
                 static_cast<int>(write_N));
     return false;
   }
+  const FlashJob job = {path, rom.data(), writeLength, romSize, mode, turbo, options.readBack};
+  if (options.changedOnly) return flashChangedBlocks(fe, job);
   if (!eraseForFlash(fe, writeLength)) return false;
   FlashRun run(fe, rom.data(), writeLength, turbo);
-  return writePhase(fe, run, mode, path, start) && readBackPhase(fe, run, readBack, romSize);
+  return writePhase(fe, run, mode, path, start) && readBackPhase(fe, job);
 }
 
 }  // namespace
@@ -283,7 +193,7 @@ bool flashRom(Frontend& fe, const OperationOptions& options) {
   }
   // What is about to be flashed, before the cartridge is touched.
   const bool done = reportRomBeforeFlash(file, path, options.refuseUnlicensedRom) &&
-                    flashFile(fe, file, path.c_str(), options.readBack);
+                    flashFile(fe, file, path.c_str(), options);
   std::fclose(file);
   return done;
 }

@@ -14,6 +14,10 @@ bool FlashRun::writesCurrentChip() const { return chip != skipChip; }
 
 namespace {
 
+// The erase leaves every cell at 0xFF, and programming 0xFF changes nothing:
+// such bytes, and requests made only of them, are not sent.
+constexpr unsigned char ERASED = 0xFF;
+
 // The byte modes program one byte at a time with command cycles of their own
 // (Write_N 1): the byte mode reads every byte back, the turbo byte mode
 // programs in the chips' unlock-bypass mode.
@@ -59,7 +63,7 @@ class BypassSession {
   }
   bool program(unsigned char data) {
     if (!flashUnlockBypassProgram(run_.chipOffset(), data, run_.chip)) return false;
-    if (proven_ || data == 0xFF) return true;
+    if (proven_) return true;
     proven_ = readsBack(run_, data);
     return proven_;
   }
@@ -78,7 +82,7 @@ bool writeBytes(FlashRun& run) {
     if (!run.fe.progressShown()) return false;
     run.selectChip();
     const unsigned char data = nextByte(run);
-    if (run.writesCurrentChip() &&
+    if (run.writesCurrentChip() && data != ERASED &&
         !(flashByteProgram(run.chipOffset(), data, run.chip) && readsBack(run, data)))
       return false;
     run.advance(1);
@@ -99,7 +103,7 @@ bool writeTurboBytes(FlashRun& run) {
       if (!session.enter()) return false;
     }
     const unsigned char data = nextByte(run);
-    if (run.writesCurrentChip() && !session.program(data)) return false;
+    if (run.writesCurrentChip() && data != ERASED && !session.program(data)) return false;
     run.advance(1);
     if (run.finished()) return session.leave();
   }
@@ -108,8 +112,6 @@ bool writeTurboBytes(FlashRun& run) {
 // The request modes, in which the linker programs whole requests: 64xN
 // (Write_N a multiple of 64), 32-byte (Write_N 32) and N-byte (2 to 31).
 enum class RequestKind { Packets64xN, Bytes32, BytesN };
-
-constexpr unsigned char ERASED = 0xFF;  // programs nothing on an erased cell
 
 // The smallest length a request of this kind can carry `n` bytes in.
 unsigned int requestLength(RequestKind kind, unsigned int n) {
@@ -155,8 +157,11 @@ bool writeRequests(FlashRun& run, RequestKind kind, unsigned int requestSize) {
     // A short last request is filled up with bytes that leave the flash as erased.
     const unsigned int len = requestLength(kind, span);
     std::fill(buffer.begin() + span, buffer.begin() + len, ERASED);
+    const bool erasedOnly = std::all_of(buffer.begin(), buffer.begin() + len,
+                                        [](unsigned char b) { return b == ERASED; });
     run.beforeRequest();
-    if (run.writesCurrentChip() && !send(run, kind, buffer.data(), len)) return false;
+    if (run.writesCurrentChip() && !erasedOnly && !send(run, kind, buffer.data(), len))
+      return false;
     run.advance(span);
     if (run.finished()) return true;
     if (!run.fe.progressShown()) return false;

@@ -4,17 +4,37 @@
 #include "link/chip_address.h"
 #include "ops/frontend.h"
 
+// Where a run's bytes stand on the phase's progress bar: a changed-only flash
+// runs once per block under one bar.
+struct RunProgress {
+  unsigned long before;  // bytes of the phase taken before this run
+  unsigned long total;   // bytes of the whole phase
+};
+
 struct FlashRun {
   FlashRun(Frontend& frontend, const unsigned char* romBytes, unsigned int length,
            unsigned char turboFlag)
-      : fe(frontend), rom(romBytes), writeLength(length), turbo(turboFlag) {}
+      : FlashRun(frontend, romBytes, 0, length, turboFlag, {0, length}) {}
+  // A run over ROM offsets `from` to `to` alone.
+  FlashRun(Frontend& frontend, const unsigned char* romBytes, unsigned int from, unsigned int to,
+           unsigned char turboFlag, RunProgress progressShown)
+      : fe(frontend),
+        rom(romBytes),
+        writeLength(to),
+        turbo(turboFlag),
+        start(from),
+        progress(progressShown),
+        offset(from),
+        chip(chipOfAddress(from)) {}
 
   Frontend& fe;
   const unsigned char* rom;        // the ROM file's first writeLength bytes, read before the erase
-  const unsigned int writeLength;  // bytes to write, from ROM offset 0
+  const unsigned int writeLength;  // ROM offset the run ends at
   const unsigned char turbo;       // the Turbo flag every request carries
-  unsigned int offset = 0;         // ROM offset of the next byte; also the bytes taken so far
-  unsigned char chip = 0;          // becomes 1 once, never goes back
+  const unsigned int start;        // ROM offset the run starts at
+  const RunProgress progress;
+  unsigned int offset;  // ROM offset of the next byte
+  unsigned char chip;   // becomes 1 once, never goes back
 
   // Whether the current offset has just passed from chip 0 into chip 1.
   bool entersChip1() const { return offset > CHIP_OFFSET_MASK && chip == 0; }
@@ -27,7 +47,7 @@ struct FlashRun {
   bool writesCurrentChip() const;
   // The progress update and event round that precede every request.
   void beforeRequest() {
-    fe.progressSet(offset, writeLength);
+    fe.progressSet(progress.before + (offset - start), progress.total);
     fe.handleEvents();
   }
   // Accounts for `n` more bytes taken from the ROM.

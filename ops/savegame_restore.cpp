@@ -12,7 +12,7 @@
 #include "cart/cart_state.h"
 #include "cart/clock.h"
 #include "cart/detect.h"
-#include "cart/flash_commands.h"
+#include "cart/erase.h"
 #include "link/chip_address.h"
 #include "link/log.h"
 #include "link/packets.h"
@@ -36,10 +36,8 @@ namespace {
 // hold of a flash block written back after its erase, so that a restore
 // changes no byte the file does not hold.
 
-// The datasheets give 15 s at most for a block erase; twice that, and a block
-// still not erased will not be.
-constexpr double BLOCK_ERASE_TIMEOUT_SECONDS = 30.0;
-constexpr std::size_t SAVE_REQUEST_BYTES = 32;  // a restore's flash write request
+constexpr const char* RESTORE_NAME = "restoreSaveGameToCart";  // starts the erase's lines
+constexpr std::size_t SAVE_REQUEST_BYTES = 32;                 // a restore's flash write request
 
 // The flash block that holds a cartridge address, as the chip has it (the
 // block map calls a small chip's top block 34 and gives it 64 KiB).
@@ -121,23 +119,6 @@ bool writeSaveRequest(unsigned char chip, unsigned int chipOffset,
   return false;
 }
 
-// While an erase runs every read returns status, whose toggle bit flips from
-// read to read. The same value twice, not 0xFF, means no erase is running and
-// the byte is not erased: a protected block, no chip, or reads that fail.
-bool awaitErased(const SaveBlock& block) {
-  const double deadline = monotonicSeconds() + BLOCK_ERASE_TIMEOUT_SECONDS;
-  int previous = -1;
-  for (;;) {
-    const unsigned char byte = read_byte(block.chipOffset, block.chip);
-    if (byte == ERASED) return true;
-    if (byte == previous || monotonicSeconds() >= deadline) break;
-    previous = byte;
-  }
-  printWindow("restoreSaveGameToCart: chip %d offset 0x%06X did not read erased", block.chip,
-              block.chipOffset);
-  return false;
-}
-
 // Which bytes of the flash block the save's blocks will write, and what they
 // write there (`bytes`; 0xFF where the save holds nothing).
 std::vector<bool> heldBySave(const FlashBlock& fb, const SaveGame& save,
@@ -184,12 +165,7 @@ bool eraseKeeping(const SaveBlock& block, const FlashBlock& fb, EraseRun& run, b
   run.blocks.push_back({fb, expected});
   // Set before the command: once it may have reached the chip, the old save is gone.
   flag = true;
-  if (!flashBlockErase(block.chipOffset, block.chip)) {
-    printWindow("restoreSaveGameToCart: the erase command for chip %d offset 0x%06X failed",
-                block.chip, block.chipOffset);
-    return false;
-  }
-  if (!awaitErased(block)) return false;
+  if (!eraseBlock(RESTORE_NAME, block.chip, block.chipOffset)) return false;
   return !keepsBytes || writeBackKept(fb, old, held, run.turbo);
 }
 
@@ -202,7 +178,7 @@ bool eraseForBlock(const SaveBlock& block, EraseRun& run) {
   const FlashBlock fb = flashBlockAt(block.cartAddr);
   bool& flag = run.erased[fb.chip * BLOCKS_PER_CHIP + fb.number];
   if (!flag) return eraseKeeping(block, fb, run, flag);
-  return awaitErased(block);
+  return awaitBlockErased(RESTORE_NAME, block.chip, block.chipOffset);
 }
 
 // True once an erase has been sent: the cartridge no longer holds its old save.

@@ -33,6 +33,19 @@ inline Bytes makeImage(size_t size, unsigned int seed) {
   return out;
 }
 
+// Of the first `requests` requests of `size` bytes the image makes (bytes at
+// Write_N 1), those made only of 0xFF: the erase left them so, and they are
+// not sent.
+inline size_t erasedRequests(const Bytes& image, size_t size, size_t requests) {
+  size_t erased = 0;
+  for (size_t i = 0; i < requests && i * size < image.size(); ++i) {
+    const auto from = image.begin() + static_cast<long>(i * size);
+    const auto to = image.begin() + static_cast<long>(std::min(image.size(), (i + 1) * size));
+    erased += std::all_of(from, to, [](unsigned char b) { return b == 0xFF; }) ? 1 : 0;
+  }
+  return erased;
+}
+
 // The turbo byte mode never polls: on a real cartridge each USB exchange
 // outlasts a byte program many times over. The emulated chips count time in
 // reads only, so here a program has to complete at once.

@@ -116,7 +116,9 @@ TEST_P(FlashModes, RoundTrip) {
       EXPECT_EQ(r.turbo, c.turboFlag);
       carried += r.bytes;
     }
-    // Every byte once; only the last request may carry padding.
+    // Every byte once, but for requests of 0xFF alone; only the last request
+    // may carry padding.
+    carried += static_cast<unsigned int>(erasedRequests(image, c.writeN, image.size()) * c.writeN);
     EXPECT_GE(carried, c.romSize);
     EXPECT_LT(carried - c.romSize, c.writeN);
   }

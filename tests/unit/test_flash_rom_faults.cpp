@@ -43,12 +43,13 @@ TEST_P(FlashCancel, StopsAfterTheRequestInFlight) {
   G_unlockBypassMode = c.turbo;
   fe.cancelAtEventRound(c.cancelRound, 1);
 
-  EXPECT_FALSE(flashImage(makeImage(c.romSize, 2)));
+  const Bytes image = makeImage(c.romSize, 2);
+  EXPECT_FALSE(flashImage(image));
   EXPECT_EQ(log.lines().back(), "Flashing aborted. Cart status unknown.");
   EXPECT_FALSE(loggedPrefix("Wrote "));
   EXPECT_FALSE(fe.progressOpenNow());
   const auto writes = requestsSince("Writing Cartridge");
-  EXPECT_EQ(programsMade(writes), c.requests);
+  EXPECT_EQ(programsMade(writes) + erasedRequests(image, c.writeN, c.requests), c.requests);
   // No chip is left in unlock-bypass mode.
   EXPECT_EQ(cart().chip(0)->mode(), sim::FlashMode::Read);
   EXPECT_EQ(cart().chip(1)->mode(), sim::FlashMode::Read);
