@@ -379,6 +379,9 @@ TEST_F(ListFiles, VerdictOnAnImage) {
   // The CRC alone does not make a match when the list gives a SHA-1.
   const std::string sameCrc = software("Same CRC", "", played.size(), hex8(playedSums.crc32),
                                        "0000000000000000000000000000000000000000");
+  const std::string unplayedSameCrc =
+      software("Unplayed Same CRC", "", fresh.size(), hex8(freshSums.crc32),
+               "0000000000000000000000000000000000000000");
   struct Case {
     const char* what;
     std::string entries;
@@ -398,17 +401,21 @@ TEST_F(ListFiles, VerdictOnAnImage) {
        {"Known dumps: does not match NEOP0007 'Game (Rev 1)' (CRC32 12345678).",
         "Known dumps: this may be a bad read; clean the contacts and read it again."}},
       {"unknown", otherGame, DumpVerdict::Unknown, {"Known dumps: not in the lists."}},
+      {"blanked, same CRC only",
+       unplayedSameCrc,
+       DumpVerdict::Unknown,
+       {"Known dumps: not in the lists."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<KnownDump> dumps;
     ASSERT_TRUE(load(write("list.xml", softwareList(c.entries)), &dumps));
     LogCapture log;
-    EXPECT_EQ(identifyImage(played, gameSaveRanges(played.size()), dumps), c.verdict);
+    EXPECT_EQ(identifyImage(played, playedSums, gameSaveRanges(played.size()), dumps), c.verdict);
     EXPECT_EQ(log.lines(), c.lines);
   }
   LogCapture log;
-  EXPECT_EQ(identifyImage(played, {}, {}), DumpVerdict::Unknown);
+  EXPECT_EQ(identifyImage(played, playedSums, {}, {}), DumpVerdict::Unknown);
   EXPECT_EQ(log.lines(), Lines{"Known dumps: no list to compare with."});
 }
 
