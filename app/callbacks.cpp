@@ -4,14 +4,17 @@
 #include "app/version.h"
 #include "ops/operations.h"
 
+OperationOptions guiOperationOptions() {
+  OperationOptions options;
+  options.reportProgram = programVersion("Vanterra GUI");
+  return options;
+}
+
 // Each operation reports its outcome in the log; the buttons need no result.
-// The GUI runs every operation with the default options and a dump report.
 namespace {
 void runWithGui(OperationId id) {
   GuiFrontend fe;
-  OperationOptions options;
-  options.reportProgram = programVersion("Vanterra GUI");
-  operation(id).run(fe, options);
+  operation(id).run(fe, guiOperationOptions());
 }
 }  // namespace
 

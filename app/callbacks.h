@@ -1,8 +1,14 @@
 #pragma once
 // The main window's button callbacks: each runs one operation to its end
 // before it returns.
+#include "ops/frontend.h"
+
 class Fl_Button;
 class Fl_Return_Button;
+
+// The options every button runs its operation with: the defaults and a dump
+// report.
+OperationOptions guiOperationOptions();
 
 void cb_loadROMs_button(Fl_Return_Button*, void*);
 void cb_backupROM_button(Fl_Button*, void*);

@@ -23,14 +23,18 @@
 //               transfer goes on in the OUT's last frame. "x stream" is its
 //               ratio to the streaming limit.
 //   rounds      the GUI's event rounds (toolkit checks) during the run.
-//   cpu ms      the process's CPU time for the operation.
+//   cpu ms      the process's CPU time for the operation, from its button to
+//               the GUI idle again: the progress window gone and the event
+//               rounds after it, which draw the log's new lines.
 //   linker ms   CPU time of the same transfers replayed into the libusb
 //               stand-in without the program: the emulated linker and flash
 //               chips, which run in this process.
 //   own ms      cpu minus linker: the program itself, front end included;
 //               "own/stream" is its share of the streaming wire time.
 // A first, unmeasured run of each operation records its transfers for the
-// replay; the measured runs only count them.
+// replay; the measured runs only count them. The operations run with the
+// GUI's options (a backup writes its dump report) and look the known dumps up
+// in the shipped lists, copied beside this program as beside the programs.
 #include <libusb.h>
 #include <time.h>
 #include <unistd.h>
@@ -46,6 +50,7 @@
 #include <string>
 #include <vector>
 
+#include "app/callbacks.h"
 #include "app/gui_frontend.h"
 #include "app/log_browser.h"
 #include "app/main_window.h"
@@ -55,7 +60,9 @@
 #include "link/packets.h"
 #include "link/usb_link.h"
 #include "ops/backup_rom.h"
+#include "ops/dump_report.h"
 #include "ops/flash_rom.h"
+#include "ops/known_dumps.h"
 #include "ops/verify_rom.h"
 #include "sim/cartridge.h"
 #include "sim/fake_libusb.h"
@@ -69,6 +76,10 @@ constexpr double CART_MIB = CART_BYTES / double(1u << 20);
 constexpr unsigned int DATA_PACKETS = CART_BYTES / PACKET_SIZE;
 constexpr long PACKETS_PER_FRAME = sim::ModelClock::kPacketsPerFrame;
 constexpr int RUNS = 3;
+// The GUI's loop after a button's callback returns: rounds until one finds
+// nothing to do (the window system's answers come within it), at most this many.
+constexpr double IDLE_ROUND_SECONDS = 0.05;
+constexpr int MOST_IDLE_ROUNDS = 100;
 
 // What the bus carried, as the libusb stand-in reports it.
 struct Bus {
@@ -200,6 +211,7 @@ class Rig {
     const double cpu0 = cpuSeconds();
     Measure m;
     m.ok = row.op(fe);
+    untilIdle();
     m.cpu = cpuSeconds() - cpu0;
     m.bus = g_bus;
     m.rounds = g_rounds;
@@ -211,6 +223,11 @@ class Rig {
   // Lets the window system catch up between runs, outside the measurement.
   static void settle() {
     for (int i = 0; i < 5; ++i) Fl::wait(0.01);
+  }
+  // Waiting costs no CPU time: only the rounds' own work is measured.
+  static void untilIdle() {
+    for (int i = 0; i < MOST_IDLE_ROUNDS && Fl::wait(IDLE_ROUND_SECONDS) > 0; ++i) {
+    }
   }
   static std::string lastLine() {
     const int n = text_browser->size();
@@ -277,6 +294,10 @@ int main() {
   const std::string dir = "/tmp/vt_bench_" + std::to_string(getpid());
   const std::string mk = "mkdir -p " + dir;
   if (std::system(mk.c_str()) != 0) return 1;
+  if (shippedDumpListDir().empty()) {
+    std::fprintf(stderr, "vt_bench: no known-dumps folder beside it; build it with CMake\n");
+    return 2;
+  }
   const std::string rom = writeImage(dir + "/image.ngp");
   const std::string backup = dir + "/backup.ngp";
   const unsigned long readAt128 = DATA_PACKETS + commandsFor(128);
@@ -288,14 +309,15 @@ int main() {
   auto flashWith = [](unsigned int n) {
     return [n](Frontend& fe) {
       write_N = n;
-      return flashRom(fe);
+      return flashRom(fe, guiOperationOptions());
     };
   };
   const std::vector<Row> rows = {
       // Flash first: Verify compares the cartridge with the image it wrote.
       {"Flash ROM (Write_N 512)", writeAt(512), flashWith(512), rom},
       {"Flash ROM (Write_N 1024)", writeAt(1024), flashWith(1024), rom},
-      {"Backup ROM", readAt128, [](Frontend& fe) { return backupRom(fe); }, backup},
+      {"Backup ROM", readAt128, [](Frontend& fe) { return backupRom(fe, guiOperationOptions()); },
+       backup},
       {"Verify ROM", readAt128, verifyRom, rom},
   };
 
@@ -313,6 +335,7 @@ int main() {
   resetSettings();
   std::remove(rom.c_str());
   std::remove(backup.c_str());
+  std::remove(dumpReportPath(backup).c_str());
   rmdir(dir.c_str());
   return failures == 0 ? 0 : 1;
 }

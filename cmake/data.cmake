@@ -7,10 +7,14 @@ set(VT_KNOWN_DUMPS
   data/known-dumps/ngp.xml
   data/known-dumps/ngpc.xml
 )
-foreach(file ${VT_KNOWN_DUMPS})
-  get_filename_component(name ${file} NAME)
-  configure_file(${file} ${CMAKE_BINARY_DIR}/known-dumps/${name} COPYONLY)
-endforeach()
+# The lists into DIR/known-dumps, where a program built into DIR finds them.
+function(vt_copy_known_dumps dir)
+  foreach(file ${VT_KNOWN_DUMPS})
+    get_filename_component(name ${file} NAME)
+    configure_file(${CMAKE_SOURCE_DIR}/${file} ${dir}/known-dumps/${name} COPYONLY)
+  endforeach()
+endfunction()
+vt_copy_known_dumps(${CMAKE_BINARY_DIR})
 
 # FILE.gz next to FILE, built with the programs; -n keeps the package
 # reproducible (no name or time stamp inside).

@@ -116,8 +116,8 @@ bool backupRom(Frontend& fe, const OperationOptions& options) {
   DumpFacts facts{options.reportProgram, std::time(nullptr), options.passes, 0.0, {}};
   if (!copyIntoFile(fe, path, size, options.passes, &facts.seconds)) return false;
   // A file that cannot be read back (a device, a pipe) gets no report.
-  if (reportBackupImage(fe, path, options.dumpLists, &facts.image) &&
-      !options.reportProgram.empty())
+  const bool report = !options.reportProgram.empty();
+  if (reportBackupImage(fe, path, options.dumpLists, report ? &facts.image : nullptr) && report)
     writeDumpReport(path, facts);
   return true;
 }

@@ -39,13 +39,19 @@ const KnownDump* findDump(const std::vector<KnownDump>& dumps, std::size_t size,
   return nullptr;
 }
 
+// The blanked copy is hashed only as far as a match needs: mostly no dump
+// has the image's size, or none its CRC32.
 const KnownDump* findPlayedDump(const std::vector<unsigned char>& image,
                                 const std::vector<ByteRange>& saves,
                                 const std::vector<KnownDump>& dumps) {
-  if (saves.empty()) return nullptr;
+  const auto sameSize = [&](const KnownDump& d) { return d.size == image.size(); };
+  if (saves.empty() || std::none_of(dumps.begin(), dumps.end(), sameSize)) return nullptr;
   std::vector<unsigned char> fresh = image;
   blankRanges(&fresh, saves);
-  return findDump(dumps, fresh.size(), imageSums(fresh));
+  const unsigned long crc = imageSums(fresh, SumSet::Crc32).crc32;
+  const auto sameCrc = [&](const KnownDump& d) { return sameSize(d) && d.crc32 == crc; };
+  if (std::none_of(dumps.begin(), dumps.end(), sameCrc)) return nullptr;
+  return findDump(dumps, fresh.size(), imageSums(fresh, SumSet::Logged));
 }
 
 // The known dumps of the image's own game, by the game ID in its header.
@@ -90,19 +96,21 @@ bool readImage(const std::string& path, std::vector<unsigned char>* image) {
 }
 
 // No verdict (Unknown) when the user stopped before every list was read.
+// One pass of `sums` over the image serves the log, the lists and the report.
 ImageFindings reportImage(Frontend& fe, const std::string& path,
                           const std::vector<unsigned char>& image,
                           const std::vector<ByteRange>& saves,
-                          const std::vector<std::string>& dumpLists) {
+                          const std::vector<std::string>& dumpLists, SumSet sums) {
   ImageFindings found;
   found.size = image.size();
   found.header.assign(image.begin(),
                       image.begin() + std::min<std::size_t>(image.size(), ROM_HEADER_BYTES));
-  found.sums = imageSums(image);
+  found.sums = imageSums(image, sums);
   logRomHeader(image.data(), image.size());
   logImageSums(displayName(path.c_str()), found.sums);
   std::vector<KnownDump> dumps;
-  if (loadKnownDumps(fe, dumpLists, &dumps)) found.verdict = identifyImage(image, saves, dumps);
+  if (loadKnownDumps(fe, dumpLists, &dumps))
+    found.verdict = identifyImage(image, found.sums, saves, dumps);
   return found;
 }
 
@@ -139,14 +147,14 @@ void blankRanges(std::vector<unsigned char>* image, const std::vector<ByteRange>
   }
 }
 
-DumpVerdict identifyImage(const std::vector<unsigned char>& image,
+DumpVerdict identifyImage(const std::vector<unsigned char>& image, const ImageSums& sums,
                           const std::vector<ByteRange>& saves,
                           const std::vector<KnownDump>& dumps) {
   if (dumps.empty()) {
     printWindow("Known dumps: no list to compare with.");
     return DumpVerdict::Unknown;
   }
-  if (const KnownDump* d = findDump(dumps, image.size(), imageSums(image))) {
+  if (const KnownDump* d = findDump(dumps, image.size(), sums)) {
     printWindow("Known dumps: matches '%s'.", d->description.c_str());
     return DumpVerdict::Known;
   }
@@ -173,14 +181,15 @@ bool reportBackupImage(Frontend& fe, const std::string& path,
   std::vector<unsigned char> image;
   if (!readImage(path, &image)) return false;
   // The save blocks are the ones the backup's detection found unprotected.
-  const ImageFindings findings = reportImage(fe, path, image, cartSaveRanges(), dumpLists);
+  const ImageFindings findings = reportImage(fe, path, image, cartSaveRanges(), dumpLists,
+                                             found ? SumSet::All : SumSet::Logged);
   if (found) *found = findings;
   return true;
 }
 
 bool reportFileSums(std::FILE* file, const std::string& path) {
   ImageSums sums;
-  if (!fileSums(file, &sums)) return failedToRead(path);
+  if (!fileSums(file, &sums, SumSet::Logged)) return failedToRead(path);
   logImageSums(displayName(path.c_str()), sums);
   return true;
 }
@@ -215,6 +224,7 @@ bool identifyRomPath(Frontend& fe, const std::string& path, const OperationOptio
   std::vector<unsigned char> image;
   if (!readImage(path, &image)) return false;
   const DumpVerdict verdict =
-      reportImage(fe, path, image, gameSaveRanges(image.size()), options.dumpLists).verdict;
+      reportImage(fe, path, image, gameSaveRanges(image.size()), options.dumpLists, SumSet::Logged)
+          .verdict;
   return verdict == DumpVerdict::Known || verdict == DumpVerdict::KnownApartFromSaves;
 }

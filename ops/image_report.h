@@ -42,9 +42,10 @@ enum class DumpVerdict {
   Unknown,              // neither its sums nor its game ID are in the lists
 };
 
-// Logs the verdict ("Known dumps: ..." lines) and returns it. `saves` are the
+// Logs the verdict ("Known dumps: ..." lines) and returns it. `sums`: the
+// image's CRC32 and SHA-1, hashed once by the caller; `saves` are the
 // image's save blocks.
-DumpVerdict identifyImage(const std::vector<unsigned char>& image,
+DumpVerdict identifyImage(const std::vector<unsigned char>& image, const ImageSums& sums,
                           const std::vector<ByteRange>& saves, const std::vector<KnownDump>& dumps);
 
 // What the report on a backed-up file found, for the dump report.
@@ -60,8 +61,8 @@ struct ImageFindings {
 // or a pipe is not read again ("not a plain file; not examined."): its data
 // is gone, and the check opens it without waiting for a writer. `dumpLists`:
 // the user's own lists of known dumps, read while `fe` asks for no stop.
-// False when the file cannot be read back; else `found`, when given, holds
-// what the lines said.
+// False when the file cannot be read back; else `found`, when given (a dump
+// report is to be written), holds what the lines said and all four sums.
 bool reportBackupImage(Frontend& fe, const std::string& path,
                        const std::vector<std::string>& dumpLists, ImageFindings* found = nullptr);
 

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <system_error>
+#include <utility>
 
 #include "link/log.h"
 #include "ops/input_file.h"
@@ -159,7 +161,13 @@ struct ListLoad {
   ListReader reader;
   std::string refusal;  // the reason line once the list is refused
   int messages = 0;
-  bool failed = false;  // the library found an error that ends the parse
+  bool failed = false;             // the library found an error that ends the parse
+  std::vector<std::string> lines;  // what the parse logged, to be said again
+
+  void say(const std::string& line) {
+    printWindow("%s", line.c_str());
+    lines.push_back(line);
+  }
 };
 
 ListLoad* loadOf(void* parser) {
@@ -222,8 +230,8 @@ void onMessage(void* data, xmlErrorPtr error) {
     std::string message = error->message ? error->message : "";
     while (!message.empty() && std::isspace(static_cast<unsigned char>(message.back())))
       message.pop_back();
-    printWindow("List of known dumps '%s', line %d: %s", load->path.c_str(), error->line,
-                shown(message).c_str());
+    load->say("List of known dumps '" + load->path + "', line " + std::to_string(error->line) +
+              ": " + shown(message));
   }
   const bool fatal = error->level == XML_ERR_FATAL ||
                      (error->level == XML_ERR_ERROR && error->domain != XML_FROM_NAMESPACE);
@@ -327,28 +335,86 @@ Parse parseList(Frontend& fe, std::FILE* file, ListLoad* load) {
   xmlFreeParserCtxt(load->parser);
   load->parser = nullptr;
   if (load->messages > MAX_LIBRARY_MESSAGES)
-    printWindow("List of known dumps '%s': %d more messages left out.", load->path.c_str(),
-                load->messages - MAX_LIBRARY_MESSAGES);
+    load->say("List of known dumps '" + load->path + "': " +
+              std::to_string(load->messages - MAX_LIBRARY_MESSAGES) + " more messages left out.");
   return parse;
+}
+
+// Reads the list at load->path into load->reader; as loadDumpList.
+bool readList(Frontend& fe, ListLoad* load) {
+  const std::string& path = load->path;
+  std::string reason;
+  // Only a regular file is opened, and opening never waits for a FIFO's writer.
+  std::FILE* file = openInputFile(path.c_str(), &reason);
+  if (!file) return couldNotRead(path, reason);
+  const Parse parse = parseList(fe, file, load);
+  std::fclose(file);
+  if (parse == Parse::Stopped) return false;
+  const bool known = parse == Parse::Done && (load->reader.softwareList || load->reader.datafile);
+  return known || couldNotRead(path, load->refusal);
+}
+
+// A list read whole: what it gave, and what its file was then. Every
+// operation looks the lists up, and a GUI runs many in one process. Kept by
+// the path as given, which its lines name.
+struct ParsedList {
+  std::uintmax_t size = 0;
+  fs::file_time_type modified{};
+  std::vector<KnownDump> dumps;
+  std::vector<std::string> lines;  // the library's messages, said again at each look-up
+};
+
+std::map<std::string, ParsedList>& parsedLists() {
+  static std::map<std::string, ParsedList> lists;
+  return lists;
+}
+
+// False for a file without them (gone, a FIFO): such a list is read again.
+bool stampOf(const fs::path& path, ParsedList* list) {
+  std::error_code ec;
+  list->size = fs::file_size(path, ec);
+  if (ec) return false;
+  list->modified = fs::last_write_time(path, ec);
+  return !ec;
+}
+
+// The list parsed once per process and again when its size or modification
+// time changed. A list that fails is not kept: it fails, with its lines,
+// each time it is asked for.
+bool loadDumpListOnce(Frontend& fe, const std::string& path, std::vector<KnownDump>* out) {
+  ParsedList now;
+  const bool stamped = stampOf(fs::u8path(path), &now);
+  auto& lists = parsedLists();
+  const auto kept = lists.find(path);
+  if (stamped && kept != lists.end() && kept->second.size == now.size &&
+      kept->second.modified == now.modified) {
+    for (const std::string& line : kept->second.lines) printWindow("%s", line.c_str());
+    out->insert(out->end(), kept->second.dumps.begin(), kept->second.dumps.end());
+    return true;
+  }
+  if (kept != lists.end()) lists.erase(kept);
+  ListLoad load;
+  load.path = path;
+  if (!readList(fe, &load)) return false;
+  out->insert(out->end(), load.reader.dumps.begin(), load.reader.dumps.end());
+  if (!stamped) return true;
+  now.dumps = std::move(load.reader.dumps);
+  now.lines = std::move(load.lines);
+  lists[path] = std::move(now);
+  return true;
 }
 
 }  // namespace
 
 bool loadDumpList(Frontend& fe, const std::string& path, std::vector<KnownDump>* out) {
-  std::string reason;
-  // Only a regular file is opened, and opening never waits for a FIFO's writer.
-  std::FILE* file = openInputFile(path.c_str(), &reason);
-  if (!file) return couldNotRead(path, reason);
   ListLoad load;
   load.path = path;
-  const Parse parse = parseList(fe, file, &load);
-  std::fclose(file);
-  if (parse == Parse::Stopped) return false;
-  const bool known = parse == Parse::Done && (load.reader.softwareList || load.reader.datafile);
-  if (!known) return couldNotRead(path, load.refusal);
+  if (!readList(fe, &load)) return false;
   out->insert(out->end(), load.reader.dumps.begin(), load.reader.dumps.end());
   return true;
 }
+
+void forgetDumpLists() { parsedLists().clear(); }
 
 std::string shippedDumpListDir() {
   const std::string dir = programFolder();
@@ -374,7 +440,7 @@ bool loadKnownDumps(Frontend& fe, const std::vector<std::string>& userLists,
   std::sort(files.begin(), files.end());
   files.insert(files.end(), userLists.begin(), userLists.end());
   for (const std::string& file : files) {
-    loadDumpList(fe, file, dumps);
+    loadDumpListOnce(fe, file, dumps);
     if (fe.stopRequested()) {
       printWindow("Known dumps: stopped while reading the lists; no verdict.");
       return false;

@@ -35,7 +35,12 @@ bool loadDumpList(Frontend& fe, const std::string& path, std::vector<KnownDump>*
 std::string shippedDumpListDir();
 
 // Every known dump of the shipped lists and then the user's own `userLists`
-// into *dumps; failures are logged. False, after a line, when the front end
-// asked to stop before every list was read: the verdict would be on a part.
+// into *dumps; failures are logged. Each list is parsed once per process and
+// again once its size or modification time changed; a list that failed is
+// read again each time. False, after a line, when the front end asked to stop
+// before every list was read: the verdict would be on a part.
 bool loadKnownDumps(Frontend& fe, const std::vector<std::string>& userLists,
                     std::vector<KnownDump>* dumps);
+
+// The lists parsed so far are forgotten: the next look-up parses them again.
+void forgetDumpLists();

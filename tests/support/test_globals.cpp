@@ -3,6 +3,7 @@
 #include "cart/cart_state.h"
 #include "cart/clock.h"
 #include "cart/settings.h"
+#include "ops/known_dumps.h"
 #include "ops/savegame_restore.h"
 
 void resetTestGlobals() {
@@ -10,4 +11,5 @@ void resetTestGlobals() {
   resetSettings();
   setMonotonicClockForTests(nullptr);
   setWallClockForTests(nullptr);
+  forgetDumpLists();
 }

@@ -351,6 +351,64 @@ TEST_F(ListFiles, ShippedListsAreFoundBesideTheBuiltProgram) {
   EXPECT_EQ(dumps.size(), 1u);
 }
 
+// A list is parsed at its first look-up and taken as parsed at the next,
+// until its size or modification time changes. The file is rewritten behind
+// the program's back, its time set back, to show which.
+TEST_F(ListFiles, AListIsParsedAgainOnlyOnceItChanged) {
+  const std::string path = write("mine.xml", softwareList(software("Game A", "", 1, "01", "")));
+  const auto firstTime = std::filesystem::last_write_time(path);
+  const auto lookUp = [&] {
+    ScriptedFrontend fe;
+    std::vector<KnownDump> dumps;
+    EXPECT_TRUE(loadKnownDumps(fe, {path}, &dumps));
+    return dumps.size() == 1 ? dumps[0].description : "";
+  };
+  const auto rewrite = [&](const std::string& name, std::chrono::seconds later) {
+    write("mine.xml", softwareList(software(name, "", 1, "01", "")));
+    std::filesystem::last_write_time(path, firstTime + later);
+  };
+  EXPECT_EQ(lookUp(), "Game A");
+  rewrite("Game B", std::chrono::seconds(0));
+  EXPECT_EQ(lookUp(), "Game A");
+  std::filesystem::last_write_time(path, firstTime + std::chrono::seconds(1));
+  EXPECT_EQ(lookUp(), "Game B");
+  rewrite("Game CC", std::chrono::seconds(1));
+  EXPECT_EQ(lookUp(), "Game CC");
+  forgetDumpLists();
+  rewrite("Game DD", std::chrono::seconds(1));
+  EXPECT_EQ(lookUp(), "Game DD");
+}
+
+// Each look-up says what the list's parse said, whether the list was parsed
+// then or before: the library's messages of a list it read, and those and
+// the refusal of one it could not.
+TEST_F(ListFiles, EveryLookUpSaysTheListsLines) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t dumps;
+  };
+  const std::vector<Case> cases = {
+      {"read, with messages", datafile("", "N", repeated("<x:y/>", 7)), 1},
+      {"not well-formed", "<softwarelist><software name=\"x\">", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = write(std::string(c.what) + ".xml", c.text);
+    std::vector<Lines> said;
+    for (int i = 0; i < 2; ++i) {
+      ScriptedFrontend fe;
+      std::vector<KnownDump> dumps;
+      LogCapture log;
+      EXPECT_TRUE(loadKnownDumps(fe, {path}, &dumps));
+      EXPECT_EQ(dumps.size(), c.dumps);
+      said.push_back(log.lines());
+    }
+    EXPECT_GE(said[0].size(), 2u);
+    EXPECT_EQ(said[1], said[0]);
+  }
+}
+
 // The image of a 4 Mbit game NEOP0007 whose save block holds a save.
 Bytes playedImage() {
   Bytes image(0x80000);
@@ -379,6 +437,9 @@ TEST_F(ListFiles, VerdictOnAnImage) {
   // The CRC alone does not make a match when the list gives a SHA-1.
   const std::string sameCrc = software("Same CRC", "", played.size(), hex8(playedSums.crc32),
                                        "0000000000000000000000000000000000000000");
+  const std::string unplayedSameCrc =
+      software("Unplayed Same CRC", "", fresh.size(), hex8(freshSums.crc32),
+               "0000000000000000000000000000000000000000");
   struct Case {
     const char* what;
     std::string entries;
@@ -398,17 +459,21 @@ TEST_F(ListFiles, VerdictOnAnImage) {
        {"Known dumps: does not match NEOP0007 'Game (Rev 1)' (CRC32 12345678).",
         "Known dumps: this may be a bad read; clean the contacts and read it again."}},
       {"unknown", otherGame, DumpVerdict::Unknown, {"Known dumps: not in the lists."}},
+      {"blanked, same CRC only",
+       unplayedSameCrc,
+       DumpVerdict::Unknown,
+       {"Known dumps: not in the lists."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<KnownDump> dumps;
     ASSERT_TRUE(load(write("list.xml", softwareList(c.entries)), &dumps));
     LogCapture log;
-    EXPECT_EQ(identifyImage(played, gameSaveRanges(played.size()), dumps), c.verdict);
+    EXPECT_EQ(identifyImage(played, playedSums, gameSaveRanges(played.size()), dumps), c.verdict);
     EXPECT_EQ(log.lines(), c.lines);
   }
   LogCapture log;
-  EXPECT_EQ(identifyImage(played, {}, {}), DumpVerdict::Unknown);
+  EXPECT_EQ(identifyImage(played, playedSums, {}, {}), DumpVerdict::Unknown);
   EXPECT_EQ(log.lines(), Lines{"Known dumps: no list to compare with."});
 }
 
