@@ -69,13 +69,15 @@ void reportSaveBlocks(const std::string& path, const FittingLayout& found) {
                                  ? chipMbitForRom(found.records.blocks.front().bytes.size())
                                  : chipMbitForSave(blocks);
   const std::size_t count = blocks.blocks.size();
-  printWindow("'%s' is %s: %zu block%s, 0x%lX bytes of save data.", displayName(path.c_str()),
-              found.layout->title, count, count == 1 ? "" : "s", saveDataBytes(blocks));
+  printWindow("'%s' is %s: %lu block%s, 0x%lX bytes of save data.", displayName(path.c_str()),
+              found.layout->title, static_cast<unsigned long>(count), count == 1 ? "" : "s",
+              saveDataBytes(blocks));
   int k = 0;
   for (const SaveDataBlock& b : blocks.blocks) {
     const FlashBlockSpan fb = flashBlockOf(mbit, b.cartAddr);
-    printWindow("Block %d: NGPCaddr=0x%08llX, chip %d, flash block %d, 0x%zX bytes", ++k,
-                ull(cartToConsoleAddr(b.cartAddr)), fb.chip, fb.number, b.bytes.size());
+    printWindow("Block %d: NGPCaddr=0x%08llX, chip %d, flash block %d, 0x%lX bytes", ++k,
+                ull(cartToConsoleAddr(b.cartAddr)), fb.chip, fb.number,
+                static_cast<unsigned long>(b.bytes.size()));
   }
 }
 

@@ -90,10 +90,12 @@ bool differs(const Block& b, const std::vector<unsigned char>& want,
 }
 
 void logPlan(std::size_t changed, std::size_t compared, std::size_t pastEnd) {
-  printWindow("%zu of %zu blocks %s from the file.", changed, compared,
-              changed == 1 ? "differs" : "differ");
+  printWindow("%lu of %lu blocks %s from the file.", static_cast<unsigned long>(changed),
+              static_cast<unsigned long>(compared), changed == 1 ? "differs" : "differ");
   if (pastEnd == 1) printWindow("1 block past the file's end is left as it is.");
-  if (pastEnd > 1) printWindow("%zu blocks past the file's end are left as they are.", pastEnd);
+  if (pastEnd > 1)
+    printWindow("%lu blocks past the file's end are left as they are.",
+                static_cast<unsigned long>(pastEnd));
 }
 
 // The first differing block that is protected refuses the whole run: its
@@ -147,7 +149,7 @@ bool writeChanged(Frontend& fe, const FlashJob& job, const std::vector<Block>& c
   }
   fe.progressClose();
   if (done == total) {
-    printWindow("Rewrote %zu %s (%lu bytes).", changed.size(),
+    printWindow("Rewrote %lu %s (%lu bytes).", static_cast<unsigned long>(changed.size()),
                 changed.size() == 1 ? "block" : "blocks", total);
     logTransferRate("Write", total, monotonicSeconds() - start);
     return true;

@@ -102,8 +102,9 @@ void sayWhereLooked(const SaveLayout& to, const std::string& romPath) {
 
 void sayBlocks(const char* verb, const std::string& path, const SaveLayout& layout,
                std::size_t blocks, unsigned long bytes) {
-  printWindow("%s '%s' as %s: %zu block%s, 0x%lX bytes of save data.", verb,
-              displayName(path.c_str()), layout.title, blocks, blocks == 1 ? "" : "s", bytes);
+  printWindow("%s '%s' as %s: %lu block%s, 0x%lX bytes of save data.", verb,
+              displayName(path.c_str()), layout.title, static_cast<unsigned long>(blocks),
+              blocks == 1 ? "" : "s", bytes);
 }
 
 }  // namespace

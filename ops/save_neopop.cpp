@@ -26,8 +26,8 @@ unsigned long endOf(const SaveDataBlock& b) {
 bool romHolds(const std::vector<unsigned char>& rom, const SaveDataBlock& b) {
   if (endOf(b) <= rom.size()) return true;
   printWindow("NeoPop: the save at NGPCaddr=0x%08llX ends past the end of the base ROM "
-              "(0x%zX bytes): it does not belong to that ROM.",
-              consoleAddr(b.cartAddr), rom.size());
+              "(0x%lX bytes): it does not belong to that ROM.",
+              consoleAddr(b.cartAddr), static_cast<unsigned long>(rom.size()));
   return false;
 }
 
@@ -152,8 +152,9 @@ bool writeNeopopSave(const SaveData& blocks, const std::vector<unsigned char>& r
     for (const auto& piece : cut) pieces.push_back({&span, piece});
   }
   if (pieces.size() > NEOPOP_MOST_BLOCKS) {
-    printWindow("NeoPop: the save needs %zu runs; mednafen reads at most %zu.", pieces.size(),
-                NEOPOP_MOST_BLOCKS);
+    printWindow("NeoPop: the save needs %lu runs; mednafen reads at most %lu.",
+                static_cast<unsigned long>(pieces.size()),
+                static_cast<unsigned long>(NEOPOP_MOST_BLOCKS));
     return false;
   }
   startEmulatorSave(file, pieces.size());

@@ -47,8 +47,9 @@ bool raceSaveBlocks(const SaveData& records, const std::vector<unsigned char>&, 
 bool writeRaceSave(const SaveData& blocks, const std::vector<unsigned char>& rom,
                    std::vector<unsigned char>* file, std::size_t* records) {
   if (blocks.blocks.size() > RACE_MOST_BLOCKS) {
-    printWindow("RACE reads at most %zu blocks; this save has %zu.", RACE_MOST_BLOCKS,
-                blocks.blocks.size());
+    printWindow("RACE reads at most %lu blocks; this save has %lu.",
+                static_cast<unsigned long>(RACE_MOST_BLOCKS),
+                static_cast<unsigned long>(blocks.blocks.size()));
     return false;
   }
   const unsigned char mbit = chipMbit(blocks, rom);
@@ -56,9 +57,10 @@ bool writeRaceSave(const SaveData& blocks, const std::vector<unsigned char>& rom
     // RACE would keep only the first flash block of a longer one; a part of
     // one could not be told from NeoPop's run when read back.
     if (!wholeFlashBlock(mbit, b)) {
-      printWindow("RACE keeps whole flash blocks: the block at NGPCaddr=0x%08llX (0x%zX bytes) is "
+      printWindow("RACE keeps whole flash blocks: the block at NGPCaddr=0x%08llX (0x%lX bytes) is "
                   "not one.",
-                  static_cast<unsigned long long>(cartToConsoleAddr(b.cartAddr)), b.bytes.size());
+                  static_cast<unsigned long long>(cartToConsoleAddr(b.cartAddr)),
+                  static_cast<unsigned long>(b.bytes.size()));
       return false;
     }
   }

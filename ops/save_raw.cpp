@@ -48,9 +48,10 @@ bool isGameSaveBlock(const FlashBlockSpan& fb, const std::vector<ByteRange>& sav
 // with the ROM's header.
 bool imageFitsRom(const std::vector<unsigned char>& image, const std::vector<unsigned char>& rom) {
   if (paddedSize(rom.size()) != image.size()) {
-    printWindow("ares: the image holds 0x%zX bytes, the base ROM padded 0x%zX: it is not that "
+    printWindow("ares: the image holds 0x%lX bytes, the base ROM padded 0x%lX: it is not that "
                 "ROM's save.",
-                image.size(), paddedSize(rom.size()));
+                static_cast<unsigned long>(image.size()),
+                static_cast<unsigned long>(paddedSize(rom.size())));
     return false;
   }
   if (rom.size() < ROM_HEADER_BYTES || !sameRange(image, rom, 0, ROM_HEADER_BYTES)) {
@@ -92,15 +93,16 @@ bool rawSaveBlocks(const SaveData& records, const std::vector<unsigned char>& ro
 bool writeRawSave(const SaveData& blocks, const std::vector<unsigned char>& rom,
                   std::vector<unsigned char>* file, std::size_t* records) {
   if (paddedSize(rom.size()) == 0) {
-    printWindow("ares: the base ROM holds 0x%zX bytes, more than any cartridge.", rom.size());
+    printWindow("ares: the base ROM holds 0x%lX bytes, more than any cartridge.",
+                static_cast<unsigned long>(rom.size()));
     return false;
   }
   *file = paddedRom(rom);
   for (const SaveDataBlock& b : blocks.blocks) {
     if (b.cartAddr + b.bytes.size() > rom.size()) {
       printWindow("ares: the block at cartridge address 0x%06lX ends past the end of the base "
-                  "ROM (0x%zX bytes): it does not belong to that ROM.",
-                  b.cartAddr, rom.size());
+                  "ROM (0x%lX bytes): it does not belong to that ROM.",
+                  b.cartAddr, static_cast<unsigned long>(rom.size()));
       return false;
     }
     std::copy(b.bytes.begin(), b.bytes.end(), file->begin() + b.cartAddr);

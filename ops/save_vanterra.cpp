@@ -55,8 +55,8 @@ bool vanterraSaveBlocks(const SaveData& records, const std::vector<unsigned char
 bool writeVanterraSave(const SaveData& blocks, const std::vector<unsigned char>&,
                        std::vector<unsigned char>* file, std::size_t* records) {
   if (blocks.blocks.size() > SAVEGAME_MAX_BLOCKS) {
-    printWindow("Our save-game file holds at most %u blocks; this save has %zu.",
-                SAVEGAME_MAX_BLOCKS, blocks.blocks.size());
+    printWindow("Our save-game file holds at most %u blocks; this save has %lu.",
+                SAVEGAME_MAX_BLOCKS, static_cast<unsigned long>(blocks.blocks.size()));
     return false;
   }
   SaveGameHeader header;
