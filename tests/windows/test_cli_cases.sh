@@ -9,8 +9,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:?usage: $0 BUILD_WIN_DIR}" && pwd)
 source "$root/tests/windows/wine_common.sh"
 
-scripts=(test_cli_flashcart test_cli_interrupt test_cli_known_dumps test_cli_official
-  test_cli_startup test_cli_terminal test_cli_unplug test_cli_usage)
+scripts=(test_cli_changed test_cli_flashcart test_cli_interrupt test_cli_known_dumps test_cli_official
+  test_cli_saves test_cli_startup test_cli_terminal test_cli_unplug test_cli_usage)
 
 started=$SECONDS
 wine_run wineboot -i || { echo "FAIL: wineboot"; exit 1; }
