@@ -378,6 +378,13 @@ bool stampOf(const fs::path& path, ParsedList* list) {
   return !ec;
 }
 
+// A file written in the last moments may be written again within the same
+// time stamp (a coarse clock; seconds on some file systems) and the same size
+// unseen: such a list is not kept, and the next look-up reads it again.
+bool settled(fs::file_time_type modified) {
+  return modified < fs::file_time_type::clock::now() - std::chrono::seconds(2);
+}
+
 // The list parsed once per process and again when its size or modification
 // time changed. A list that fails is not kept: it fails, with its lines,
 // each time it is asked for.
@@ -397,7 +404,7 @@ bool loadDumpListOnce(Frontend& fe, const std::string& path, std::vector<KnownDu
   load.path = path;
   if (!readList(fe, &load)) return false;
   out->insert(out->end(), load.reader.dumps.begin(), load.reader.dumps.end());
-  if (!stamped) return true;
+  if (!stamped || !settled(now.modified)) return true;
   now.dumps = std::move(load.reader.dumps);
   now.lines = std::move(load.lines);
   lists[path] = std::move(now);

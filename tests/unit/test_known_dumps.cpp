@@ -356,7 +356,9 @@ TEST_F(ListFiles, ShippedListsAreFoundBesideTheBuiltProgram) {
 // the program's back, its time set back, to show which.
 TEST_F(ListFiles, AListIsParsedAgainOnlyOnceItChanged) {
   const std::string path = write("mine.xml", softwareList(software("Game A", "", 1, "01", "")));
-  const auto firstTime = std::filesystem::last_write_time(path);
+  // An hour old: a list written just now is read again at every look-up.
+  const auto firstTime = std::filesystem::last_write_time(path) - std::chrono::hours(1);
+  std::filesystem::last_write_time(path, firstTime);
   const auto lookUp = [&] {
     ScriptedFrontend fe;
     std::vector<KnownDump> dumps;
@@ -377,6 +379,23 @@ TEST_F(ListFiles, AListIsParsedAgainOnlyOnceItChanged) {
   forgetDumpLists();
   rewrite("Game DD", std::chrono::seconds(1));
   EXPECT_EQ(lookUp(), "Game DD");
+}
+
+// A list written just now may be written again within the same time stamp:
+// it is read again until it has settled.
+TEST_F(ListFiles, AListWrittenJustNowIsReadAgain) {
+  const std::string path = write("fresh.xml", softwareList(software("Game A", "", 1, "01", "")));
+  const auto written = std::filesystem::last_write_time(path);
+  const auto lookUp = [&] {
+    ScriptedFrontend fe;
+    std::vector<KnownDump> dumps;
+    EXPECT_TRUE(loadKnownDumps(fe, {path}, &dumps));
+    return dumps.size() == 1 ? dumps[0].description : "";
+  };
+  EXPECT_EQ(lookUp(), "Game A");
+  write("fresh.xml", softwareList(software("Game B", "", 1, "01", "")));
+  std::filesystem::last_write_time(path, written);
+  EXPECT_EQ(lookUp(), "Game B");
 }
 
 // Each look-up says what the list's parse said, whether the list was parsed
