@@ -54,7 +54,7 @@ class FileFrontend : public Frontend {
  public:
   explicit FileFrontend(std::string file) : file_(std::move(file)) {}
   std::string chooseFile(const char*, const char*, FileMode, const char*) override { return file_; }
-  unsigned int askNumber(const char*) override { return 0xFFFFFFFF; }
+  unsigned int askNumber(const char*) override { return NO_NUMBER; }
   void progressOpen(const char*, unsigned long) override {}
   void progressSet(unsigned long, unsigned long) override {}
   void handleEvents() override {}

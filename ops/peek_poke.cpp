@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr unsigned int NO_VALUE = 0xFFFFFFFFu;
-
 // Asks for an address; false (after the log line) when it is not one.
 bool askAddress(Frontend& fe, unsigned int* address) {
   *address = fe.askNumber("Enter address");
@@ -46,7 +44,7 @@ bool writeByteOp(Frontend& fe) {
   unsigned int address = 0;
   if (!askAddress(fe, &address)) return false;
   const unsigned int value = fe.askNumber("Enter byte value");
-  if (value == NO_VALUE) {
+  if (value == NO_NUMBER) {
     printWindow("Invalid byte value");
     return false;
   }

@@ -116,7 +116,7 @@ TEST_F(ByteOps, WriteByteWritesNothingWithoutAnAddressOrAValue) {
   const Case cases[] = {
       {{0x400000}, {"Enter address"}, {"Invalid address 0x400000"}},
       {{}, {"Enter address"}, {"Invalid address 0xffffffff"}},
-      {{0x10, 0xFFFFFFFFu}, {"Enter address", "Enter byte value"}, {"Invalid byte value"}},
+      {{0x10, NO_NUMBER}, {"Enter address", "Enter byte value"}, {"Invalid byte value"}},
       {{0x10}, {"Enter address", "Enter byte value"}, {"Invalid byte value"}},  // closed
   };
   for (const Case& c : cases) {
