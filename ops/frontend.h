@@ -40,6 +40,9 @@ enum class Outcome {
   FileLarger,       // the cartridge passed, but the file goes on past its end
 };
 
+// For a step that answers yes or no: Done on yes.
+inline Outcome doneIf(bool ok) { return ok ? Outcome::Done : Outcome::Failed; }
+
 class Frontend {
  public:
   enum class FileMode { Existing, Create };
