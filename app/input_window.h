@@ -10,7 +10,7 @@ extern const char* G_input_value;
 
 // Asks for a number, the prompt as the window title, and waits for Enter or a
 // close. "0x"/"0X" text is hexadecimal, other text decimal; the low 32 bits.
-// 0xFFFFFFFF when the dialog was closed without a value, or the text is no
+// NO_NUMBER (ops/number_text.h) when the dialog was closed without a value, or the text is no
 // number (no digits, or more than spaces after them).
 unsigned int makeInputWindow(const char* prompt);
 

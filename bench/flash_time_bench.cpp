@@ -54,7 +54,7 @@ class FileFrontend : public Frontend {
  public:
   explicit FileFrontend(std::string file) : file_(std::move(file)) {}
   std::string chooseFile(const char*, const char*, FileMode, const char*) override { return file_; }
-  unsigned int askNumber(const char*) override { return 0xFFFFFFFF; }
+  unsigned int askNumber(const char*) override { return NO_NUMBER; }
   void progressOpen(const char*, unsigned long) override {}
   void progressSet(unsigned long, unsigned long) override {}
   void handleEvents() override {}
@@ -120,11 +120,11 @@ class Rig {
   }
 
   // Modelled seconds of the operation; negative when it failed.
-  double seconds(const char* name, const std::function<bool(Frontend&)>& op,
+  double seconds(const char* name, const std::function<Outcome(Frontend&)>& op,
                  const std::string& file) {
     FileFrontend fe(file);
     const long long start = linker_->clock().micros();
-    if (!op(fe)) {
+    if (op(fe) != Outcome::Done) {
       std::fprintf(stderr, "%s failed: %s\n", name, lastLine_.c_str());
       return -1;
     }
@@ -137,15 +137,15 @@ class Rig {
   std::string lastLine_;
 };
 
-bool flashFull(Frontend& fe) { return flashRom(fe); }
+Outcome flashFull(Frontend& fe) { return flashRom(fe); }
 
-bool flashChanged(Frontend& fe) {
+Outcome flashChanged(Frontend& fe) {
   OperationOptions options;
   options.changedOnly = true;
   return flashRom(fe, options);
 }
 
-bool backup(Frontend& fe) { return backupRom(fe); }
+Outcome backup(Frontend& fe) { return backupRom(fe); }
 
 struct Goal {
   const char* text;
@@ -169,7 +169,7 @@ int main() {
   resetSettings();
   Rig rig;
   int failures = 0;
-  auto measure = [&](const char* name, bool (*op)(Frontend&), const std::string& file) {
+  auto measure = [&](const char* name, Outcome (*op)(Frontend&), const std::string& file) {
     const double s = rig.seconds(name, op, file);
     failures += s < 0 ? 1 : 0;
     return s;

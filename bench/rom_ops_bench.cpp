@@ -161,7 +161,7 @@ class BenchFrontend : public GuiFrontend {
 struct Row {
   std::string name;
   unsigned long protocol;
-  std::function<bool(Frontend&)> op;
+  std::function<Outcome(Frontend&)> op;
   std::string file;
 };
 
@@ -210,7 +210,7 @@ class Rig {
     g_rounds = 0;
     const double cpu0 = cpuSeconds();
     Measure m;
-    m.ok = row.op(fe);
+    m.ok = row.op(fe) == Outcome::Done;
     untilIdle();
     m.cpu = cpuSeconds() - cpu0;
     m.bus = g_bus;
@@ -318,7 +318,7 @@ int main() {
       {"Flash ROM (Write_N 1024)", writeAt(1024), flashWith(1024), rom},
       {"Backup ROM", readAt128, [](Frontend& fe) { return backupRom(fe, guiOperationOptions()); },
        backup},
-      {"Verify ROM", readAt128, verifyRom, rom},
+      {"Verify ROM", readAt128, [](Frontend& fe) { return verifyRom(fe); }, rom},
   };
 
   std::printf(

@@ -11,7 +11,7 @@ std::string TerminalFrontend::chooseFile(const char*, const char*, FileMode, con
 }
 
 unsigned int TerminalFrontend::askNumber(const char*) {
-  return nextNumber_ < numbers_.size() ? numbers_[nextNumber_++] : 0xFFFFFFFFu;
+  return nextNumber_ < numbers_.size() ? numbers_[nextNumber_++] : NO_NUMBER;
 }
 
 void TerminalFrontend::progressOpen(const char* title, unsigned long totalBytes) {

@@ -23,20 +23,21 @@ bool counted(bool ok) {
   return ok;
 }
 
-enum class Outcome { Ok, UsbError, Short };
+// What came back for one packet: a whole reply, a failed transfer, or less.
+enum class Reply { Ok, UsbError, Short };
 
 // Sends the command built in G_buf and receives one reply packet into it.
-Outcome exchange() {
+Reply exchange() {
   int received = 0;
-  if (!exchangePacket(G_buf, &received)) return Outcome::UsbError;
-  return received == PACKET_SIZE ? Outcome::Ok : Outcome::Short;
+  if (!exchangePacket(G_buf, &received)) return Reply::UsbError;
+  return received == PACKET_SIZE ? Reply::Ok : Reply::Short;
 }
 
 // The exchanges answered by a result reply: success only on 0x11.
 bool resultExchange(const char* name, unsigned int offset) {
-  Outcome o = exchange();
-  if (o == Outcome::UsbError) return false;
-  if (o == Outcome::Short) {
+  Reply o = exchange();
+  if (o == Reply::UsbError) return false;
+  if (o == Reply::Short) {
     printWindow("%s: libusb_bulk_transfer fail (addr=0x%X)", name, offset);
     return false;
   }
@@ -64,9 +65,9 @@ Exchanged flashRequestExchange(const unsigned char* data, unsigned char n) {
 
 bool readByte(unsigned int offset, unsigned char chip, unsigned char* data) {
   build_read_command(G_buf, offset, chip);
-  Outcome o = exchange();
-  if (o == Outcome::UsbError) return false;
-  if (o == Outcome::Short) {
+  Reply o = exchange();
+  if (o == Reply::UsbError) return false;
+  if (o == Reply::Short) {
     printWindow("Timeout waiting for reply (addr=0x%X)", offset);
     return false;
   }
@@ -81,9 +82,9 @@ bool readByte(unsigned int offset, unsigned char chip, unsigned char* data) {
 
 unsigned char* read64Bytes(unsigned int offset, unsigned char chip) {
   build_read64_command(G_buf, offset, chip);
-  Outcome o = exchange();
-  if (o == Outcome::UsbError) return nullptr;
-  if (o == Outcome::Short) {
+  Reply o = exchange();
+  if (o == Reply::UsbError) return nullptr;
+  if (o == Reply::Short) {
     printWindow("libusb_bulk_transfer fail (addr=0x%X)", offset);
     return nullptr;
   }

@@ -102,22 +102,23 @@ bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size, unsi
 
 }  // namespace
 
-bool backupRom(Frontend& fe, const OperationOptions& options) {
+Outcome backupRom(Frontend& fe, const OperationOptions& options) {
   unsigned char totalMbit = 0;
   // The protection map, read quietly, tells the report which blocks hold saves.
-  if (!detectCartForOperation(fe, &totalMbit, true, false, CartReport::SizeAndName)) return false;
+  if (!detectCartForOperation(fe, &totalMbit, true, false, CartReport::SizeAndName))
+    return Outcome::Failed;
   // Detection has said "No cart detected!": there is nothing to back up.
-  if (totalMbit == 0) return false;
+  if (totalMbit == 0) return Outcome::Failed;
   const unsigned int size = static_cast<unsigned int>(totalMbit) << MBIT_SHIFT;
   const std::string proposed = proposedBackupName(G_cartRomName);
   const std::string path = chooseFileOrSay(fe, "Select file for backup", ROM_FILE_PATTERN,
                                            Frontend::FileMode::Create, proposed.c_str());
-  if (path.empty()) return false;
+  if (path.empty()) return Outcome::Failed;
   DumpFacts facts{options.reportProgram, std::time(nullptr), options.passes, 0.0, {}};
-  if (!copyIntoFile(fe, path, size, options.passes, &facts.seconds)) return false;
+  if (!copyIntoFile(fe, path, size, options.passes, &facts.seconds)) return Outcome::Failed;
   // A file that cannot be read back (a device, a pipe) gets no report.
   const bool report = !options.reportProgram.empty();
   if (reportBackupImage(fe, path, options.dumpLists, report ? &facts.image : nullptr) && report)
     writeDumpReport(path, facts);
-  return true;
+  return Outcome::Done;
 }

@@ -8,10 +8,10 @@
 // Reads beyond the first that a backup may compare with it.
 constexpr unsigned int BACKUP_MOST_PASSES = 9;
 
-// True only when every byte reached the file and the user did not cancel.
+// Done only when every byte reached the file and the user did not cancel.
 // The cartridge is read `options.passes` times (1 to BACKUP_MOST_PASSES):
 // every read after the first is compared with it, and the first difference
 // fails the backup, naming its address, with no file kept. The report on
 // the file compares it with the user's own lists of known dumps too. With
 // `options.reportProgram` set, a dump report goes beside the file.
-bool backupRom(Frontend& fe, const OperationOptions& options = {});
+Outcome backupRom(Frontend& fe, const OperationOptions& options = {});

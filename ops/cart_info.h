@@ -4,9 +4,9 @@
 #include "ops/frontend.h"
 
 // Each chip's identification, the total size, the ROM name, and what the
-// cartridge's header says. True when detection found a chip.
-bool cartInfo();
+// cartridge's header says. Done when detection found a chip.
+Outcome reportCartInfo(Frontend& fe, const OperationOptions& options = {});
 // The protection state of every block, with the cartridge as Cart Info shows
-// it on a front end that shows it at every detection. True when detection
+// it on a front end that shows it at every detection. Done when detection
 // found a chip.
-bool protectedBlocks(const Frontend& fe);
+Outcome reportProtectedBlocks(Frontend& fe, const OperationOptions& options = {});

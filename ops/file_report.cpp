@@ -83,14 +83,14 @@ void reportSaveBlocks(const std::string& path, const FittingLayout& found) {
 
 }  // namespace
 
-bool identifyFile(Frontend& fe, const OperationOptions& options) {
+Outcome identifyFile(Frontend& fe, const OperationOptions& options) {
   const std::string path =
       chooseFileOrSay(fe, "Identify a ROM", ROM_FILE_PATTERN, Frontend::FileMode::Existing);
-  if (path.empty()) return false;
+  if (path.empty()) return Outcome::Failed;
   FittingLayout found;
-  if (!savedIn(path, &found)) return identifyRomPath(fe, path, options);
+  if (!savedIn(path, &found)) return doneIf(identifyRomPath(fe, path, options));
   reportSaveBlocks(path, found);
-  return true;
+  return Outcome::Done;
 }
 
 void reportGivenFile(Frontend& fe, const std::string& path) {

@@ -15,9 +15,9 @@ bool reportSaveGameFile(const std::string& path);
 
 // Identify: a save file of any layout by its blocks (an ares image only by its
 // name, <rom>.sav, since a ROM image is one as well), anything else as
-// identifyRomFile judges a ROM image. True for a save file read whole or a
+// identifyRomFile judges a ROM image. Done for a save file read whole or a
 // known dump.
-bool identifyFile(Frontend& fe, const OperationOptions& options = {});
+Outcome identifyFile(Frontend& fe, const OperationOptions& options = {});
 
 // Logs the file under a heading line: a ROM image's header, checksums and
 // known-dump verdict (the shipped lists), or a save-game's blocks; or why it

@@ -180,20 +180,20 @@ bool flashFile(Frontend& fe, std::FILE* file, const char* path, const OperationO
 
 }  // namespace
 
-bool flashRom(Frontend& fe, const OperationOptions& options) {
+Outcome flashRom(Frontend& fe, const OperationOptions& options) {
   const std::string path =
       chooseFileOrSay(fe, "Load a ROM", ROM_FILE_PATTERN, Frontend::FileMode::Existing);
-  if (path.empty()) return false;
+  if (path.empty()) return Outcome::Failed;
   std::string reason;
   std::FILE* file = openInputFile(path.c_str(), &reason);
   if (!file) {
     printWindow("Failed to open '%s'", path.c_str());
     printWindow("%s", reason.c_str());
-    return false;
+    return Outcome::Failed;
   }
   // What is about to be flashed, before the cartridge is touched.
   const bool done = reportRomBeforeFlash(file, path, options.refuseUnlicensedRom) &&
                     flashFile(fe, file, path.c_str(), options);
   std::fclose(file);
-  return done;
+  return doneIf(done);
 }

@@ -4,7 +4,7 @@
 // modes are in ops/flash_write_modes.h.
 #include "ops/frontend.h"
 
-// True only when the run logged "Flashing done.": every byte of the file
+// Done only when the run logged "Flashing done.": every byte of the file
 // written, and read back equal unless the options turn the read-back off.
 // The options also say whether a ROM without a licence string is refused.
-bool flashRom(Frontend& fe, const OperationOptions& options = {});
+Outcome flashRom(Frontend& fe, const OperationOptions& options = {});

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ops/number_text.h"
+
 // What a front end chooses for a run beyond the answers to its questions:
 // the terminal's options; the GUI runs every operation with these defaults
 // and its own name for the dump report.
@@ -38,6 +40,9 @@ enum class Outcome {
   FileLarger,       // the cartridge passed, but the file goes on past its end
 };
 
+// For a step that answers yes or no: Done on yes.
+inline Outcome doneIf(bool ok) { return ok ? Outcome::Done : Outcome::Failed; }
+
 class Frontend {
  public:
   enum class FileMode { Existing, Create };
@@ -45,7 +50,7 @@ class Frontend {
   // Empty result: the user chose nothing. `preset` may be null.
   virtual std::string chooseFile(const char* title, const char* pattern, FileMode mode,
                                  const char* preset) = 0;
-  // 0xFFFFFFFF: no value (none given, or text that is no number).
+  // NO_NUMBER: no value (none given, or text that is no number).
   virtual unsigned int askNumber(const char* prompt) = 0;
   // Opens a phase's progress window. `totalBytes`: the bytes the phase
   // moves; 0 when its work is not counted in bytes (an erase, save-game

@@ -16,6 +16,6 @@ bool readNumberText(const char* text, long long* value) {
 
 unsigned int parseNumberText(const char* text) {
   long long value = 0;
-  if (!text || !readNumberText(text, &value)) return 0xFFFFFFFFu;
+  if (!text || !readNumberText(text, &value)) return NO_NUMBER;
   return static_cast<unsigned int>(static_cast<unsigned long long>(value));
 }

@@ -13,43 +13,33 @@
 
 namespace {
 
-Outcome outcome(bool done) { return done ? Outcome::Done : Outcome::Failed; }
-
-using Options = const OperationOptions&;
-
 const std::vector<Operation> OPERATIONS = {
     {OperationId::Info, "info", "identification of each chip, total size, ROM name", Asks::Nothing,
-     CartUse::OwnDetection, [](Frontend&, Options) { return outcome(cartInfo()); }},
+     CartUse::OwnDetection, reportCartInfo},
     {OperationId::Protect, "protect", "protection state of every block", Asks::Nothing,
-     CartUse::OwnDetection, [](Frontend& fe, Options) { return outcome(protectedBlocks(fe)); }},
+     CartUse::OwnDetection, reportProtectedBlocks},
     {OperationId::Backup, "backup", "copy the whole cartridge into FILE", Asks::FileToWrite,
-     CartUse::OwnDetection, [](Frontend& fe, Options o) { return outcome(backupRom(fe, o)); }},
+     CartUse::OwnDetection, backupRom},
     {OperationId::Verify, "verify", "compare the ROM image FILE with the cartridge",
-     Asks::FileToRead, CartUse::OwnDetection,
-     [](Frontend& fe, Options) { return verifyRomOutcome(fe); }},
+     Asks::FileToRead, CartUse::OwnDetection, verifyRom},
     {OperationId::Flash, "flash", "erase the cartridge, write the ROM image FILE, read it back",
-     Asks::FileToRead, CartUse::OwnDetection,
-     [](Frontend& fe, Options o) { return outcome(flashRom(fe, o)); }},
+     Asks::FileToRead, CartUse::OwnDetection, flashRom},
     {OperationId::SaveBackup, "save-backup",
      "copy an official cartridge's save data into FILE (.ngf)", Asks::FileToWrite,
-     CartUse::OwnDetection, [](Frontend& fe, Options) { return outcome(backupSaveGame(fe)); }},
+     CartUse::OwnDetection, backupSaveGame},
     {OperationId::SaveRestore, "save-restore", "write the save-game FILE back into the cartridge",
-     Asks::FileToRead, CartUse::OwnDetection,
-     [](Frontend& fe, Options) { return outcome(restoreSaveGame(fe)); }},
+     Asks::FileToRead, CartUse::OwnDetection, restoreSaveGame},
     {OperationId::Peek, "peek", "read the byte at cartridge address ADDR", Asks::Address,
-     CartUse::StartupDetection, [](Frontend& fe, Options) { return outcome(readByteOp(fe)); }},
+     CartUse::StartupDetection, peekByte},
     {OperationId::Poke, "poke", "write VALUE at ADDR as one bus cycle (no flash programming)",
-     Asks::AddressAndValue, CartUse::StartupDetection,
-     [](Frontend& fe, Options) { return outcome(writeByteOp(fe)); }},
+     Asks::AddressAndValue, CartUse::StartupDetection, pokeByte},
     {OperationId::Identify, "identify",
      "header, checksums and known-dump verdict of the ROM image\nFILE (no linker needed)",
-     Asks::FileToRead, CartUse::None,
-     [](Frontend& fe, Options o) { return outcome(identifyFile(fe, o)); }},
+     Asks::FileToRead, CartUse::None, identifyFile},
     {OperationId::SaveConvert, "save-convert",
      "write the save file IN into OUT in the layout --to FORMAT\n(ours or an emulator's; no linker "
      "needed)",
-     Asks::FileToReadThenFileToWrite, CartUse::None,
-     [](Frontend& fe, Options o) { return outcome(saveConvert(fe, o)); }},
+     Asks::FileToReadThenFileToWrite, CartUse::None, convertSaveGame},
 };
 
 }  // namespace

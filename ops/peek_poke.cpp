@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr unsigned int NO_VALUE = 0xFFFFFFFFu;
-
 // Asks for an address; false (after the log line) when it is not one.
 bool askAddress(Frontend& fe, unsigned int* address) {
   *address = fe.askNumber("Enter address");
@@ -32,25 +30,26 @@ char shownChar(unsigned int value) {
 
 }  // namespace
 
-bool readByteOp(Frontend& fe) {
+Outcome peekByte(Frontend& fe, const OperationOptions&) {
   unsigned int address = 0;
-  if (!askAddress(fe, &address)) return false;
+  if (!askAddress(fe, &address)) return Outcome::Failed;
   const unsigned long failures = transferFailures();
   const unsigned char byte = read_byte(offsetOf(address), chipOfAddress(address));
-  if (transferFailures() != failures) return false;  // a failed read yields no byte to show
+  if (transferFailures() != failures)
+    return Outcome::Failed;  // a failed read yields no byte to show
   printWindow("Byte at address 0x%08x is 0x%02x '%c'", address, byte, shownChar(byte));
-  return true;
+  return Outcome::Done;
 }
 
-bool writeByteOp(Frontend& fe) {
+Outcome pokeByte(Frontend& fe, const OperationOptions&) {
   unsigned int address = 0;
-  if (!askAddress(fe, &address)) return false;
+  if (!askAddress(fe, &address)) return Outcome::Failed;
   const unsigned int value = fe.askNumber("Enter byte value");
-  if (value == NO_VALUE) {
+  if (value == NO_NUMBER) {
     printWindow("Invalid byte value");
-    return false;
+    return Outcome::Failed;
   }
   printWindow("Writing 0x%02x '%c' to address 0x%08x", value, shownChar(value), address);
-  return write_byte(offsetOf(address), static_cast<unsigned char>(value & 0xFF),
-                    chipOfAddress(address));
+  return doneIf(write_byte(offsetOf(address), static_cast<unsigned char>(value & 0xFF),
+                           chipOfAddress(address)));
 }

@@ -4,9 +4,9 @@
 // one step of a command sequence, not a programmed byte.
 #include "ops/frontend.h"
 
-// False when no valid address was given, or when the read failed (the
+// Failed when no valid address was given, or when the read failed (the
 // transfer has reported it, and the 0 it yields is no byte to show);
 // otherwise the byte is logged.
-bool readByteOp(Frontend& fe);
-// True when the write was sent and acknowledged.
-bool writeByteOp(Frontend& fe);
+Outcome peekByte(Frontend& fe, const OperationOptions& options = {});
+// Done when the write was sent and acknowledged.
+Outcome pokeByte(Frontend& fe, const OperationOptions& options = {});

@@ -109,36 +109,36 @@ void sayBlocks(const char* verb, const std::string& path, const SaveLayout& layo
 
 }  // namespace
 
-bool saveConvert(Frontend& fe, const OperationOptions& options) {
+Outcome convertSaveGame(Frontend& fe, const OperationOptions& options) {
   const SaveLayout* to = findSaveLayout(options.saveFormat);
   if (!to) {
     printWindow("No save layout is called '%s': %s.", options.saveFormat.c_str(),
                 saveLayoutNames().c_str());
-    return false;
+    return Outcome::Failed;
   }
   const std::string in =
       chooseFileOrSay(fe, "Save file to convert", "*", Frontend::FileMode::Existing);
-  if (in.empty()) return false;
+  if (in.empty()) return Outcome::Failed;
   const std::string out =
       chooseFileOrSay(fe, "Converted save file", "*", Frontend::FileMode::Create);
-  if (out.empty()) return false;
+  if (out.empty()) return Outcome::Failed;
   if (sameFile(in, out) || (!options.baseRom.empty() && sameFile(options.baseRom, out))) {
     printWindow("'%s' is a file the conversion reads: it is not written over.", out.c_str());
-    return false;
+    return Outcome::Failed;
   }
   std::vector<unsigned char> file, rom;
   const SaveLayout* from = nullptr;
   SaveData records, save;
   if (!readSaveFileBytes(in, &file) || !recogniseSave(file, in, &from, &records) ||
       !romWhereNeeded(*from, *to, options.baseRom, &rom) || !from->toBlocks(records, rom, &save))
-    return false;
+    return Outcome::Failed;
   sayBlocks("Read", in, *from, save.blocks.size(), saveDataBytes(save));
   std::vector<unsigned char> written;
   std::size_t count = 0;
   if (!to->write(save, rom, &written, &count) || !readsBack(written, *to, rom, save, out) ||
       !writeFile(out, written))
-    return false;
+    return Outcome::Failed;
   sayBlocks("Wrote", out, *to, count, saveDataBytes(save));
   sayWhereLooked(*to, options.baseRom);
-  return true;
+  return Outcome::Done;
 }

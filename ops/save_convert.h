@@ -5,7 +5,7 @@
 #include "ops/frontend.h"
 
 // Asks for the file to convert, then the file to write; the layout to write
-// and the base ROM come in the options. True only once every byte of the save
+// and the base ROM come in the options. Done only once every byte of the save
 // is in the new file, which is written whole or not at all and never over the
 // file read or the ROM.
-bool saveConvert(Frontend& fe, const OperationOptions& options);
+Outcome convertSaveGame(Frontend& fe, const OperationOptions& options);

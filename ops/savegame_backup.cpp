@@ -134,20 +134,20 @@ bool writeBackup(Frontend& fe, const std::string& path, SaveGameHeader header) {
 
 }  // namespace
 
-bool backupSaveGame(Frontend& fe) {
+Outcome backupSaveGame(Frontend& fe, const OperationOptions&) {
   const std::string proposed = proposeSaveGameName();
   const std::string path =
       chooseFileOrSay(fe, "Select file for save-game backup", SAVEGAME_PATTERN,
                       Frontend::FileMode::Create, proposed.empty() ? nullptr : proposed.c_str());
-  if (path.empty()) return false;
+  if (path.empty()) return Outcome::Failed;
   unsigned char totalMbit = 0;
-  if (!detectCartForOperation(fe, &totalMbit, true, false)) return false;
+  if (!detectCartForOperation(fe, &totalMbit, true, false)) return Outcome::Failed;
   if (isSolvaneCart()) {
     printWindow("");
     printWindow("Can't backup savegame from flash cart!");
     printWindow("  Back up entire game instead!");
     printWindow("");
-    return false;
+    return Outcome::Failed;
   }
   if (mayBeBungFlashCart()) {
     printWindow("");
@@ -160,7 +160,7 @@ bool backupSaveGame(Frontend& fe) {
               static_cast<unsigned int>(header.len));
   if (header.numBlocks == 0) {
     printWindow("No unprotected blocks to save!");
-    return false;
+    return Outcome::Failed;
   }
-  return writeBackup(fe, path, header);
+  return doneIf(writeBackup(fe, path, header));
 }

@@ -9,8 +9,8 @@
 
 #include "ops/frontend.h"
 
-// True only when "Save-game backup done." was logged.
-bool backupSaveGame(Frontend& fe);
+// Done only when "Save-game backup done." was logged.
+Outcome backupSaveGame(Frontend& fe, const OperationOptions& options = {});
 
 // The file name proposed: "savegame-" + six characters + ".ngf", one that
 // does not exist yet, so that accepting the proposal never overwrites an

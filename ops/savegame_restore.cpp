@@ -560,14 +560,14 @@ std::string safetyCopyName(const char (&romName)[ROM_NAME_LENGTH + 1], std::time
 
 void setWallClockForTests(WallClock clock) { g_clock = clock; }
 
-bool restoreSaveGame(Frontend& fe) {
+Outcome restoreSaveGame(Frontend& fe, const OperationOptions&) {
   const std::string path =
       chooseFileOrSay(fe, "Select save-game file", SAVEGAME_PATTERN, Frontend::FileMode::Existing);
-  if (path.empty() || isEmulatorSave(path)) return false;
+  if (path.empty() || isEmulatorSave(path)) return Outcome::Failed;
   SaveGame save;
-  if (!readSaveGameFile(path.c_str(), &save)) return false;
+  if (!readSaveGameFile(path.c_str(), &save)) return Outcome::Failed;
   unsigned char totalMbit = 0;
-  if (!detectCartForOperation(fe, &totalMbit, true, false)) return false;
-  if (!saveGameFitsCart(save)) return false;
-  return writeToCart(fe, save, decideTurboMode());
+  if (!detectCartForOperation(fe, &totalMbit, true, false)) return Outcome::Failed;
+  if (!saveGameFitsCart(save)) return Outcome::Failed;
+  return doneIf(writeToCart(fe, save, decideTurboMode()));
 }

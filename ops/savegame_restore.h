@@ -22,8 +22,8 @@
 #include "cart/cart_state.h"
 #include "ops/frontend.h"
 
-// True only when "Writing a save-game done." was logged.
-bool restoreSaveGame(Frontend& fe);
+// Done only when "Writing a save-game done." was logged.
+Outcome restoreSaveGame(Frontend& fe, const OperationOptions& options = {});
 
 // The folder the safety copies go into, in the user's data folder
 // (platform/folders.h); empty when the environment names none.

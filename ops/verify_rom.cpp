@@ -169,7 +169,7 @@ Outcome verifyFile(Frontend& fe, std::FILE* file, const char* name) {
 
 }  // namespace
 
-Outcome verifyRomOutcome(Frontend& fe) {
+Outcome verifyRom(Frontend& fe, const OperationOptions&) {
   const std::string path =
       chooseFileOrSay(fe, "Verify a ROM", ROM_FILE_PATTERN, Frontend::FileMode::Existing);
   if (path.empty()) return Outcome::Failed;
@@ -186,5 +186,3 @@ Outcome verifyRomOutcome(Frontend& fe) {
   std::fclose(file);
   return result;
 }
-
-bool verifyRom(Frontend& fe) { return verifyRomOutcome(fe) == Outcome::Done; }

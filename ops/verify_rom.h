@@ -4,8 +4,6 @@
 // cartridge that has protected blocks, where it is only noted.
 #include "ops/frontend.h"
 
-// The whole operation, with its outcome. Only an outcome other than Failed
-// ends with a line beginning "Verified".
-Outcome verifyRomOutcome(Frontend& fe);
-// True only when the cartridge equals the file.
-bool verifyRom(Frontend& fe);
+// Done only when the cartridge equals the file. Only an outcome other than
+// Failed ends with a line beginning "Verified".
+Outcome verifyRom(Frontend& fe, const OperationOptions& options = {});

@@ -9,6 +9,7 @@
 #include "app/shutdown.h"
 #include "gui/gui_harness.h"
 #include "gui/number_dialog_driver.h"
+#include "ops/number_text.h"
 
 namespace {
 
@@ -80,12 +81,12 @@ TEST_F(InputWindowTest, TypedNumbers) {
       {"4294967295", 0xFFFFFFFFu},
       {"0x3FFFFF", 0x3FFFFF},
       // Text that is no number gives no value, as a closed dialog does.
-      {"0x", 0xFFFFFFFFu},  // retyped, so it counts as changed
-      {"", 0xFFFFFFFFu},
-      {" 0x10", 0xFFFFFFFFu},  // the blank defeats the prefix test: decimal 0, then x10
-      {"0xzz", 0xFFFFFFFFu},
-      {"12abc", 0xFFFFFFFFu},
-      {"abc", 0xFFFFFFFFu},
+      {"0x", NO_NUMBER},  // retyped, so it counts as changed
+      {"", NO_NUMBER},
+      {" 0x10", NO_NUMBER},  // the blank defeats the prefix test: decimal 0, then x10
+      {"0xzz", NO_NUMBER},
+      {"12abc", NO_NUMBER},
+      {"abc", NO_NUMBER},
   };
   for (const TypedCase& c : cases) {
     SCOPED_TRACE(std::string("typed '") + c.text + "'");
@@ -136,7 +137,7 @@ TEST_F(InputWindowTest, ClosingGivesNoValue) {
                       gui::pressKey(input_window, FL_Escape);
                     }
                   }),
-              0xFFFFFFFFu);
+              NO_NUMBER);
   }
 }
 

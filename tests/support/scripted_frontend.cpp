@@ -17,7 +17,7 @@ std::string ScriptedFrontend::chooseFile(const char* title, const char* pattern,
 
 unsigned int ScriptedFrontend::askNumber(const char* prompt) {
   prompts_.push_back(prompt ? prompt : "");
-  if (numbers_.empty()) return 0xFFFFFFFFu;
+  if (numbers_.empty()) return NO_NUMBER;
   unsigned int n = numbers_.front();
   numbers_.pop_front();
   return n;

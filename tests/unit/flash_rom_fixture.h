@@ -77,14 +77,14 @@ class FlashRomTest : public EmulatedCartTest {
   }
 
   // One Flash ROM run on the given file, with a fresh log and request record.
-  bool flash(const std::string& path) {
+  Outcome flash(const std::string& path) {
     fe.answerFile(path);
     log.clear();
     recorder.clear();
     phaseStart_.clear();
     return flashRom(fe, flashOptions);
   }
-  bool flashImage(const Bytes& image) { return flash(makeFile("image.ngp", image)); }
+  Outcome flashImage(const Bytes& image) { return flash(makeFile("image.ngp", image)); }
 
   // The requests made from the opening of the named progress window on.
   std::vector<LinkerRequest> requestsSince(const std::string& title) const {

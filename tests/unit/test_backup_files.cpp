@@ -23,13 +23,13 @@ struct Operation {
   const char* name;
   const char* preset;
   const char* file;
-  std::function<bool(Frontend&)> run;
+  Outcome (*run)(Frontend&, const OperationOptions&);
   std::function<void(ScriptedFrontend&)> cancel;  // a cancel part-way
   std::uint64_t sizeLimit;                        // a disk that fills part-way
 };
 
 const Operation kOperations[] = {
-    {"backup_rom", "official-4m", "game.ngp", [](Frontend& fe) { return backupRom(fe); },
+    {"backup_rom", "official-4m", "game.ngp", backupRom,
      [](ScriptedFrontend& fe) { fe.cancelAtEventRound(3); }, 20000},
     {"savegame_backup", "official-2x16m", "save.ngf", backupSaveGame,
      [](ScriptedFrontend& fe) { fe.stopAtTest(3); }, 0x3000},
@@ -79,14 +79,14 @@ class BackupFiles : public CartFixture {
     }
   }
 
-  bool runEnding(const Operation& op, Ending ending) {
+  Outcome runEnding(const Operation& op, Ending ending) {
     if (ending == Ending::ReadFails)
       linker().addFault({sim::FaultKind::ShortReply, OP_READ64XN, 3, 1, 10, 0});
     if (ending == Ending::Cancelled) op.cancel(fe);
-    if (ending != Ending::DiskFull) return op.run(fe);
+    if (ending != Ending::DiskFull) return op.run(fe, {});
     FileSizeLimit limit(op.sizeLimit);
     EXPECT_TRUE(limit.ok());
-    return op.run(fe);
+    return op.run(fe, {});
   }
 };
 
@@ -112,9 +112,9 @@ TEST_F(BackupFiles, AnOlderFileSurvivesEveryBackupThatDoesNotComplete) {
     const bool modes = checksModes();
     if (modes) std::filesystem::permissions(file, static_cast<std::filesystem::perms>(0640));
 
-    const bool done = runEnding(op, ending);
+    const Outcome outcome = runEnding(op, ending);
 
-    EXPECT_EQ(done, ending == Ending::Completes);
+    EXPECT_EQ(outcome, ending == Ending::Completes ? Outcome::Done : Outcome::Failed);
     EXPECT_EQ(names(), std::vector<std::string>{op.file}) << "no temporary file stays behind";
     const Bytes now = readFile(file);
     if (ending == Ending::Completes) {
@@ -133,7 +133,7 @@ TEST_F(BackupFiles, ANewFileAppearsOnlyComplete) {
   forEachEnding([&](const Operation& op, Ending ending) {
     fe.answerFile(path(op.file));
 
-    const bool done = runEnding(op, ending);
+    const bool done = runEnding(op, ending) == Outcome::Done;
 
     EXPECT_EQ(done, ending == Ending::Completes);
     EXPECT_EQ(names(), done ? std::vector<std::string>{op.file} : std::vector<std::string>{});
@@ -154,7 +154,7 @@ TEST_F(BackupFiles, ALinkKeepsPointingAtTheBackup) {
     ASSERT_EQ(makeSymlink("real", path(op.file)), 0);
     fe.answerFile(path(op.file));
 
-    EXPECT_TRUE(op.run(fe));
+    EXPECT_EQ(op.run(fe, {}), Outcome::Done);
 
     EXPECT_TRUE(std::filesystem::is_symlink(path(op.file)));
     EXPECT_NE(readFile(path("real")), kOld);
@@ -176,7 +176,7 @@ TEST_F(BackupFiles, APipeWithoutAReaderIsRefusedAtOnce) {
     ASSERT_EQ(makeFifo(path(op.file)), 0);
     fe.answerFile(path(op.file));
 
-    EXPECT_FALSE(op.run(fe));
+    EXPECT_EQ(op.run(fe, {}), Outcome::Failed);
 
     EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(path(op.file))));
     EXPECT_EQ(names(), std::vector<std::string>{op.file});

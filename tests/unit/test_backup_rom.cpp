@@ -45,7 +45,7 @@ TEST_P(BackupRomPresetTest, BacksUpTheLoadedImageThatThenVerifies) {
   const std::string file = path("backup.ngp");
   fe.answerFile(file);
 
-  EXPECT_TRUE(backupRom(fe));
+  EXPECT_EQ(backupRom(fe), Outcome::Done);
 
   EXPECT_TRUE(readFile(file) == image) << "the backup differs from the cartridge";
   EXPECT_EQ(lines(), (Lines{std::to_string(c.mbit) + "mbit cart detected.",
@@ -79,7 +79,7 @@ TEST_P(BackupRomPresetTest, BacksUpTheLoadedImageThatThenVerifies) {
   log.clear();
   recorder.clear();
   fe.answerFile(file);
-  EXPECT_TRUE(verifyRom(fe));
+  EXPECT_EQ(verifyRom(fe), Outcome::Done);
   EXPECT_EQ(lines(), (Lines{"Verifying 'backup.ngp'", timingLine(c.bytes)}));
 }
 
@@ -91,7 +91,7 @@ class BackupRomTest : public RomOpsTest {};
 TEST_F(BackupRomTest, NoCartridgeEndsAfterDetection) {
   insertCart("none");
   fe.answerFile(path("empty.ngp"));
-  EXPECT_FALSE(backupRom(fe));
+  EXPECT_EQ(backupRom(fe), Outcome::Failed);
   EXPECT_EQ(lines(), (Lines{"No cart detected!"}));
   EXPECT_TRUE(fe.fileQuestions().empty());
   EXPECT_TRUE(fe.progressTitles().empty());
@@ -100,7 +100,7 @@ TEST_F(BackupRomTest, NoCartridgeEndsAfterDetection) {
 
 TEST_F(BackupRomTest, NoFileChosen) {
   insertCart("official-4m");
-  EXPECT_FALSE(backupRom(fe));
+  EXPECT_EQ(backupRom(fe), Outcome::Failed);
   EXPECT_EQ(linesFrom("No file selected."), (Lines{"No file selected."}));
   EXPECT_TRUE(fe.progressTitles().empty());
   EXPECT_TRUE(reads().empty());
@@ -110,7 +110,7 @@ TEST_F(BackupRomTest, FileThatCannotBeCreated) {
   insertCart("official-4m");
   const std::string file = path("no-such-dir/backup.ngp");
   fe.answerFile(file);
-  EXPECT_FALSE(backupRom(fe));
+  EXPECT_EQ(backupRom(fe), Outcome::Failed);
   EXPECT_EQ(linesFrom("Can't open file!"),
             (Lines{"Can't open file!", "Could not create '" + file + "'.",
                    "Reason: No such file or directory."}));
@@ -132,7 +132,7 @@ TEST_F(BackupRomTest, CancelLeavesNoFile) {
     user.answerFile(file);
     user.cancelAtEventRound(k);
 
-    EXPECT_FALSE(backupRom(user));
+    EXPECT_EQ(backupRom(user), Outcome::Failed);
 
     EXPECT_EQ(reads().size(), static_cast<std::size_t>(k));
     EXPECT_EQ(readFile(file), (std::vector<unsigned char>{1, 2, 3}));
@@ -154,7 +154,7 @@ TEST_F(BackupRomTest, TransferFaultsLeaveNoFile) {
     const std::string file = path("faulty.ngp");
     user.answerFile(file);
 
-    EXPECT_FALSE(backupRom(user));
+    EXPECT_EQ(backupRom(user), Outcome::Failed);
 
     EXPECT_FALSE(fileExists(file));
     EXPECT_TRUE(log.containsRun(fault.lines));
@@ -176,12 +176,12 @@ TEST_F(BackupRomTest, TheRunGoesOnCorrectlyAfterAShortPacket) {
   insertWithImage("official-4m", image);
   linker().addFault({sim::FaultKind::ShortReply, OP_READ64XN, 2, 1, 20, 5});
   fe.answerFile(path("first.ngp"));
-  EXPECT_FALSE(backupRom(fe));
+  EXPECT_EQ(backupRom(fe), Outcome::Failed);
   EXPECT_FALSE(fileExists(path("first.ngp")));
 
   log.clear();
   fe.answerFile(path("second.ngp"));
-  EXPECT_TRUE(backupRom(fe));
+  EXPECT_EQ(backupRom(fe), Outcome::Done);
   EXPECT_TRUE(readFile(path("second.ngp")) == image) << "the backup differs from the cartridge";
   EXPECT_EQ(lines(), (Lines{"4mbit cart detected.", "ROM name: 'MY GAME     '",
                             "Backing up ROM to 'second.ngp'", "Backup done. Wrote 524288 bytes."}));
@@ -194,7 +194,7 @@ TEST_F(BackupRomTest, DeviceThatRefusesWritesIsReportedAndLeftAlone) {
   ASSERT_EQ(makeSymlink("/dev/full", file), 0);
   fe.answerFile(file);
 
-  EXPECT_FALSE(backupRom(fe));
+  EXPECT_EQ(backupRom(fe), Outcome::Failed);
 
   EXPECT_EQ(linesFrom("Backing up ROM to 'full.ngp'"),
             (Lines{"Backing up ROM to 'full.ngp'", "Could not write to 'full.ngp'.",
@@ -208,13 +208,13 @@ TEST_F(BackupRomTest, FullDiskDeletesThePartialFile) {
   insertCart("official-4m");
   const std::string file = path("partial.ngp");
   fe.answerFile(file);
-  bool result = true;
+  Outcome result = Outcome::Done;
   {
     FileSizeLimit limit(20000);
     ASSERT_TRUE(limit.ok());
     result = backupRom(fe);
   }
-  EXPECT_FALSE(result);
+  EXPECT_EQ(result, Outcome::Failed);
   EXPECT_EQ(linesFrom("Backing up ROM to 'partial.ngp'"),
             (Lines{"Backing up ROM to 'partial.ngp'", "Could not write to 'partial.ngp'.",
                    "Backup aborted. Deleting the backup file."}));
@@ -257,7 +257,7 @@ TEST_F(BackupRomTest, ReadsThatDifferFailWithTheFirstAddress) {
     ScriptedFrontend user;
     user.answerFile(file);
 
-    EXPECT_FALSE(backupRom(user, readingTimes(c.passes)));
+    EXPECT_EQ(backupRom(user, readingTimes(c.passes)), Outcome::Failed);
 
     Lines expected = {
         "Backing up ROM to 'flaky.ngp'",
@@ -281,7 +281,7 @@ TEST_F(BackupRomTest, ReadsThatAgreeMakeTheBackup) {
   const std::string file = path("twice.ngp");
   fe.answerFile(file);
 
-  EXPECT_TRUE(backupRom(fe, readingTimes(2)));
+  EXPECT_EQ(backupRom(fe, readingTimes(2)), Outcome::Done);
 
   EXPECT_TRUE(readFile(file) == image);
   EXPECT_EQ(
@@ -302,7 +302,7 @@ TEST_F(BackupRomTest, CancelWhileComparingLeavesNoFile) {
   user.answerFile(file);
   user.cancelAtEventRound(5, 1);
 
-  EXPECT_FALSE(backupRom(user, readingTimes(2)));
+  EXPECT_EQ(backupRom(user, readingTimes(2)), Outcome::Failed);
 
   EXPECT_FALSE(fileExists(file));
   EXPECT_EQ(reads().size(), 64u + 5u);

@@ -235,7 +235,7 @@ TEST(TerminalFrontend, AnswersFileEveryTimeAndNumbersInOrder) {
   EXPECT_EQ(fe.chooseFile("Load a ROM", "*.ngp", Frontend::FileMode::Existing, nullptr), "out.ngp");
   EXPECT_EQ(fe.askNumber("Enter address"), 0x24u);
   EXPECT_EQ(fe.askNumber("Enter byte value"), 0x41u);
-  EXPECT_EQ(fe.askNumber("Enter byte value"), 0xFFFFFFFFu);
+  EXPECT_EQ(fe.askNumber("Enter byte value"), NO_NUMBER);
 }
 
 // In a child process: the flag cannot be lowered again.

@@ -84,7 +84,7 @@ TEST_F(DumpReportTest, BackupWritesTheReportBesideIt) {
   insertWithImage("official-4m", image);
   fe.answerFile(path("game.ngp"));
 
-  ASSERT_TRUE(backupRom(fe, withReport(2)));
+  ASSERT_EQ(backupRom(fe, withReport(2)), Outcome::Done);
 
   const ImageSums sums = imageSums(image);
   char crc[16];
@@ -140,7 +140,8 @@ TEST_F(DumpReportTest, NoReportAfterAFailureACancelOrWhenNotAsked) {
     if (c.cancelAt >= 0) user.cancelAtEventRound(c.cancelAt);
     if (c.fault) arm(linkFaults()[0]);
 
-    EXPECT_EQ(backupRom(user, c.asked ? withReport() : OperationOptions{}), !c.asked);
+    EXPECT_EQ(backupRom(user, c.asked ? withReport() : OperationOptions{}),
+              c.asked ? Outcome::Failed : Outcome::Done);
 
     if (c.asked) {
       EXPECT_EQ(readFile(older), (std::vector<unsigned char>{'o', 'l', 'd'}));
@@ -159,7 +160,7 @@ TEST_F(DumpReportTest, VerifyEndsWithItsRate) {
   writeFile(file, image);
   fe.answerFile(file);
 
-  EXPECT_TRUE(verifyRom(fe));
+  EXPECT_EQ(verifyRom(fe), Outcome::Done);
 
   EXPECT_TRUE(log.contains("Verify: 524288 bytes in 0:01 (512.0 KiB/s)."));
 }

@@ -53,7 +53,7 @@ TEST_P(FlashChangedModes, OnlyTheChangedBlocksAreErasedAndWritten) {
   Bytes file = changedAt(before, {0x1FA000, CHIP_SPAN - 1, CHIP_SPAN + 0x1F9FFF});
   file[0x1FC010] = static_cast<unsigned char>(before[0x1FC010] == 0xFF ? 0 : 0xFF);
 
-  ASSERT_TRUE(flashImage(file)) << logText();
+  ASSERT_EQ(flashImage(file), Outcome::Done) << logText();
   EXPECT_TRUE(log.containsRun({"3 of 70 blocks differ from the file.",
                                "Blocks to rewrite: chip 0 blocks 33, 34; chip 1 block 32."}))
       << logText();
@@ -96,7 +96,7 @@ TEST_F(FlashChangedTest, AnEqualFileErasesAndWritesNothing) {
   const Bytes before = makeImage(CHIP_SPAN, 4);
   plugHolding("flash-16m", before);
 
-  ASSERT_TRUE(flashImage(before)) << logText();
+  ASSERT_EQ(flashImage(before), Outcome::Done) << logText();
   EXPECT_TRUE(log.containsRun({"Reading 2097152 bytes of the cartridge to compare with the file.",
                                "0 of 35 blocks differ from the file.",
                                "The cartridge already equals the file."}))
@@ -119,7 +119,7 @@ TEST_F(FlashChangedTest, ADifferingProtectedBlockRefusesBeforeAnyErase) {
   // Block 32 holds the save and may be erased; block 5 is protected.
   const Bytes file = changedAt(before, {0x1F8000, 5 * BLOCK + 3});
 
-  EXPECT_FALSE(flashImage(file));
+  EXPECT_EQ(flashImage(file), Outcome::Failed);
   EXPECT_TRUE(log.containsRun(
       {"2 of 35 blocks differ from the file.", "Blocks to rewrite: chip 0 blocks 5, 32.", "",
        "Flashing refused: the cartridge's blocks are protected (chip 0, block 5).",
@@ -136,7 +136,7 @@ TEST_F(FlashChangedTest, UnprotectedBlocksOfAProtectedCartridgeAreWritten) {
   flashOptions.changedOnly = true;
   const Bytes file = changedAt(before, {0x1FA000 + 9});
 
-  ASSERT_TRUE(flashImage(file)) << logText();
+  ASSERT_EQ(flashImage(file), Outcome::Done) << logText();
   EXPECT_TRUE(logged("Blocks to rewrite: chip 0 block 33."));
   EXPECT_EQ(lastLines(2), doneLines());
   EXPECT_EQ(cart().dump(), file);
@@ -155,7 +155,7 @@ TEST_F(FlashChangedTest, BlocksPastTheFilesEndAreLeftAsTheyAre) {
   Bytes file = changedAt(before, {BLOCK + 7, 3 * BLOCK + 0x1000});
   file.resize(fileEnd);
 
-  ASSERT_TRUE(flashImage(file)) << logText();
+  ASSERT_EQ(flashImage(file), Outcome::Done) << logText();
   EXPECT_TRUE(log.containsRun({"Reading 262144 bytes of the cartridge to compare with the file.",
                                "2 of 4 blocks differ from the file.",
                                "31 blocks past the file's end are left as they are.",
@@ -182,7 +182,7 @@ TEST_P(FlashChangedSkip, TheSkippedChipIsLeftAlone) {
   skipChip = skipped;
   const Bytes file = changedAt(before, {2 * BLOCK + 7, CHIP_SPAN + 2 * BLOCK});
 
-  ASSERT_TRUE(flashImage(file)) << logText();
+  ASSERT_EQ(flashImage(file), Outcome::Done) << logText();
   EXPECT_TRUE(log.containsRun({"Reading 2097152 bytes of the cartridge to compare with the file.",
                                "1 of 35 blocks differs from the file.",
                                "Blocks to rewrite: chip " + std::to_string(written) + " block 2."}))
@@ -229,7 +229,7 @@ TEST_P(FlashChangedStop, NamesTheBlockLeftErased) {
   });
   const Bytes file = changedAt(before, {2 * BLOCK + 1, 5 * BLOCK + 1});
 
-  EXPECT_FALSE(flashImage(file));
+  EXPECT_EQ(flashImage(file), Outcome::Failed);
   EXPECT_TRUE(log.containsRun(c.lines)) << logText();
   EXPECT_FALSE(logged("Flashing done."));
   EXPECT_FALSE(logged("Reading back"));
@@ -285,7 +285,7 @@ TEST_F(FlashChangedTest, ABlockWrittenBeforeACancelHoldsTheFile) {
   fe.cancelAtEventRound(140, 1);
   const Bytes file = changedAt(before, {2 * BLOCK + 1, 5 * BLOCK + 1});
 
-  EXPECT_FALSE(flashImage(file));
+  EXPECT_EQ(flashImage(file), Outcome::Failed);
   const Bytes after = cart().dump();
   EXPECT_TRUE(
       std::equal(after.begin() + 2 * BLOCK, after.begin() + 3 * BLOCK, file.begin() + 2 * BLOCK));
@@ -304,7 +304,7 @@ TEST_P(FlashErasedBytes, AreNotSentYetAreReadBack) {
   Bytes image = makeImage(0x9000, 12);
   std::fill(image.begin() + 0x2000, image.begin() + 0x4000, 0xFF);
 
-  ASSERT_TRUE(flashImage(image)) << logText();
+  ASSERT_EQ(flashImage(image), Outcome::Done) << logText();
   EXPECT_TRUE(logged("Reading back 36864 bytes to compare with the file."));
   EXPECT_EQ(lastLines(2), doneLines());
   EXPECT_EQ(cart().dump(), expectedFlash(image, cart().romSize()));

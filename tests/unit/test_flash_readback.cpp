@@ -8,7 +8,7 @@ namespace {
 TEST_F(FlashRomTest, ReadsBackWhatItWroteAfterTheWritePhase) {
   plug("flash-2x16m");
   const Bytes image = makeImage(CHIP_SPAN + 0x3000, 5);
-  ASSERT_TRUE(flashImage(image)) << logText();
+  ASSERT_EQ(flashImage(image), Outcome::Done) << logText();
   EXPECT_EQ(fe.progressTitles(),
             (std::vector<std::string>{"Erasing Cartridge", "Writing Cartridge", "Reading back"}));
   EXPECT_TRUE(log.containsRun(
@@ -48,7 +48,7 @@ TEST_P(FlashReadBackCatches, ASilentlyFailedProgram) {
   Bytes image = makeImage(c.romSize, 9);
   image[c.failFrom] = 0x5A;  // a byte an erased cell (0xFF) cannot pass for
 
-  EXPECT_FALSE(flashImage(image));
+  EXPECT_EQ(flashImage(image), Outcome::Failed);
   EXPECT_EQ(cart().chip(c.failFrom / CHIP_SPAN)->counters().silentFailures, 3);
   char line[96];
   std::snprintf(line, sizeof line,
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FlashRomTest, CancelDuringReadBackSaysTheCartridgeIsUnchecked) {
   plug("flash-4m");
   fe.cancelAtEventRound(2, 2);
-  EXPECT_FALSE(flashImage(makeImage(0x10000, 3)));
+  EXPECT_EQ(flashImage(makeImage(0x10000, 3)), Outcome::Failed);
   EXPECT_EQ(lastLines(1), std::vector<std::string>{"Read-back cancelled: the cartridge "
                                                    "was written but not checked."});
   EXPECT_FALSE(logged("Flashing done."));
@@ -86,7 +86,7 @@ TEST_F(FlashRomTest, CancelDuringReadBackSaysTheCartridgeIsUnchecked) {
 TEST_F(FlashRomTest, ALostLinkDuringReadBackFailsTheRun) {
   plug("flash-4m");
   atPhase("Reading back", [this] { linker().unplugAfter(3); });  // within the second read
-  EXPECT_FALSE(flashImage(makeImage(0x10000, 3)));
+  EXPECT_EQ(flashImage(makeImage(0x10000, 3)), Outcome::Failed);
   EXPECT_EQ(lastLines(1), std::vector<std::string>{"Read-back failed: the cartridge "
                                                    "was written but not checked."});
   EXPECT_FALSE(logged("Flashing done."));
@@ -97,7 +97,7 @@ TEST_F(FlashRomTest, WithoutReadBackALostByteGoesUnnoticed) {
   options.failPrograms = 1;
   plug("flash-4m", options);
   flashOptions.readBack = false;
-  EXPECT_TRUE(flashImage(makeImage(0x10000, 3)));
+  EXPECT_EQ(flashImage(makeImage(0x10000, 3)), Outcome::Done);
   EXPECT_TRUE(requestsSince("Reading back").empty());
   EXPECT_EQ(lastLines(2),
             (std::vector<std::string>{"Flashing done.",
@@ -120,7 +120,7 @@ TEST_P(FlashReadBackSkips, OnlyTheChipWritten) {
   const SkipCase c = GetParam();
   plug("flash-2x16m");
   skipChip = c.skip;
-  ASSERT_TRUE(flashImage(makeImage(c.romSize, 4))) << logText();
+  ASSERT_EQ(flashImage(makeImage(c.romSize, 4)), Outcome::Done) << logText();
   EXPECT_EQ(lastLines(2), (std::vector<std::string>{"Flashing done.", c.last}));
   unsigned int at = c.readFrom;
   for (const auto& r : requestsSince("Reading back")) {

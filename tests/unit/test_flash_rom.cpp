@@ -21,7 +21,7 @@ TEST_P(FlashRoundTrip, FlashedImageComesBackThroughBackupAndVerify) {
   const Bytes image = makeImage(c.mbit * MBIT, 7 + c.mbit);
   const std::string romPath = makeFile("round.ngp", image);
 
-  ASSERT_TRUE(flash(romPath)) << logText();
+  ASSERT_EQ(flash(romPath), Outcome::Done) << logText();
   EXPECT_TRUE(log.containsRun({"Flashing 'round.ngp'"}));
   EXPECT_TRUE(loggedPrefix("Wrote " + std::to_string(image.size()) + " bytes in "));
   EXPECT_EQ(lastLines(2), doneLines());
@@ -32,7 +32,7 @@ TEST_P(FlashRoundTrip, FlashedImageComesBackThroughBackupAndVerify) {
 
   const std::string backupPath = path("back.ngp");
   fe.answerFile(backupPath);
-  ASSERT_TRUE(backupRom(fe)) << logText();
+  ASSERT_EQ(backupRom(fe), Outcome::Done) << logText();
   std::FILE* f = std::fopen(backupPath.c_str(), "rb");
   ASSERT_NE(f, nullptr);
   Bytes back(image.size() + 1);
@@ -42,7 +42,7 @@ TEST_P(FlashRoundTrip, FlashedImageComesBackThroughBackupAndVerify) {
 
   log.clear();
   fe.answerFile(romPath);
-  EXPECT_TRUE(verifyRom(fe)) << logText();
+  EXPECT_EQ(verifyRom(fe), Outcome::Done) << logText();
   EXPECT_TRUE(loggedPrefix("Verified " + std::to_string(image.size()) + " bytes in "));
 }
 
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FlashRoundTrip,
 
 TEST_F(FlashRomTest, AsksForAnExistingRomFileWithoutProposingAName) {
   plug("flash-4m");
-  ASSERT_TRUE(flashImage(makeImage(4096, 1)));
+  ASSERT_EQ(flashImage(makeImage(4096, 1)), Outcome::Done);
   ASSERT_EQ(fe.fileQuestions().size(), 1u);
   const auto& q = fe.fileQuestions()[0];
   EXPECT_EQ(q.title, "Load a ROM");
@@ -66,11 +66,11 @@ TEST_F(FlashRomTest, NoFileChosenOrUnreadableFileTouchesNothing) {
   plug("flash-4m");
   const Bytes before = cart().dump();
   log.clear();
-  EXPECT_FALSE(flashRom(fe));  // the chooser gives nothing
+  EXPECT_EQ(flashRom(fe), Outcome::Failed);  // the chooser gives nothing
   EXPECT_EQ(log.lines(), std::vector<std::string>{"No file selected."});
 
   const std::string missing = path("missing.ngp");
-  EXPECT_FALSE(flash(missing));
+  EXPECT_EQ(flash(missing), Outcome::Failed);
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"Failed to open '" + missing + "'",
                                                    "Reason: No such file or directory."}));
   EXPECT_TRUE(recorder.all().empty());
@@ -100,7 +100,7 @@ TEST_P(FlashModes, RoundTrip) {
   G_unlockBypassMode = c.turboSetting;
   const Bytes image = makeImage(c.romSize, c.writeN * 3 + c.turboSetting);
 
-  ASSERT_TRUE(flashImage(image)) << logText();
+  ASSERT_EQ(flashImage(image), Outcome::Done) << logText();
   EXPECT_EQ(lastLines(2), doneLines());
   EXPECT_EQ(cart().dump(), expectedFlash(image, cart().romSize()));
   EXPECT_EQ(cart().chip(0)->mode(), sim::FlashMode::Read);
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, FlashModes, ::testing::ValuesIn(kModes),
 TEST_F(FlashRomTest, RequestsFollowTheOffsetsAndChipsOfTheFile) {
   plug("flash-2x16m");
   write_N = 16;
-  ASSERT_TRUE(flashImage(makeImage(CHIP_SPAN + 64, 3)));
+  ASSERT_EQ(flashImage(makeImage(CHIP_SPAN + 64, 3)), Outcome::Done);
   const auto sent = recorder.only(OP_FLASH_WRITE_N);
   ASSERT_EQ(sent.size(), (CHIP_SPAN + 64) / 16);
   for (size_t i = 0; i < sent.size(); ++i) {
@@ -166,7 +166,7 @@ TEST_F(FlashRomTest, RequestsNeverCrossTheEndOfChip0) {
   plug("flash-2x16m");
   write_N = 31;
   const Bytes image = makeImage(2 * CHIP_SPAN, 11);
-  ASSERT_TRUE(flashImage(image)) << logText();
+  ASSERT_EQ(flashImage(image), Outcome::Done) << logText();
   EXPECT_EQ(cart().dump(), image);
   for (const auto& r : recorder.only(OP_FLASH_WRITE_N))
     ASSERT_LE(r.offset + r.bytes, CHIP_SPAN) << "chip " << int(r.chip);
@@ -243,14 +243,14 @@ TEST_P(ForcedTurboOnOfficial, IsNeverReportedDone) {
   const Bytes image = makeImage(0x4000, 9);
 
   G_unlockBypassMode = TURBO_ON;
-  EXPECT_FALSE(flashImage(image));
+  EXPECT_EQ(flashImage(image), Outcome::Failed);
   EXPECT_FALSE(logged("Flashing done.")) << logText();
   EXPECT_TRUE(logged("Flashing aborted. Cart status unknown."));
   EXPECT_FALSE(fe.progressOpenNow());
 
   // The same cartridge takes the image without Turbo Mode.
   G_unlockBypassMode = TURBO_OFF;
-  EXPECT_TRUE(flashImage(image)) << logText();
+  EXPECT_EQ(flashImage(image), Outcome::Done) << logText();
   EXPECT_EQ(cart().dump(), expectedFlash(image, cart().romSize()));
 }
 

@@ -38,7 +38,8 @@ TEST_P(FlashSizes, WriteLengthAndErasedChips) {
   const Bytes before = cart().dump();
   const Bytes image = makeImage(c.romSize, c.romSize);
 
-  EXPECT_EQ(flashImage(image), c.shortCartLine == nullptr) << logText();
+  EXPECT_EQ(flashImage(image), c.shortCartLine == nullptr ? Outcome::Done : Outcome::Failed)
+      << logText();
   if (c.shortCartLine) {
     EXPECT_EQ(log.lines().back(), c.shortCartLine);
     EXPECT_FALSE(logged("Flashing done."));
@@ -140,7 +141,7 @@ TEST_F(FlashRomTest, LargerFileWithoutReadBackFails) {
   plug("flash-4m");
   flashOptions.readBack = false;
   const Bytes image = makeImage(0x80000 + 0x100, 9);
-  EXPECT_FALSE(flashImage(image));
+  EXPECT_EQ(flashImage(image), Outcome::Failed);
   EXPECT_EQ(lastLines(2),
             (std::vector<std::string>{
                 "Not read back: the cartridge was not compared with the file.",
@@ -160,9 +161,9 @@ TEST_F(FlashRomTest, EraseSelectorFollowsTheWriteLength) {
       if (r.opcode == OP_WRITE && r.offset == 0x5555 && r.value == 0x10) chips.push_back(r.chip);
     return chips;
   };
-  ASSERT_TRUE(flashImage(makeImage(CHIP_SPAN, 1)));
+  ASSERT_EQ(flashImage(makeImage(CHIP_SPAN, 1)), Outcome::Done);
   EXPECT_EQ(eraseConfirms(), std::vector<int>{0});
-  ASSERT_TRUE(flashImage(makeImage(CHIP_SPAN + 1, 2)));
+  ASSERT_EQ(flashImage(makeImage(CHIP_SPAN + 1, 2)), Outcome::Done);
   EXPECT_EQ(eraseConfirms(), (std::vector<int>{0, 1}));
 }
 
@@ -187,7 +188,7 @@ TEST_P(FlashSkip, SkippedChipIsNeitherErasedNorWritten) {
   const Bytes before = cart().dump();
   const Bytes image = makeImage(c.romSize, 77);
 
-  ASSERT_TRUE(flashImage(image)) << logText();
+  ASSERT_EQ(flashImage(image), Outcome::Done) << logText();
   EXPECT_EQ(lastLines(2)[0], "Flashing done.");  // then what was read back
   // Every byte of the file is read, those of the skipped chip included.
   EXPECT_TRUE(loggedPrefix("Wrote " + std::to_string(c.romSize) + " bytes in "));
@@ -232,7 +233,7 @@ TEST_F(FlashRomTest, TurboBytesSwitchChipsThroughBypassResetAndBypass) {
   plug("flash-2x16m", turboByteTiming());
   write_N = 1;
   const Bytes image = makeImage(CHIP_SPAN + 16, 5);
-  ASSERT_TRUE(flashImage(image)) << logText();
+  ASSERT_EQ(flashImage(image), Outcome::Done) << logText();
   EXPECT_EQ(cart().dump(), expectedFlash(image, 2 * CHIP_SPAN));
 
   std::vector<std::string> commands;  // the cycles other than bypass programs
@@ -301,7 +302,7 @@ TEST_P(FlashErasePoll, StatusesDecide) {
   });
   const Bytes image = makeImage(2 * CHIP_SPAN, 3);
 
-  EXPECT_EQ(flashImage(image), c.passes) << logText();
+  EXPECT_EQ(flashImage(image), c.passes ? Outcome::Done : Outcome::Failed) << logText();
   EXPECT_EQ(bus->served(), c.statuses.size());
   // The bar sweeps down from full, one step per poll, anew for each chip
   // (chip 0 reads erased at once here when chip 1 is scripted); a failing
@@ -354,7 +355,7 @@ TEST_F(FlashRomTest, ChipThatNeverFinishesErasingIsGivenUp) {
   g_fakeNow = 0;
   setMonotonicClockForTests(steppingClock);
 
-  EXPECT_FALSE(flashImage(makeImage(4096, 1)));
+  EXPECT_EQ(flashImage(makeImage(4096, 1)), Outcome::Failed);
   EXPECT_EQ(log.lines().back(), "Not able to erase chip 0!");
   EXPECT_EQ(recorder.flashWrites(), 0u);
   EXPECT_FALSE(fe.progressOpenNow());
@@ -372,7 +373,7 @@ TEST_F(FlashRomTest, CancelDuringTheEraseIsIgnored) {
   plug("flash-4m");
   fe.cancelAtEventRound(2, 0);
   const Bytes image = makeImage(0x10000, 4);
-  EXPECT_TRUE(flashImage(image)) << logText();
+  EXPECT_EQ(flashImage(image), Outcome::Done) << logText();
   EXPECT_EQ(cart().dump(), expectedFlash(image, cart().romSize()));
 }
 
@@ -394,7 +395,7 @@ TEST_P(FlashTail, ShortLastRequestIsPaddedAndDone) {
   write_N = c.writeN;
   const Bytes image = makeImage(c.romSize, c.romSize + c.writeN);
 
-  ASSERT_TRUE(flashImage(image)) << logText();
+  ASSERT_EQ(flashImage(image), Outcome::Done) << logText();
   EXPECT_TRUE(loggedPrefix("Wrote " + std::to_string(c.romSize) + " bytes in "));
   EXPECT_EQ(lastLines(2), doneLines());
   // Nothing past the file was programmed.
@@ -417,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(Tails, FlashTail,
 TEST_F(FlashRomTest, EmptyFileIsRefusedBeforeErasing) {
   plug("flash-4m");
   const Bytes before = cart().dump();
-  EXPECT_FALSE(flashImage({}));
+  EXPECT_EQ(flashImage({}), Outcome::Failed);
   EXPECT_TRUE(
       log.containsRun({"ROM size of 0 bytes is", "smaller than the flash size of 524288 bytes.", "",
                        "Flashing refused: the ROM file is empty. Nothing was erased.", ""}))
@@ -430,7 +431,7 @@ TEST_F(FlashRomTest, EmptyFileIsRefusedBeforeErasing) {
 
 TEST_F(FlashRomTest, NoCartridgeIsRefusedBeforeErasing) {
   plug("none");
-  EXPECT_FALSE(flashImage(makeImage(1000, 1)));
+  EXPECT_EQ(flashImage(makeImage(1000, 1)), Outcome::Failed);
   EXPECT_TRUE(
       log.containsRun({"No cart detected!", "Warning! ROM size of 1000 bytes is",
                        "larger than the flash size of 0 bytes.", "",
@@ -449,7 +450,7 @@ TEST_P(FlashBadWriteN, RefusedBeforeErasing) {
   plug("flash-4m");
   const Bytes before = cart().dump();
   write_N = GetParam();
-  EXPECT_FALSE(flashImage(makeImage(4096, 1)));
+  EXPECT_EQ(flashImage(makeImage(4096, 1)), Outcome::Failed);
   EXPECT_EQ(log.lines().back(), "ERROR write_N=" + std::to_string(GetParam()) +
                                     " should be from 1 to 32 or a multiple of 64");
   EXPECT_EQ(cart().dump(), before);

@@ -44,7 +44,7 @@ TEST_P(FlashCancel, StopsAfterTheRequestInFlight) {
   fe.cancelAtEventRound(c.cancelRound, 1);
 
   const Bytes image = makeImage(c.romSize, 2);
-  EXPECT_FALSE(flashImage(image));
+  EXPECT_EQ(flashImage(image), Outcome::Failed);
   EXPECT_EQ(log.lines().back(), "Flashing aborted. Cart status unknown.");
   EXPECT_FALSE(loggedPrefix("Wrote "));
   EXPECT_FALSE(fe.progressOpenNow());
@@ -95,7 +95,7 @@ TEST_P(FlashCancelBeforeErase, LeavesTheCartridgeAsItWas) {
   const Bytes before = cart().dump();
   fe.cancelAtEventRound(1, 0);
 
-  EXPECT_FALSE(flashImage(makeImage(c.romSize, 3)));
+  EXPECT_EQ(flashImage(makeImage(c.romSize, 3)), Outcome::Failed);
   EXPECT_EQ(lastLines(3), (std::vector<std::string>{
                               "", "Flashing cancelled before the erase. Nothing was erased.", ""}));
   EXPECT_FALSE(loggedPrefix("Flashing aborted"));
@@ -142,7 +142,7 @@ TEST_P(FlashFault, NeverDoneAndStopsAtOnce) {
   Bytes image = makeImage(0x20000, 8);
   image[0] = 0x5A;  // a failed read (0) never passes for it
 
-  EXPECT_FALSE(flashImage(image));
+  EXPECT_EQ(flashImage(image), Outcome::Failed);
   EXPECT_FALSE(logged("Flashing done.")) << logText();
   EXPECT_FALSE(loggedPrefix("Wrote "));
   EXPECT_TRUE(log.containsRun(c.lines)) << logText();
@@ -294,7 +294,7 @@ TEST_P(FlashDetectionFault, NothingIsErased) {
   plug("flash-2x16m");
   const Bytes before = cart().dump();
   linker().addFault(GetParam());
-  EXPECT_FALSE(flashImage(makeImage(2 * CHIP_SPAN, 4)));
+  EXPECT_EQ(flashImage(makeImage(2 * CHIP_SPAN, 4)), Outcome::Failed);
   EXPECT_EQ(log.lines().back(), "Cart detection failed: the linker did not answer every request.");
   EXPECT_TRUE(fe.progressTitles().empty());
   EXPECT_EQ(cart().chip(0)->counters().chipErases + cart().chip(1)->counters().chipErases, 0);
@@ -313,7 +313,7 @@ TEST_F(FlashRomTest, TurboBytesLeaveBypassAfterAFailedProgram) {
   write_N = 1;
   G_unlockBypassMode = TURBO_ON;
   atPhase("Writing Cartridge", [&] { linker().addFault(fault(K::FailResult, OP_WRITE, 20, 0)); });
-  EXPECT_FALSE(flashImage(makeImage(0x1000, 6)));
+  EXPECT_EQ(flashImage(makeImage(0x1000, 6)), Outcome::Failed);
   EXPECT_EQ(log.lines().back(), "Flashing aborted. Cart status unknown.");
   const auto writes = requestsSince("Writing Cartridge");
   ASSERT_GE(writes.size(), 2u);
@@ -331,7 +331,7 @@ TEST_F(FlashRomTest, ByteThatDoesNotProgramEndsTheRun) {
   G_unlockBypassMode = TURBO_OFF;
   Bytes image = makeImage(0x10010, 12);
   image[0x10000] = static_cast<unsigned char>(~cart().chip(0)->peek(0x10000));
-  EXPECT_FALSE(flashImage(image));
+  EXPECT_EQ(flashImage(image), Outcome::Failed);
   EXPECT_TRUE(
       log.containsRun({"Writing addr 0x010000 failed!", "Flashing aborted. Cart status unknown."}))
       << logText();

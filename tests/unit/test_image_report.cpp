@@ -100,7 +100,7 @@ TEST_F(ImageReportTest, BackupReportsHeaderSumsAndVerdict) {
     insertWithImage(c.preset, played);
     listWith("Test Game", *c.listed);
     fe.answerFile(path("backup.ngp"));
-    ASSERT_TRUE(backupRom(fe, options_));
+    ASSERT_EQ(backupRom(fe, options_), Outcome::Done);
     const Lines backup = {"4mbit cart detected.", "ROM name: 'TEST GAME   '",
                           "Backing up ROM to 'backup.ngp'", "Backup done. Wrote 524288 bytes.",
                           "Backup: 524288 bytes in 0:01 (512.0 KiB/s)."};
@@ -113,7 +113,7 @@ TEST_F(ImageReportTest, NoReportAfterAFailedBackup) {
   listWith("Test Game", gameImage());
   fe.answerFile(path("backup.ngp"));
   fe.cancelAtEventRound(3);
-  EXPECT_FALSE(backupRom(fe, options_));
+  EXPECT_EQ(backupRom(fe, options_), Outcome::Failed);
   EXPECT_EQ(rawLines().back(), "Backup aborted. Deleting the backup file.");
 }
 
@@ -123,7 +123,7 @@ TEST_F(ImageReportTest, NoReportOnWhatIsNotAPlainFile) {
   SKIP_WITHOUT(SystemFeature::DeviceFiles);
   insertCart("official-4m");
   fe.answerFile("/dev/null");
-  EXPECT_TRUE(backupRom(fe, options_));
+  EXPECT_EQ(backupRom(fe, options_), Outcome::Done);
   EXPECT_EQ(rawLines().back(), "'null' is not a plain file; not examined.");
 
   ASSERT_EQ(makeFifo(path("pipe.ngp")), 0);
@@ -142,7 +142,7 @@ TEST_F(ImageReportTest, VerifyEndsWithTheFilesSums) {
     log.clear();
     writeFile(path("rom.ngp"), *file);
     fe.answerFile(path("rom.ngp"));
-    EXPECT_EQ(verifyRom(fe), file == &image);
+    EXPECT_EQ(verifyRom(fe), file == &image ? Outcome::Done : Outcome::Failed);
     const Lines all = rawLines();
     ASSERT_GE(all.size(), 2u);
     EXPECT_EQ(Lines(all.end() - 2, all.end()), sumLines("rom.ngp", *file));
@@ -177,7 +177,7 @@ TEST_F(ImageReportTest, FlashShowsTheFileAndChecksItsLicence) {
     options_.refuseUnlicensedRom = c.refuse;
     emu->bus().record(true);
     fe.answerFile(path("new.ngp"));
-    EXPECT_EQ(flashRom(fe, options_), c.flashed);
+    EXPECT_EQ(flashRom(fe, options_), c.flashed ? Outcome::Done : Outcome::Failed);
     const Lines header =
         c.licensed ? headerLines()
                    : Lines{"Header: no licence string (a console will not start this ROM)",
@@ -198,13 +198,13 @@ TEST_F(ImageReportTest, FlashShowsTheFileAndChecksItsLicence) {
 
 TEST_F(ImageReportTest, CartInfoShowsTheCartridgesHeader) {
   insertWithImage("official-4m", gameImage());
-  cartInfo();
+  reportCartInfo(fe);
   EXPECT_EQ(rawLines(),
             (Lines{"Chip #0 info:", "  ManufID  = 0x98", "  DeviceID = 0xAB",
                    "  FactoryProt = 0x81", "4mbit cart detected.", "ROM name: 'TEST GAME   '"} +
              headerLines()));
   insertCart("none");
-  cartInfo();
+  reportCartInfo(fe);
   EXPECT_EQ(rawLines(), Lines{"No cart detected!"});
 }
 

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr unsigned int NO_VALUE = 0xFFFFFFFFu;
-
 struct NumberCase {
   const char* text;
   long long value;      // the whole value the command line judges
@@ -29,7 +27,7 @@ TEST(NumberText, ReadsNumbers) {
       {"0x10  ", 16, 16},
       {"\t7", 7, 7},  // leading white space as strtol skips it
       {"+7", 7, 7},
-      {"-1", -1, 0xFFFFFFFFu},  // the same as no value, for the dialog's callers
+      {"-1", -1, NO_NUMBER},  // the same as no value, for the dialog's callers
       {"-2", -2, 0xFFFFFFFEu},
       {"4294967296", 0x100000000, 0},
       {"4294967295", 0xFFFFFFFF, 0xFFFFFFFFu},
@@ -58,10 +56,10 @@ TEST(NumberText, RefusesTextThatIsNoNumber) {
     SCOPED_TRACE(testing::Message() << '"' << text << '"');
     long long value = 0;
     EXPECT_FALSE(readNumberText(text, &value));
-    EXPECT_EQ(parseNumberText(text), NO_VALUE);
+    EXPECT_EQ(parseNumberText(text), NO_NUMBER);
   }
 }
 
-TEST(NumberText, NoTextIsNoValue) { EXPECT_EQ(parseNumberText(nullptr), NO_VALUE); }
+TEST(NumberText, NoTextIsNoValue) { EXPECT_EQ(parseNumberText(nullptr), NO_NUMBER); }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST_F(PhaseTotals, EveryPhaseInBytesOpensWithItsSize) {
   OperationOptions twice;
   twice.passes = 2;
   fe.answerFile(path("backup.ngp"));
-  ASSERT_TRUE(backupRom(fe, twice));
+  ASSERT_EQ(backupRom(fe, twice), Outcome::Done);
   EXPECT_EQ(fe.progressTitles(), (Titles{"Backing up a ROM", "Verifying read"}));
   EXPECT_EQ(fe.progressTotals(), (Totals{k4Mbit, k4Mbit}));
 
@@ -42,7 +42,7 @@ TEST_F(PhaseTotals, EveryPhaseInBytesOpensWithItsSize) {
   writeFile(path("large.ngp"), makeImage(k4Mbit + 0x1000, "LARGE       "));
   fe = ScriptedFrontend();
   fe.answerFile(path("large.ngp"));
-  EXPECT_FALSE(flashRom(fe));
+  EXPECT_EQ(flashRom(fe), Outcome::Failed);
   EXPECT_EQ(fe.progressTitles(),
             (Titles{"Erasing Cartridge", "Writing Cartridge", "Reading back"}));
   EXPECT_EQ(fe.progressTotals(), (Totals{0, k4Mbit, k4Mbit}));

@@ -47,7 +47,7 @@ TEST_F(ByteOps, ReadByteReadsTheChipOffsetAndShowsTheByte) {
     bus.clearCycles();
     log.clear();
     fe.answerNumber(c.address);
-    EXPECT_TRUE(readByteOp(fe));
+    EXPECT_EQ(peekByte(fe), Outcome::Done);
     EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
     EXPECT_EQ(bus.cycles(), (std::vector<BusCycle>{{false, c.chip, c.offset, c.stored}}));
   }
@@ -62,7 +62,7 @@ TEST_F(ByteOps, ReadByteRefusesAddressesBeyondTheCartridge) {
   for (const auto& c : cases) {
     log.clear();
     if (c.first) fe.answerNumber(0x400000);
-    EXPECT_FALSE(readByteOp(fe));
+    EXPECT_EQ(peekByte(fe), Outcome::Failed);
     EXPECT_EQ(log.lines(), std::vector<std::string>{c.second});
   }
   EXPECT_EQ(linker.commands(OP_READ), 0);
@@ -73,7 +73,7 @@ TEST_F(ByteOps, AFailedReadShowsNoByte) {
   bus.memory(0)[0x24] = 'V';
   linker.addFault({sim::FaultKind::ShortReply, OP_READ, 0, 1, 10, 0});
   fe.answerNumber(0x24);
-  EXPECT_FALSE(readByteOp(fe));
+  EXPECT_EQ(peekByte(fe), Outcome::Failed);
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"Timeout waiting for reply (addr=0x24)"}));
 }
 
@@ -102,7 +102,7 @@ TEST_F(ByteOps, WriteByteSendsTheLowByteToTheChipOffset) {
     log.clear();
     fe.answerNumber(c.address);
     fe.answerNumber(c.value);
-    EXPECT_TRUE(writeByteOp(fe));
+    EXPECT_EQ(pokeByte(fe), Outcome::Done);
     EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
     EXPECT_EQ(bus.cycles(), (std::vector<BusCycle>{{true, c.chip, c.offset, c.sent}}));
   }
@@ -116,14 +116,14 @@ TEST_F(ByteOps, WriteByteWritesNothingWithoutAnAddressOrAValue) {
   const Case cases[] = {
       {{0x400000}, {"Enter address"}, {"Invalid address 0x400000"}},
       {{}, {"Enter address"}, {"Invalid address 0xffffffff"}},
-      {{0x10, 0xFFFFFFFFu}, {"Enter address", "Enter byte value"}, {"Invalid byte value"}},
+      {{0x10, NO_NUMBER}, {"Enter address", "Enter byte value"}, {"Invalid byte value"}},
       {{0x10}, {"Enter address", "Enter byte value"}, {"Invalid byte value"}},  // closed
   };
   for (const Case& c : cases) {
     ScriptedFrontend script;
     for (unsigned int n : c.answers) script.answerNumber(n);
     log.clear();
-    EXPECT_FALSE(writeByteOp(script));
+    EXPECT_EQ(pokeByte(script), Outcome::Failed);
     EXPECT_EQ(script.prompts(), c.prompts);
     EXPECT_EQ(log.lines(), c.lines);
   }
@@ -134,7 +134,7 @@ TEST_F(ByteOps, AFailedWriteIsReportedAfterTheLine) {
   linker.addFault({sim::FaultKind::FailResult, OP_WRITE, 0, 1, 0, 0});
   fe.answerNumber(0x10);
   fe.answerNumber(0x41);
-  EXPECT_FALSE(writeByteOp(fe));
+  EXPECT_EQ(pokeByte(fe), Outcome::Failed);
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"Writing 0x41 'A' to address 0x00000010",
                                                    "write_byte: result = 0x10"}));
 }

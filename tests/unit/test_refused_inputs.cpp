@@ -19,13 +19,13 @@ namespace {
 
 struct Operation {
   const char* name;
-  bool (*run)(Frontend&);
+  Outcome (*run)(Frontend&, const OperationOptions&);
   const char* openFailure;  // the operation's own line for a file it cannot open, before the name
   bool fullPath;            // that line names the whole path, else the part after the last '/'
 };
 
 const Operation kOperations[] = {
-    {"flash", [](Frontend& fe) { return flashRom(fe); }, "Failed to open '", true},
+    {"flash", flashRom, "Failed to open '", true},
     {"verify", verifyRom, "Failed to open '", false},
     {"save-restore", restoreSaveGame, "restoreSaveGameToCart: Couldn't open '", true},
 };
@@ -49,13 +49,13 @@ struct BadInput {
 
 class RefusedInput : public FlashRomTest {
  protected:
-  // One run of `op` on `path`: false, no success line, nothing sent to the
+  // One run of `op` on `path`: Failed, no success line, nothing sent to the
   // linker, the cartridge unchanged.
   void expectRefused(const Operation& op, const std::string& path, const Bytes& before) {
     fe.answerFile(path);
     log.clear();
     recorder.clear();
-    EXPECT_FALSE(op.run(fe));
+    EXPECT_EQ(op.run(fe, {}), Outcome::Failed);
     for (const std::string& line : log.lines()) EXPECT_FALSE(isSuccessLine(line)) << line;
     EXPECT_TRUE(fe.progressTitles().empty());
     EXPECT_EQ(cart().dump(), before);
@@ -184,7 +184,7 @@ TEST_F(RefusedInput, ProtectedBlockBeyondTheRomDoesNotStopTheFlash) {
   plug("flash-4m", options);
   const Bytes top = cart().dump();
   const Bytes image = makeImage(0x10000, 7);
-  EXPECT_TRUE(flashImage(image)) << logText();
+  EXPECT_EQ(flashImage(image), Outcome::Done) << logText();
   const Bytes after = cart().dump();
   EXPECT_TRUE(std::equal(image.begin(), image.end(), after.begin()));
   EXPECT_TRUE(std::equal(top.begin() + 0x7C000, top.end(), after.begin() + 0x7C000))
@@ -222,7 +222,7 @@ TEST_F(RefusedInput, SaveGameOperationsStopOnAFailedDetection) {
   plug("official-4m");
   const std::string save = path("save.ngf");
   fe.answerFile(save);
-  ASSERT_TRUE(backupSaveGame(fe));
+  ASSERT_EQ(backupSaveGame(fe), Outcome::Done);
   std::ifstream in(save, std::ios::binary);
   const Bytes saveFile((std::istreambuf_iterator<char>(in)), {});
   const Operation saveOps[] = {{"save-backup", backupSaveGame, "", true},

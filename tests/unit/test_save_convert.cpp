@@ -32,15 +32,15 @@ struct Converter {
   ScratchDir dir;
   LogCapture log;
 
-  bool convert(const std::string& in, const std::string& out, const std::string& to,
-               const std::string& rom = "") {
+  Outcome convert(const std::string& in, const std::string& out, const std::string& to,
+                  const std::string& rom = "") {
     ScriptedFrontend fe;
     fe.answerFile(dir.path(in));
     fe.answerFile(dir.path(out));
     OperationOptions options;
     options.saveFormat = to;
     if (!rom.empty()) options.baseRom = dir.path(rom);
-    return saveConvert(fe, options);
+    return convertSaveGame(fe, options);
   }
   std::string path(const std::string& name) { return dir.path(name); }
   void write(const std::string& name, const Bytes& bytes) { writeFile(dir.path(name), bytes); }
@@ -74,7 +74,7 @@ class SaveConvertPresets : public CartFixture, public ::testing::WithParamInterf
 TEST_P(SaveConvertPresets, EachEmulatorsFileHoldsTheSaveAndConvertsBack) {
   insertPreset(GetParam());
   fe.answerFile(path("backup.ngf"));
-  ASSERT_TRUE(backupSaveGame(fe));
+  ASSERT_EQ(backupSaveGame(fe), Outcome::Done);
   const Bytes ours = readFile(path("backup.ngf"));
   std::vector<Block> save;
   ASSERT_TRUE(savetest::parseSaveFile(ours, &save));
@@ -83,7 +83,7 @@ TEST_P(SaveConvertPresets, EachEmulatorsFileHoldsTheSaveAndConvertsBack) {
   c.write("backup.ngf", ours);
   c.write("game.ngp", rom);
 
-  ASSERT_TRUE(c.convert("backup.ngf", "race.ngf", "race")) << joined(c.log);
+  ASSERT_EQ(c.convert("backup.ngf", "race.ngf", "race"), Outcome::Done) << joined(c.log);
   std::vector<Block> race;
   ASSERT_TRUE(emumodel::parseRace(c.read("race.ngf"), &race));
   EXPECT_EQ(race.size(), save.size());
@@ -92,13 +92,14 @@ TEST_P(SaveConvertPresets, EachEmulatorsFileHoldsTheSaveAndConvertsBack) {
     EXPECT_TRUE(race[k].data == save[k].data) << k;
   }
 
-  ASSERT_TRUE(c.convert("backup.ngf", "game.flash", "neopop", "game.ngp")) << joined(c.log);
+  ASSERT_EQ(c.convert("backup.ngf", "game.flash", "neopop", "game.ngp"), Outcome::Done)
+      << joined(c.log);
   std::vector<Block> runs;
   ASSERT_TRUE(emumodel::parseNeopop(c.read("game.flash"), &runs));
   EXPECT_TRUE(emumodel::neopopKeeps(runs));
   EXPECT_TRUE(imageHolds(emumodel::neopopLoad(rom, runs), save));
 
-  ASSERT_TRUE(c.convert("backup.ngf", "game.sav", "raw", "game.ngp")) << joined(c.log);
+  ASSERT_EQ(c.convert("backup.ngf", "game.sav", "raw", "game.ngp"), Outcome::Done) << joined(c.log);
   EXPECT_TRUE(c.read("game.sav") == emumodel::aresImage(rom, save));
 
   const struct {
@@ -106,7 +107,7 @@ TEST_P(SaveConvertPresets, EachEmulatorsFileHoldsTheSaveAndConvertsBack) {
     const char* rom;
   } kBack[] = {{"race.ngf", ""}, {"game.flash", "game.ngp"}, {"game.sav", "game.ngp"}};
   for (const auto& back : kBack) {
-    ASSERT_TRUE(c.convert(back.file, "back.ngf", "vanterra", back.rom)) << back.file;
+    ASSERT_EQ(c.convert(back.file, "back.ngf", "vanterra", back.rom), Outcome::Done) << back.file;
     EXPECT_TRUE(c.read("back.ngf") == ours) << back.file;
   }
 }
@@ -156,7 +157,7 @@ TEST(SaveConvert, EmulatorsFilesBecomeWholeFlashBlocks) {
     Converter c;
     c.write("in", k.file);
     c.write("game.ngp", rom);
-    ASSERT_TRUE(c.convert("in", "out.ngf", "vanterra", k.withRom ? "game.ngp" : ""))
+    ASSERT_EQ(c.convert("in", "out.ngf", "vanterra", k.withRom ? "game.ngp" : ""), Outcome::Done)
         << k.name << joined(c.log);
     EXPECT_TRUE(c.read("out.ngf") == savetest::saveFile(k.expected)) << k.name;
   }
@@ -166,7 +167,7 @@ TEST(SaveConvert, SummarySaysWhatWasWrittenAndWhereTheEmulatorLooks) {
   Converter c;
   c.write("mine.ngf", savetest::saveFile({{0x3F8000, savetest::pattern(0x2000, 1)}}));
   c.write("Puzzle.ngc", emumodel::baseRom(0x200000));
-  ASSERT_TRUE(c.convert("mine.ngf", "Puzzle.sav", "raw", "Puzzle.ngc"));
+  ASSERT_EQ(c.convert("mine.ngf", "Puzzle.sav", "raw", "Puzzle.ngc"), Outcome::Done);
   EXPECT_EQ(c.log.lines(),
             (Lines{"Read 'mine.ngf' as our save-game file: 1 block, 0x2000 bytes of save data.",
                    "Wrote 'Puzzle.sav' as ares's cartridge image: 1 block, 0x2000 bytes of save "
@@ -184,7 +185,8 @@ TEST(SaveConvert, NeopopRunsStayUnder64KiB) {
   c.write("big.ngf", savetest::saveFile({{0x240000, Bytes(big.begin(), big.begin() + 0x10000)},
                                          {0x250000, Bytes(big.begin() + 0x10000, big.end())}}));
   c.write("game.ngp", rom);
-  ASSERT_TRUE(c.convert("big.ngf", "big.flash", "neopop", "game.ngp")) << joined(c.log);
+  ASSERT_EQ(c.convert("big.ngf", "big.flash", "neopop", "game.ngp"), Outcome::Done)
+      << joined(c.log);
   std::vector<Block> runs;
   ASSERT_TRUE(emumodel::parseNeopop(c.read("big.flash"), &runs));
   EXPECT_TRUE(emumodel::neopopKeeps(runs));
@@ -261,7 +263,8 @@ TEST(SaveConvert, RefusalsSayWhyAndWriteNothing) {
     Converter c;
     c.write("in", k.in);
     if (!k.rom.empty()) c.write("game.ngp", k.rom);
-    EXPECT_FALSE(c.convert("in", "out", k.to, k.rom.empty() ? "" : "game.ngp")) << k.name;
+    EXPECT_EQ(c.convert("in", "out", k.to, k.rom.empty() ? "" : "game.ngp"), Outcome::Failed)
+        << k.name;
     ASSERT_FALSE(c.log.lines().empty()) << k.name;
     EXPECT_EQ(c.log.lines().back(), k.line) << k.name;
     EXPECT_FALSE(fileExists(c.path("out"))) << k.name;
@@ -272,7 +275,7 @@ TEST(SaveConvert, NeverWritesOverTheFileItReads) {
   Converter c;
   const Bytes save = savetest::saveFile({{0x3F8000, savetest::pattern(0x2000, 1)}});
   c.write("save.ngf", save);
-  EXPECT_FALSE(c.convert("save.ngf", "save.ngf", "race"));
+  EXPECT_EQ(c.convert("save.ngf", "save.ngf", "race"), Outcome::Failed);
   EXPECT_EQ(c.log.lines(), Lines{"'" + c.path("save.ngf") +
                                  "' is a file the conversion reads: it is not written "
                                  "over."});
@@ -314,7 +317,7 @@ TEST(SaveIdentify, ListsTheBlocksOfEveryLayout) {
     writeFile(dir.path(k.name), k.file);
     ScriptedFrontend fe;
     fe.answerFile(dir.path(k.name));
-    EXPECT_TRUE(identifyFile(fe)) << k.name;
+    EXPECT_EQ(identifyFile(fe), Outcome::Done) << k.name;
     EXPECT_EQ(log.lines(), k.lines) << k.name;
   }
 }
@@ -354,7 +357,7 @@ TEST_F(SaveRestoreOfEmulatorFile, IsRefusedBeforeAnyCartridgeCommand) {
     const std::string file = offerFile(k.name, k.file);
     log.clear();
     recorder.clear();
-    EXPECT_FALSE(restoreSaveGame(fe)) << k.name;
+    EXPECT_EQ(restoreSaveGame(fe), Outcome::Failed) << k.name;
     std::string says = k.says;
     says.replace(says.find("PATH"), 4, file);
     EXPECT_EQ(log.lines(), Lines{std::string("restoreSaveGameToCart: '") + k.name + "' is " + says})

@@ -40,7 +40,7 @@ class SaveGameBackup : public CartFixture {
   // A backup into save.ngf that fails, logs `lines` and leaves no file.
   void expectFailsWithoutFile(const std::vector<std::string>& lines) {
     fe.answerFile(path("save.ngf"));
-    EXPECT_FALSE(backupSaveGame(fe));
+    EXPECT_EQ(backupSaveGame(fe), Outcome::Failed);
     EXPECT_EQ(log.lines(), lines);
     EXPECT_FALSE(fileExists(path("save.ngf")));
   }
@@ -49,7 +49,7 @@ class SaveGameBackup : public CartFixture {
 TEST_F(SaveGameBackup, SixteenMbitOfficialCartGivesTheTwoBootBlockFile) {
   insertPreset("official-16m");
   const std::string file = offerFile("old.ngf", Bytes(0x5000, 0xEE));  // truncated, not appended to
-  ASSERT_TRUE(backupSaveGame(fe));
+  ASSERT_EQ(backupSaveGame(fe), Outcome::Done);
 
   const Bytes d = dump();
   Bytes expected = savetest::fileHeader(0x53, 2, 0x4030);
@@ -86,7 +86,7 @@ TEST_P(SaveGameBackupPresets, SavesEveryUnprotectedBlockChipZeroFirst) {
   insertPreset(c.preset);
   const std::string file = path("save.ngf");
   fe.answerFile(file);
-  ASSERT_TRUE(backupSaveGame(fe));
+  ASSERT_EQ(backupSaveGame(fe), Outcome::Done);
   EXPECT_EQ(log.lines(), c.lines);
 
   std::vector<savetest::Block> blocks;
@@ -151,7 +151,7 @@ TEST_F(SaveGameBackup, NothingToSaveCreatesNoFile) {
 TEST_F(SaveGameBackup, NoChosenFileTouchesNothing) {
   insertPreset("official-16m");
   const long transfers = linker().packets();
-  EXPECT_FALSE(backupSaveGame(fe));
+  EXPECT_EQ(backupSaveGame(fe), Outcome::Failed);
   EXPECT_EQ(log.lines(), std::vector<std::string>{"No file selected."});
   EXPECT_EQ(linker().packets(), transfers);
 }
@@ -160,7 +160,7 @@ TEST_F(SaveGameBackup, AFileThatCannotBeCreatedIsReported) {
   insertPreset("official-16m");
   const std::string file = path("missing/save.ngf");
   fe.answerFile(file);
-  EXPECT_FALSE(backupSaveGame(fe));
+  EXPECT_EQ(backupSaveGame(fe), Outcome::Failed);
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"version=0x53 blocks=0x2 len=0x4010",
                                                    "Couldn't open '" + file + "'",
                                                    "Reason: No such file or directory."}));
@@ -196,12 +196,12 @@ TEST_F(SaveGameBackup, AFailedFileWriteRemovesTheFile) {
   SKIP_WITHOUT(SystemFeature::FileSizeLimits);
   insertPreset("official-16m");
   fe.answerFile(path("save.ngf"));
-  bool done;
+  Outcome done;
   {
     FileSizeLimit limit(0x3000);
     done = backupSaveGame(fe);
   }
-  EXPECT_FALSE(done);
+  EXPECT_EQ(done, Outcome::Failed);
   EXPECT_FALSE(fileExists(path("save.ngf")));
   ASSERT_EQ(log.lines().size(), 2u);
   EXPECT_EQ(log.lines()[0], "version=0x53 blocks=0x2 len=0x4010");
@@ -223,7 +223,7 @@ TEST_F(SaveGameBackup, AFailureLeavesADeviceChosenAsTargetInPlace) {
   if (makeNullDevice(node) != 0) GTEST_SKIP() << "cannot make a device node";
   linker().addFault({sim::FaultKind::ShortReply, OP_READ64XN, 0, 1, 10, 0});
   fe.answerFile(node);
-  EXPECT_FALSE(backupSaveGame(fe));
+  EXPECT_EQ(backupSaveGame(fe), Outcome::Failed);
   EXPECT_TRUE(std::filesystem::is_character_file(std::filesystem::symlink_status(node)));
 }
 

@@ -108,7 +108,7 @@ class SaveGameRestore : public CartFixture {
   void restoreAndCheck(const std::vector<Block>& blocks, const Lines& lines) {
     const Bytes before = dump();
     offerFile("in.ngf", savetest::saveFile(blocks));
-    EXPECT_TRUE(restoreSaveGame(fe));
+    EXPECT_EQ(restoreSaveGame(fe), Outcome::Done);
     EXPECT_EQ(log.lines(), lines);
     EXPECT_TRUE(sameBytes(dump(), applied(before, blocks, cart().chip(0)->sizeBytes())));
   }
@@ -281,7 +281,7 @@ TEST_F(SaveGameRestore, ShortBlocksKeepTheRestOfTheirFlashBlocks) {
     written << "0x" << std::hex << std::uppercase << bytes;
     const Bytes before = dump();
     offerFile("in.ngf", savetest::saveFile(c.blocks));
-    EXPECT_TRUE(restoreSaveGame(fe));
+    EXPECT_EQ(restoreSaveGame(fe), Outcome::Done);
     EXPECT_TRUE(log.contains("Writing a save-game done."));
     for (const std::string& line : wroteLines(written.str())) EXPECT_TRUE(log.contains(line));
     EXPECT_TRUE(sameBytes(dump(), applied(before, c.blocks)));
@@ -295,7 +295,7 @@ TEST_F(SaveGameRestore, AFailedReadBeforeTheEraseChangesNothing) {
   const Bytes before = dump();
   linker().addFault({sim::FaultKind::ShortReply, OP_READ64XN, 0, 1, 10, 0});
   offerFile("in.ngf", savetest::saveFile({{0x3F8000, savetest::pattern(0x40, 1)}}));
-  EXPECT_FALSE(restoreSaveGame(fe));
+  EXPECT_EQ(restoreSaveGame(fe), Outcome::Failed);
   const Lines all = log.lines();
   ASSERT_GE(all.size(), 2u);
   EXPECT_EQ(Lines(all.end() - 2, all.end()),
@@ -325,7 +325,7 @@ TEST_F(SaveGameRestore, CancelStopsBetweenRequests) {
     offerFile("in.ngf", savetest::saveFile({{0x3F8000, savetest::pattern(0x2000, 1)},
                                             {0x3FA000, savetest::pattern(0x2000, 2)}}));
     Lines expected = with(opening(), {"Writing a save-game", "Writing a save-game cancelled."});
-    EXPECT_FALSE(restoreSaveGame(fe));
+    EXPECT_EQ(restoreSaveGame(fe), Outcome::Failed);
     // Once a block was erased the old save is gone and the new one not all there.
     expected.push_back(c.erases > 0 ? "The save data on the cartridge are incomplete."
                                     : "Nothing was erased.");
@@ -359,7 +359,7 @@ TEST_P(SaveGameRestoreRefuses, LeavingTheCartridgeUntouched) {
   insertPreset(c.preset);
   const Bytes before = dump();
   const std::string file = offerFile("in.ngf", c.file);
-  EXPECT_FALSE(restoreSaveGame(fe));
+  EXPECT_EQ(restoreSaveGame(fe), Outcome::Failed);
   Lines lines = c.lines;
   for (std::string& line : lines) {
     const std::size_t at = line.find("{path}");
@@ -490,7 +490,7 @@ TEST_F(SaveGameRestore, RefusesBlocksOfAChipUnlikeChipZero) {
   ASSERT_TRUE(insert(bareChips(16, 8)));
   const Bytes before = dump();
   offerFile("in.ngf", savetest::saveFile({{0x8F0000, savetest::pattern(0x2000, 1)}}));
-  EXPECT_FALSE(restoreSaveGame(fe));
+  EXPECT_EQ(restoreSaveGame(fe), Outcome::Failed);
   EXPECT_EQ(log.lines(), Lines{"restoreSaveGameToCart: block at NGPCaddr=0x008F0000: chip 1 is not "
                                "the size of chip 0"});
   EXPECT_TRUE(sameBytes(dump(), before));
@@ -500,9 +500,9 @@ TEST_F(SaveGameRestore, RefusesBlocksOfAChipUnlikeChipZero) {
 TEST_F(SaveGameRestore, NoFileOrAMissingFileTouchesNothing) {
   insertPreset("official-16m");
   const long transfers = linker().packets();
-  EXPECT_FALSE(restoreSaveGame(fe));
+  EXPECT_EQ(restoreSaveGame(fe), Outcome::Failed);
   fe.answerFile(path("missing.ngf"));
-  EXPECT_FALSE(restoreSaveGame(fe));
+  EXPECT_EQ(restoreSaveGame(fe), Outcome::Failed);
   EXPECT_EQ(log.lines(),
             (Lines{"No file selected.",
                    "restoreSaveGameToCart: Couldn't open '" + path("missing.ngf") + "'",
@@ -546,7 +546,7 @@ TEST_F(SaveGameRestore, ABlockThatNeverErasesEndsTheRestore) {
     const Bytes before = dump();
     offerFile("in.ngf", savetest::saveFile({kGood}));
     const Lines first = opening();
-    EXPECT_FALSE(restoreSaveGame(fe));
+    EXPECT_EQ(restoreSaveGame(fe), Outcome::Failed);
     EXPECT_EQ(log.lines(),
               with(first,
                    {"Writing a save-game",
@@ -573,7 +573,7 @@ TEST_F(SaveGameRestore, AFailedEraseCommandEndsTheRestore) {
   linker().addFault({sim::FaultKind::FailResult, OP_WRITE, detectionWrites + 5, 1, 0, 0});
   offerFile("in.ngf", savetest::saveFile({kGood}));
   const Lines first = opening();
-  EXPECT_FALSE(restoreSaveGame(fe));
+  EXPECT_EQ(restoreSaveGame(fe), Outcome::Failed);
   EXPECT_EQ(log.lines(), with(first, {"Writing a save-game", "write_byte: result = 0x10",
                                       "restoreSaveGameToCart: the erase command for chip 0 offset "
                                       "0x1F8000 failed",
@@ -586,7 +586,7 @@ TEST_F(SaveGameRestore, AFailedWriteRequestStopsAtOnce) {
   linker().addFault({sim::FaultKind::FailResult, OP_FLASH_WRITE_32, 10, 1, 0, 0});
   offerFile("in.ngf", savetest::saveFile({kGood, {0x3FA000, k32}}));
   const Lines first = opening();
-  EXPECT_FALSE(restoreSaveGame(fe));
+  EXPECT_EQ(restoreSaveGame(fe), Outcome::Failed);
   EXPECT_EQ(log.lines(), with(first, {"Writing a save-game", "flash_write_32_bytes: result = 0x10",
                                       "restoreSaveGameToCart: the write request for chip 0 offset "
                                       "0x1F8140 failed",
@@ -641,7 +641,7 @@ TEST_F(SaveGameRestore, ReadBackFindsAByteTheChipDidNotKeep) {
     offerFile("in.ngf", savetest::saveFile(blocks));
     const Lines first = opening();
     const std::string copy = copyPath();
-    EXPECT_FALSE(restoreSaveGame(fe));
+    EXPECT_EQ(restoreSaveGame(fe), Outcome::Failed);
     EXPECT_EQ(log.lines(), with(first, lostByteLines("0x14000", c.lost, 0x5A, copy)));
     EXPECT_EQ(cart().chip(c.lost >> 21)->counters().silentFailures, 1);
     EXPECT_TRUE(sameBytes(dump(), expected));
@@ -665,7 +665,7 @@ TEST_F(SaveGameRestore, ReadBackFindsAKeptByteTheChipDidNotKeep) {
   offerFile("in.ngf", savetest::saveFile(blocks));
   const Lines first = opening();
   const std::string copy = copyPath();
-  EXPECT_FALSE(restoreSaveGame(fe));
+  EXPECT_EQ(restoreSaveGame(fe), Outcome::Failed);
   EXPECT_EQ(log.lines(), with(first, lostByteLines("0x2000", 0x1F8000, kept, copy)));
   EXPECT_TRUE(sameBytes(dump(), expected));
 }
@@ -700,7 +700,7 @@ TEST_F(SaveGameRestore, AReadBackThatDoesNotEndIsNoSuccess) {
     offerFile("in.ngf", savetest::saveFile(blocks));
     const std::string copy = copyPath();
     const Bytes expected = applied(dump(), blocks);
-    EXPECT_FALSE(restoreSaveGame(fe));
+    EXPECT_EQ(restoreSaveGame(fe), Outcome::Failed);
     const Lines all = log.lines();
     ASSERT_GE(all.size(), 2u);
     EXPECT_EQ(Lines(all.end() - 2, all.end()),
@@ -720,7 +720,7 @@ TEST_P(SaveGameRoundTrip, BackupThenRestoreGivesTheCartridgeBack) {
   const Bytes original = dump();
   const std::string backup = path("backup.ngf");
   fe.answerFile(backup);
-  ASSERT_TRUE(backupSaveGame(fe));
+  ASSERT_EQ(backupSaveGame(fe), Outcome::Done);
 
   std::vector<Block> other;
   ASSERT_TRUE(savetest::parseSaveFile(readFile(backup), &other));
@@ -728,12 +728,12 @@ TEST_P(SaveGameRoundTrip, BackupThenRestoreGivesTheCartridgeBack) {
   for (Block& b : other)
     for (unsigned char& byte : b.data) byte ^= 0xA5;
   offerFile("other.ngf", savetest::saveFile(other));
-  ASSERT_TRUE(restoreSaveGame(fe));
+  ASSERT_EQ(restoreSaveGame(fe), Outcome::Done);
   ASSERT_TRUE(sameBytes(dump(), applied(original, other)));
   ASSERT_FALSE(sameBytes(dump(), original));
 
   fe.answerFile(backup);
-  ASSERT_TRUE(restoreSaveGame(fe));
+  ASSERT_EQ(restoreSaveGame(fe), Outcome::Done);
   EXPECT_TRUE(sameBytes(dump(), original));
 }
 
@@ -747,17 +747,17 @@ TEST_F(SaveGameRestore, ABackupOfMoreBlocksThanOneChipHoldsRestores) {
   ASSERT_TRUE(insert(std::move(c)));
   const Bytes original = dump();
   fe.answerFile(path("backup.ngf"));
-  ASSERT_TRUE(backupSaveGame(fe));
+  ASSERT_EQ(backupSaveGame(fe), Outcome::Done);
   ASSERT_TRUE(log.contains("version=0x53 blocks=0x26 len=0x200010"));
   std::vector<Block> blocks;
   ASSERT_TRUE(savetest::parseSaveFile(readFile(path("backup.ngf")), &blocks));
   for (Block& b : blocks)
     for (unsigned char& byte : b.data) byte = static_cast<unsigned char>(byte ^ 0x5A);
   offerFile("other.ngf", savetest::saveFile(blocks));
-  ASSERT_TRUE(restoreSaveGame(fe));
+  ASSERT_EQ(restoreSaveGame(fe), Outcome::Done);
   ASSERT_TRUE(sameBytes(dump(), applied(original, blocks, 0x100000)));
   fe.answerFile(path("backup.ngf"));
-  ASSERT_TRUE(restoreSaveGame(fe));
+  ASSERT_EQ(restoreSaveGame(fe), Outcome::Done);
   EXPECT_TRUE(sameBytes(dump(), original));
 }
 
@@ -792,7 +792,7 @@ TEST_F(SaveGameRestore, TheSafetyCopyRestoresTheCartridgeByteForByte) {
     const Bytes original = dump();
     const std::string copy = inCopies("VANTERRA_DEM-20270115-080000.ngf");
     offerFile("in.ngf", savetest::saveFile(c.blocks));
-    ASSERT_TRUE(restoreSaveGame(fe));
+    ASSERT_EQ(restoreSaveGame(fe), Outcome::Done);
     EXPECT_TRUE(log.contains("Safety copy of the save data before erasing: '" + copy + "'"));
     ASSERT_FALSE(sameBytes(dump(), original));
 
@@ -807,7 +807,7 @@ TEST_F(SaveGameRestore, TheSafetyCopyRestoresTheCartridgeByteForByte) {
     }
 
     fe.answerFile(copy);
-    ASSERT_TRUE(restoreSaveGame(fe));
+    ASSERT_EQ(restoreSaveGame(fe), Outcome::Done);
     EXPECT_TRUE(sameBytes(dump(), original));
   }
 }
@@ -859,7 +859,7 @@ TEST_F(SaveGameRestore, NoSafetyCopyNoErase) {
       continue;
     const Bytes before = dump();
     offerFile("in.ngf", savetest::saveFile({{0x3F8000, savetest::pattern(0x40, 1)}}));
-    EXPECT_FALSE(restoreSaveGame(fe));
+    EXPECT_EQ(restoreSaveGame(fe), Outcome::Failed);
     EXPECT_EQ(
         log.lines(),
         with(kTurboOff, {"restoreSaveGameToCart: no safety copy of the save data, so nothing "
@@ -880,9 +880,9 @@ TEST_F(SaveGameRestore, TwoRestoresInOneSecondKeepTwoCopies) {
   const Bytes original = dump();
   const std::vector<Block> first = {{0x3F8000, savetest::pattern(0x2000, 1)}};
   offerFile("first.ngf", savetest::saveFile(first));
-  ASSERT_TRUE(restoreSaveGame(fe));
+  ASSERT_EQ(restoreSaveGame(fe), Outcome::Done);
   offerFile("second.ngf", savetest::saveFile({{0x3F8000, savetest::pattern(0x2000, 2)}}));
-  ASSERT_TRUE(restoreSaveGame(fe));
+  ASSERT_EQ(restoreSaveGame(fe), Outcome::Done);
   EXPECT_TRUE(log.contains("Safety copy of the save data before erasing: '" +
                            inCopies("VANTERRA_DEM-20270115-080000-2.ngf") + "'"));
 

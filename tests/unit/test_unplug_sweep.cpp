@@ -153,7 +153,7 @@ bool namesFailure(const std::string& line) {
   return line.empty() || line.rfind("Compared ", 0) == 0;
 }
 
-struct Outcome {
+struct SweepRun {
   bool succeeded = false;
   long packets = 0;           // the linker's packets during the operation
   std::set<long> stepStarts;  // packet counts where a line or a window appeared
@@ -175,7 +175,7 @@ class UnplugSweep : public CartFixture {
   }
 
   // One run of the case on a fresh cartridge and files; unplugAt < 0: never.
-  Outcome run(const SweepCase& c, long unplugAt) {
+  SweepRun run(const SweepCase& c, long unplugAt) {
     resetSettings();
     resetCartState();
     write_N = c.writeN;
@@ -190,7 +190,7 @@ class UnplugSweep : public CartFixture {
     before_ = dump();
     StepFrontend front(*this);
     answer(c, front);
-    outcome_ = Outcome{};
+    outcome_ = SweepRun{};
     base_ = linker().packets();
     if (unplugAt >= 0) linker().unplugAfter(unplugAt);
     outcome_.succeeded = perform(c.op, front);
@@ -269,31 +269,31 @@ class UnplugSweep : public CartFixture {
       // The report buttons have no result of their own: the command line's is theirs.
       case Op::Info: return runCommand(OperationId::Info, front) == EXIT_OK;
       case Op::Protect: return runCommand(OperationId::Protect, front) == EXIT_OK;
-      case Op::Backup: return backupRom(front);
+      case Op::Backup: return backupRom(front) == Outcome::Done;
       case Op::BackupTwice: {
         OperationOptions twice;
         twice.passes = 2;
-        return backupRom(front, twice);
+        return backupRom(front, twice) == Outcome::Done;
       }
-      case Op::Verify: return verifyRomOutcome(front) != ::Outcome::Failed;
+      case Op::Verify: return verifyRom(front) != Outcome::Failed;
       // The GUI's options: flashed files carry no licence, which it only warns of.
-      case Op::Flash: return flashRom(front);
-      case Op::SaveBackup: return backupSaveGame(front);
-      case Op::SaveRestore: return restoreSaveGame(front);
-      case Op::Peek: return readByteOp(front);
-      case Op::Poke: return writeByteOp(front);
+      case Op::Flash: return flashRom(front) == Outcome::Done;
+      case Op::SaveBackup: return backupSaveGame(front) == Outcome::Done;
+      case Op::SaveRestore: return restoreSaveGame(front) == Outcome::Done;
+      case Op::Peek: return peekByte(front) == Outcome::Done;
+      case Op::Poke: return pokeByte(front) == Outcome::Done;
     }
     return false;
   }
 
-  Outcome outcome_;
+  SweepRun outcome_;
   long base_ = 0;
   LogSink previousSink_;
 };
 
 // Every packet of a short run; otherwise two dozen spread over the run and
 // the packets on either side of every step's start.
-std::vector<long> unplugPoints(const Outcome& dry) {
+std::vector<long> unplugPoints(const SweepRun& dry) {
   std::set<long> points;
   constexpr long kSpread = 24;
   if (dry.packets <= 2 * kSpread)
@@ -336,7 +336,7 @@ TEST_F(UnplugSweep, EveryOperationFailsCleanlyWhereverTheCableIsPulled) {
   for (const SweepCase& c : kCases) {
     SCOPED_TRACE(c.name);
     watchdog.start(std::string(c.name) + ", dry run");
-    const Outcome dry = run(c, -1);
+    const SweepRun dry = run(c, -1);
     ASSERT_TRUE(dry.succeeded) << ::testing::PrintToString(dry.lines);
     Bytes dryCopy;
     if (c.op == Op::SaveRestore) {
@@ -349,7 +349,7 @@ TEST_F(UnplugSweep, EveryOperationFailsCleanlyWhereverTheCableIsPulled) {
       SCOPED_TRACE("unplugged after " + std::to_string(k) + " of " + std::to_string(dry.packets) +
                    " packets");
       watchdog.start(std::string(c.name) + ", unplugged after " + std::to_string(k));
-      const Outcome out = run(c, k);
+      const SweepRun out = run(c, k);
       const std::string log = ::testing::PrintToString(out.lines);
       EXPECT_FALSE(out.succeeded) << log;
       for (const auto& line : out.lines) {

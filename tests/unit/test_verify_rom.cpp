@@ -64,7 +64,7 @@ TEST_F(VerifyRomTest, RequestsFollowTheBlocksOfBothChips) {
   const auto image = prepare("official-2x16m", 2 * k16Mbit);
   romFile(image);
 
-  EXPECT_TRUE(verifyRom(fe));
+  EXPECT_EQ(verifyRom(fe), Outcome::Done);
 
   EXPECT_EQ(lines(), (Lines{"Verifying 'rom.ngp'", timingLine(2 * k16Mbit)}));
   ASSERT_EQ(fe.fileQuestions().size(), 1u);
@@ -102,7 +102,7 @@ TEST_F(VerifyRomTest, SmallChipsEndAtTheirLastBlock) {
     ScriptedFrontend user;
     writeFile(path("small.ngp"), image);
     user.answerFile(path("small.ngp"));
-    EXPECT_TRUE(verifyRom(user));
+    EXPECT_EQ(verifyRom(user), Outcome::Done);
     EXPECT_EQ(lines(), (Lines{"Verifying 'small.ngp'", timingLine(c.second)}));
     const std::vector<ReadRequest> made = reads();
     EXPECT_EQ(std::accumulate(made.begin(), made.end(), 0u,
@@ -148,7 +148,7 @@ TEST_F(VerifyRomTest, FileSizesAgainstTheFlash) {
     ScriptedFrontend user;
     writeFile(path("rom.ngp"), file);
     user.answerFile(path("rom.ngp"));
-    EXPECT_EQ(verifyRomOutcome(user), c.outcome);
+    EXPECT_EQ(verifyRom(user), c.outcome);
     EXPECT_EQ(lines(), c.lines);
     if (c.fileBytes < 8192) {
       EXPECT_TRUE(reads().empty()) << "a short first request is not made";
@@ -197,7 +197,7 @@ TEST_F(VerifyRomTest, ProtectedBlockDifferenceFails) {
     ScriptedFrontend user;
     writeFile(path("rom.ngp"), file);
     user.answerFile(path("rom.ngp"));
-    EXPECT_FALSE(verifyRom(user));
+    EXPECT_EQ(verifyRom(user), Outcome::Failed);
     EXPECT_EQ(lines(), expected);
     ASSERT_FALSE(reads().empty());
     EXPECT_EQ(reads().back().offset, c.requestStart & CHIP_OFFSET_MASK);
@@ -224,7 +224,7 @@ TEST_F(VerifyRomTest, UnprotectedDifferencesAreOnlyNoted) {
     ScriptedFrontend user;
     writeFile(path("rom.ngp"), file);
     user.answerFile(path("rom.ngp"));
-    EXPECT_EQ(verifyRomOutcome(user), Outcome::SaveDataDiffers);
+    EXPECT_EQ(verifyRom(user), Outcome::SaveDataDiffers);
     EXPECT_EQ(lines(), Lines{"Verifying 'rom.ngp'"} + notice + Lines{timingLine(c.cartBytes)});
   }
 }
@@ -260,7 +260,7 @@ TEST_F(VerifyRomTest, ShortFileAfterUnprotectedDifferencesSaysSo) {
     ScriptedFrontend user;
     writeFile(path("rom.ngp"), file);
     user.answerFile(path("rom.ngp"));
-    EXPECT_EQ(verifyRomOutcome(user), Outcome::Failed);
+    EXPECT_EQ(verifyRom(user), Outcome::Failed);
     EXPECT_EQ(lines(),
               c.lines + Lines{"Differences found in unprotected blocks; the cart was larger than "
                               "the file"});
@@ -288,7 +288,7 @@ TEST_F(VerifyRomTest, FlashCartridgeDifferenceIsAMismatch) {
     ScriptedFrontend user;
     writeFile(path("rom.ngp"), file);
     user.answerFile(path("rom.ngp"));
-    EXPECT_EQ(verifyRomOutcome(user), Outcome::Failed);
+    EXPECT_EQ(verifyRom(user), Outcome::Failed);
     char mismatch[64];
     std::snprintf(mismatch, sizeof mismatch, "Mismatch at 0x%06X: file=0x%02X cart=0x%02X", c.at,
                   file[c.at], cartByte);
@@ -324,7 +324,7 @@ TEST_F(VerifyRomTest, CancelReportsTheBytesCompared) {
     user.answerFile(path("rom.ngp"));
     user.cancelAtEventRound(c.round);
 
-    EXPECT_FALSE(verifyRom(user));
+    EXPECT_EQ(verifyRom(user), Outcome::Failed);
 
     EXPECT_EQ(reads().size(), static_cast<std::size_t>(c.round));
     Lines expected = {"Verifying 'rom.ngp'", "Verifying cancelled."};
@@ -346,7 +346,7 @@ TEST_F(VerifyRomTest, TransferFaultsEndWithoutTimingLine) {
     writeFile(path("rom.ngp"), image);
     user.answerFile(path("rom.ngp"));
 
-    EXPECT_FALSE(verifyRom(user));
+    EXPECT_EQ(verifyRom(user), Outcome::Failed);
 
     EXPECT_TRUE(log.containsRun(fault.lines));
     const Lines all = lines();
@@ -388,7 +388,7 @@ TEST_F(VerifyRomTest, NoCartridgeComparesNothing) {
   const auto image = makeImage(k4Mbit, "NO CART     ");
   insertCart("none");
   romFile(image);
-  EXPECT_FALSE(verifyRom(fe));
+  EXPECT_EQ(verifyRom(fe), Outcome::Failed);
   EXPECT_EQ(lines(), (Lines{"No cart detected!", "Warning! ROM size of 524288 bytes is",
                             " is larger than the flash size of 0 bytes.", "Verifying 'rom.ngp'",
                             comparedLine(0)}));
@@ -397,9 +397,9 @@ TEST_F(VerifyRomTest, NoCartridgeComparesNothing) {
 
 TEST_F(VerifyRomTest, NoFileOrUnreadableFileTouchesNoCartridge) {
   insertCart("official-4m");
-  EXPECT_FALSE(verifyRom(fe));
+  EXPECT_EQ(verifyRom(fe), Outcome::Failed);
   fe.answerFile(path("missing.ngp"));
-  EXPECT_FALSE(verifyRom(fe));
+  EXPECT_EQ(verifyRom(fe), Outcome::Failed);
   EXPECT_EQ(lines(), (Lines{"No file selected.", "Failed to open 'missing.ngp'",
                             "Reason: No such file or directory."}));
   EXPECT_EQ(linker().commands(OP_READ) + linker().commands(OP_WRITE), 0);
