@@ -139,7 +139,7 @@ bool writeChanged(Frontend& fe, const FlashJob& job, const std::vector<Block>& c
     if (!fe.progressShown()) break;
     // Named before the command: once it may reach the chip, the block's old bytes are gone.
     unwritten = &b;
-    if (!eraseBlock(WHO, b.chip, b.from & CHIP_OFFSET_MASK)) break;
+    if (!eraseBlock(WHO, b.chip, chipOffsetOf(b.from))) break;
     FlashRun run(fe, want.data(), b.from, b.to, job.turbo, {done, total});
     if (!runWriteMode(run, job.mode, write_N)) break;
     unwritten = nullptr;

@@ -37,12 +37,12 @@ struct FlashRun {
   unsigned char chip;   // becomes 1 once, never goes back
 
   // Whether the current offset has just passed from chip 0 into chip 1.
-  bool entersChip1() const { return offset > CHIP_OFFSET_MASK && chip == 0; }
+  bool entersChip1() const { return chip == 0 && chipOfAddress(offset) == 1; }
   // The chip of the request that starts at the current offset.
   void selectChip() {
     if (entersChip1()) chip = 1;
   }
-  unsigned int chipOffset() const { return offset & CHIP_OFFSET_MASK; }
+  unsigned int chipOffset() const { return chipOffsetOf(offset); }
   // Whether this run writes to the current chip (Write Processing may skip it).
   bool writesCurrentChip() const;
   // The progress update and event round that precede every request.

@@ -20,8 +20,6 @@ bool askAddress(Frontend& fe, unsigned int* address) {
   return true;
 }
 
-unsigned int offsetOf(unsigned int address) { return address % CHIP_SPAN; }
-
 // The character a log line shows for a value: itself when printable in the
 // C locale (0x20 to 0x7E), otherwise '.'.
 char shownChar(unsigned int value) {
@@ -36,7 +34,7 @@ bool readByteOp(Frontend& fe) {
   unsigned int address = 0;
   if (!askAddress(fe, &address)) return false;
   const unsigned long failures = transferFailures();
-  const unsigned char byte = read_byte(offsetOf(address), chipOfAddress(address));
+  const unsigned char byte = read_byte(chipOffsetOf(address), chipOfAddress(address));
   if (transferFailures() != failures) return false;  // a failed read yields no byte to show
   printWindow("Byte at address 0x%08x is 0x%02x '%c'", address, byte, shownChar(byte));
   return true;
@@ -51,6 +49,6 @@ bool writeByteOp(Frontend& fe) {
     return false;
   }
   printWindow("Writing 0x%02x '%c' to address 0x%08x", value, shownChar(value), address);
-  return write_byte(offsetOf(address), static_cast<unsigned char>(value & 0xFF),
+  return write_byte(chipOffsetOf(address), static_cast<unsigned char>(value & 0xFF),
                     chipOfAddress(address));
 }

@@ -24,7 +24,7 @@ bool readFlashBlock(const FlashBlock& fb, std::vector<unsigned char>* bytes) {
     const unsigned long left = fb.size - at;
     const unsigned char packets =
         static_cast<unsigned char>(left < ROM_READ_BYTES ? left / PACKET_SIZE : ROM_READ_PACKETS);
-    const unsigned int offset = static_cast<unsigned int>((fb.start + at) & CHIP_OFFSET_MASK);
+    const unsigned int offset = chipOffsetOf(fb.start + at);
     if (!read_64xN_bytes(bytes->data() + at, offset, fb.chip, packets)) {
       printWindow("restoreSaveGameToCart: reading chip %d offset 0x%06X before its erase failed",
                   fb.chip, offset);

@@ -91,7 +91,7 @@ bool writeBackKept(const FlashBlock& fb, const std::vector<unsigned char>& old,
       data[i] = held[at + i] ? ERASED : old[at + i];
       any = any || data[i] != ERASED;
     }
-    const unsigned int offset = static_cast<unsigned int>((fb.start + at) & CHIP_OFFSET_MASK);
+    const unsigned int offset = chipOffsetOf(fb.start + at);
     if (any && !writeSaveRequest(fb.chip, offset, data, turbo)) return false;
   }
   return true;
@@ -202,7 +202,7 @@ bool writeRequest(const Run& run, const SaveBlock& b, std::size_t at) {
   const std::size_t n = b.len - at < SAVE_REQUEST_BYTES ? b.len - at : SAVE_REQUEST_BYTES;
   std::memset(data, 0xFF, sizeof data);
   std::memcpy(data, b.data + at, n);
-  const unsigned int offset = static_cast<unsigned int>((b.cartAddr + at) & CHIP_OFFSET_MASK);
+  const unsigned int offset = chipOffsetOf(b.cartAddr + at);
   return writeSaveRequest(b.chip, offset, data, run.erase.turbo);
 }
 

@@ -69,7 +69,7 @@ End compareRequest(Walk& w, unsigned char chip, unsigned char block, unsigned ch
                     : "No differences found, but cart was larger than file");
     return End::Stopped;
   }
-  if (!read_64xN_bytes(w.cartBuf, w.offset & CHIP_OFFSET_MASK, chip, packets)) {
+  if (!read_64xN_bytes(w.cartBuf, chipOffsetOf(w.offset), chip, packets)) {
     printWindow("Wut?! usb recv error..");
     return End::Stopped;
   }
