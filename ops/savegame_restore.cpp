@@ -219,7 +219,7 @@ WriteEnd writeBlocks(Run& run, const SaveGame& save) {
   const std::size_t count = save.blocks.size();
   for (std::size_t k = 1; k <= count; ++k) {
     if (!run.fe.progressShown()) return WriteEnd::Cancelled;
-    run.fe.progressSet(k, count);
+    run.fe.progressSet(k);
     run.fe.handleEvents();
     // A cancel seen here leaves the block's old contents in place.
     if (!run.fe.progressShown()) return WriteEnd::Cancelled;
@@ -254,34 +254,6 @@ void reportUnfinished(WriteEnd outcome, bool changed) {
 // file, so that a byte the chip reported done but did not keep fails the
 // restore before the user trusts the cartridge.
 
-// Shows the read of one block as its part of the whole read-back, since the
-// read counts from the block's own start.
-class BlockProgress : public Frontend {
- public:
-  BlockProgress(Frontend& fe, unsigned long before, unsigned long whole)
-      : fe_(fe), before_(before), whole_(whole) {}
-  std::string chooseFile(const char* title, const char* pattern, FileMode mode,
-                         const char* preset) override {
-    return fe_.chooseFile(title, pattern, mode, preset);
-  }
-  unsigned int askNumber(const char* prompt) override { return fe_.askNumber(prompt); }
-  void progressOpen(const char* title, unsigned long totalBytes) override {
-    fe_.progressOpen(title, totalBytes);
-  }
-  void progressSet(unsigned long done, unsigned long) override {
-    fe_.progressSet(before_ + done, whole_);
-  }
-  void handleEvents() override { fe_.handleEvents(); }
-  bool progressShown() override { return fe_.progressShown(); }
-  void progressClose() override { fe_.progressClose(); }
-  bool stopRequested() override { return fe_.stopRequested(); }
-  bool showsCartAtEveryDetection() const override { return fe_.showsCartAtEveryDetection(); }
-
- private:
-  Frontend& fe_;
-  unsigned long before_, whole_;
-};
-
 unsigned int blockStart(const ErasedBlock& b) { return static_cast<unsigned int>(b.fb.start); }
 unsigned int blockEnd(const ErasedBlock& b) {
   return static_cast<unsigned int>(b.fb.start + b.fb.size);
@@ -289,16 +261,14 @@ unsigned int blockEnd(const ErasedBlock& b) {
 
 // True when every block was read and held what it should; `differed` says
 // whether a difference (logged) stopped it.
-bool readBlocksBack(Frontend& fe, const std::vector<ErasedBlock>& blocks, unsigned long whole,
-                    bool* differed) {
+bool readBlocksBack(Frontend& fe, const std::vector<ErasedBlock>& blocks, bool* differed) {
   unsigned long before = 0;
   for (const ErasedBlock& b : blocks) {
-    BlockProgress part(fe, before, whole);
     const auto take = [&b, differed](unsigned int offset, const unsigned char* bytes) {
       *differed = !requestMatches(b.expected.data(), blockStart(b), blockEnd(b), offset, bytes);
       return !*differed;
     };
-    if (!readCart(part, blockStart(b), blockEnd(b), take)) return false;
+    if (!readCart(fe, blockStart(b), blockEnd(b), take, before)) return false;
     before += b.fb.size;
   }
   return true;
@@ -314,10 +284,9 @@ bool readBackSave(Frontend& fe, const std::vector<ErasedBlock>& blocks, const st
   for (const ErasedBlock& b : blocks) whole += b.fb.size;
   if (whole == 0) return true;
   printWindow("Reading back 0x%lX bytes to compare with the file.", whole);
-  fe.progressOpen("Reading back", whole);
-  fe.progressSet(0, whole);
+  fe.progressOpen("Reading back", whole, Frontend::Unit::Bytes);
   bool differed = false;
-  const bool read = readBlocksBack(fe, blocks, whole, &differed);
+  const bool read = readBlocksBack(fe, blocks, &differed);
   const bool cancelled = !differed && !fe.progressShown();
   fe.progressClose();
   if (read && !cancelled) return true;
@@ -339,8 +308,7 @@ bool writeToCart(Frontend& fe, const SaveGame& save, unsigned char turbo) {
     return false;
   }
   printWindow("Writing a save-game");
-  fe.progressOpen("Writing a save-game", 0);
-  fe.progressSet(0, save.blocks.size());
+  fe.progressOpen("Writing a save-game", save.blocks.size(), Frontend::Unit::Steps);
   Run run{fe, {save, turbo, {}, {}}};
   const double start = monotonicSeconds();
   const WriteEnd outcome = writeBlocks(run, save);
