@@ -25,20 +25,21 @@ std::string GuiFrontend::chooseFile(const char* title, const char* pattern, File
 
 unsigned int GuiFrontend::askNumber(const char* prompt) { return makeInputWindow(prompt); }
 
-void GuiFrontend::progressOpen(const char* title, unsigned long totalBytes) {
+void GuiFrontend::progressOpen(const char* title, unsigned long total, Unit unit) {
   // One window at a time: a phase's window goes before the next one comes.
   destroyProgressWindow();
   makeProgressWindow(title);
   title_ = title;
-  totalBytes_ = totalBytes;
+  total_ = total;
+  totalBytes_ = unit == Unit::Bytes ? total : 0;
   started_ = now_();
   fraction_ = 0.0f;
-  drawn_ = true;
+  drawn_ = false;  // the opening share is drawn by the phase's first round
   roundOwed_ = true;
 }
 
-void GuiFrontend::progressSet(unsigned long done, unsigned long total) {
-  fraction_ = progressShare(done, total);
+void GuiFrontend::progressSet(unsigned long done) {
+  fraction_ = progressShare(done, total_);
   drawn_ = false;
 }
 

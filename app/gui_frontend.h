@@ -22,9 +22,9 @@ class GuiFrontend : public Frontend {
   unsigned int askNumber(const char* prompt) override;
   // A phase that moves bytes adds its rate and time left to the window's
   // title once they are measured: "<title> — 1.1 MiB/s, 0:03 left".
-  void progressOpen(const char* title, unsigned long totalBytes) override;
+  void progressOpen(const char* title, unsigned long total, Unit unit) override;
   // Keeps the share for the next event round, which draws it.
-  void progressSet(unsigned long done, unsigned long total) override;
+  void progressSet(unsigned long done) override;
   // An event round (the bar and title drawn, Fl::check()) when one is due: the first
   // of a phase, then one per ROUND_INTERVAL at most.
   void handleEvents() override;
@@ -46,6 +46,7 @@ class GuiFrontend : public Frontend {
   bool drawn_ = true;       // the latest fraction is on the screen
   float fraction_ = 0.0f;
   std::string title_;
-  unsigned long totalBytes_ = 0;
+  unsigned long total_ = 0;
+  unsigned long totalBytes_ = 0;  // 0 for a phase that counts no bytes
   Clock::time_point started_{};
 };

@@ -55,8 +55,8 @@ class FileFrontend : public Frontend {
   explicit FileFrontend(std::string file) : file_(std::move(file)) {}
   std::string chooseFile(const char*, const char*, FileMode, const char*) override { return file_; }
   unsigned int askNumber(const char*) override { return NO_NUMBER; }
-  void progressOpen(const char*, unsigned long) override {}
-  void progressSet(unsigned long, unsigned long) override {}
+  void progressOpen(const char*, unsigned long, Unit) override {}
+  void progressSet(unsigned long) override {}
   void handleEvents() override {}
   bool progressShown() override { return true; }
   void progressClose() override {}

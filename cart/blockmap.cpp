@@ -27,7 +27,7 @@ unsigned long long blockNumToAddr(unsigned char chip0Mbit, unsigned char chip,
     unsigned char d = static_cast<unsigned char>(blockNum - boot);
     offset = boot * MAIN_BLOCK_SIZE + BOOT_BLOCK_OFFSETS[d < 3 ? d : 3];
   }
-  return chip ? offset + CHIP_SPAN : offset;
+  return cartAddressOf(chip, offset);
 }
 
 unsigned long long blockSize(unsigned char chip0Mbit, unsigned char blockNum) {

@@ -14,12 +14,13 @@ unsigned int TerminalFrontend::askNumber(const char*) {
   return nextNumber_ < numbers_.size() ? numbers_[nextNumber_++] : NO_NUMBER;
 }
 
-void TerminalFrontend::progressOpen(const char* title, unsigned long totalBytes) {
-  if (bar_) bar_->start(title, totalBytes);
+void TerminalFrontend::progressOpen(const char* title, unsigned long total, Unit unit) {
+  total_ = total;
+  if (bar_) bar_->start(title, unit == Unit::Bytes ? total : 0);
 }
 
-void TerminalFrontend::progressSet(unsigned long done, unsigned long total) {
-  if (bar_) bar_->set(progressShare(done, total));
+void TerminalFrontend::progressSet(unsigned long done) {
+  if (bar_) bar_->set(progressShare(done, total_));
 }
 
 void TerminalFrontend::handleEvents() {

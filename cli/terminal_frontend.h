@@ -28,8 +28,8 @@ class TerminalFrontend : public Frontend {
   // The numbers in the order given, then "no value".
   unsigned int askNumber(const char* prompt) override;
   // A bar whose phase moves bytes shows a rate too.
-  void progressOpen(const char* title, unsigned long totalBytes) override;
-  void progressSet(unsigned long done, unsigned long total) override;
+  void progressOpen(const char* title, unsigned long total, Unit unit) override;
+  void progressSet(unsigned long done) override;
   void handleEvents() override;
   // False from the first Ctrl-C on.
   bool progressShown() override;
@@ -45,6 +45,7 @@ class TerminalFrontend : public Frontend {
   std::vector<unsigned int> numbers_;
   std::size_t nextNumber_ = 0;
   ProgressBar* bar_;
+  unsigned long total_ = 0;  // of the phase shown
 };
 
 // Log lines on standard output, one per line, as they come. `bar`, when

@@ -12,3 +12,13 @@ constexpr unsigned int MBIT_SHIFT = 17;                        // Mbit to bytes
 constexpr unsigned char chipOfAddress(unsigned long address) {
   return address >= CHIP_SPAN ? 1 : 0;
 }
+
+// Where a cartridge address falls within its chip: the 21 lines a chip decodes.
+constexpr unsigned int chipOffsetOf(unsigned long address) {
+  return static_cast<unsigned int>(address & CHIP_OFFSET_MASK);
+}
+
+// The cartridge address of an offset within a chip.
+constexpr unsigned long cartAddressOf(unsigned char chip, unsigned long chipOffset) {
+  return chip == 0 ? chipOffset : CHIP_SPAN + chipOffset;
+}

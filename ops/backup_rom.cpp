@@ -40,8 +40,7 @@ bool compareRead(Frontend& fe, unsigned int size, const std::vector<unsigned cha
                  unsigned int pass, unsigned int passes) {
   fe.progressClose();
   printWindow("Reading the cartridge again to compare (read %u of %u).", pass, passes);
-  fe.progressOpen("Verifying read", size);
-  fe.progressSet(0, size);
+  fe.progressOpen("Verifying read", size, Frontend::Unit::Bytes);
   return readCart(fe, 0, size, [&](unsigned int offset, const unsigned char* bytes) {
     const unsigned char* first = image.data() + offset;
     const auto diff = std::mismatch(bytes, bytes + ROM_READ_BYTES, first);
@@ -77,8 +76,7 @@ bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size, unsi
   }
   const char* name = displayName(path.c_str());
   printWindow("Backing up ROM to '%s'", name);
-  fe.progressOpen("Backing up a ROM", size);
-  fe.progressSet(0, size);
+  fe.progressOpen("Backing up a ROM", size, Frontend::Unit::Bytes);
   const double start = monotonicSeconds();
   bool complete = readAndCompare(fe, out.stream(), size, name, passes) && fe.progressShown();
   *seconds = monotonicSeconds() - start;

@@ -13,16 +13,15 @@ unsigned char readBuf[ROM_READ_BYTES];
 
 }  // namespace
 
-bool readCart(Frontend& fe, unsigned int from, unsigned int to, const TakeRequest& take) {
+bool readCart(Frontend& fe, unsigned int from, unsigned int to, const TakeRequest& take,
+              unsigned long shownBefore) {
   if (!fe.progressShown()) return false;
   unsigned int offset = from;
-  unsigned char chip = 0;
   unsigned int shown = 0;  // the bar runs one request behind
   for (;;) {
-    if (offset > CHIP_OFFSET_MASK) chip = 1;
-    fe.progressSet(shown, to - from);
+    fe.progressSet(shownBefore + shown);
     fe.handleEvents();
-    if (!read_64xN_bytes(readBuf, offset & CHIP_OFFSET_MASK, chip, ROM_READ_PACKETS)) {
+    if (!read_64xN_bytes(readBuf, chipOffsetOf(offset), chipOfAddress(offset), ROM_READ_PACKETS)) {
       printWindow("Wut?! usb recv error..");
       return false;
     }

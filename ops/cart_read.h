@@ -14,8 +14,11 @@ using TakeRequest = std::function<bool(unsigned int offset, const unsigned char*
 // `take`; `from` is a multiple of ROM_READ_BYTES, and the last request may
 // reach past `to` (never past the flash when `to` is within it). True when
 // every request was read and taken; false after a transfer failure (logged),
-// a refusal of `take`, or when the user cancelled before the end.
-bool readCart(Frontend& fe, unsigned int from, unsigned int to, const TakeRequest& take);
+// a refusal of `take`, or when the user cancelled before the end. The bar
+// counts on from `shownBefore`, the bytes of the phase read before this
+// stretch.
+bool readCart(Frontend& fe, unsigned int from, unsigned int to, const TakeRequest& take,
+              unsigned long shownBefore = 0);
 
 // Compares the bytes of a request read from ROM offset `offset` with `want`,
 // which holds ROM offsets `from` to `to`, where the two overlap. False at the

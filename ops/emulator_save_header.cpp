@@ -50,7 +50,7 @@ bool parseEmulatorBlocks(const std::vector<unsigned char>& file, std::size_t cou
     if (len == 0) return refuse(whyNot, "holds nothing", k);
     pos += EMULATOR_HEADER_SIZE;
     if (len > file.size() - pos) return refuse(whyNot, "runs past the end of the file", k);
-    if (cartAddr % CHIP_SPAN + len > CHIP_SPAN)
+    if (chipOffsetOf(cartAddr) + len > CHIP_SPAN)
       return refuse(whyNot, "runs past the end of its window", k);
     blocks->push_back(
         {cartAddr, std::vector<unsigned char>(file.begin() + pos, file.begin() + pos + len)});

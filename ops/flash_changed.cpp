@@ -71,8 +71,7 @@ bool readCompared(Frontend& fe, const std::vector<Block>& compared,
   const unsigned int to = compared.back().to;
   cart->assign(to, 0xFF);
   printWindow("Reading %u bytes of the cartridge to compare with the file.", to - from);
-  fe.progressOpen("Comparing with the cartridge", to - from);
-  fe.progressSet(0, to - from);
+  fe.progressOpen("Comparing with the cartridge", to - from, Frontend::Unit::Bytes);
   const bool read = readCart(fe, from, to, [&](unsigned int offset, const unsigned char* b) {
     std::copy_n(b, std::min(ROM_READ_BYTES, to - offset), cart->begin() + offset);
     return true;
@@ -127,8 +126,7 @@ bool writeChanged(Frontend& fe, const FlashJob& job, const std::vector<Block>& c
                   const std::vector<unsigned char>& want) {
   unsigned long total = 0;
   for (const Block& b : changed) total += b.to - b.from;
-  fe.progressOpen("Writing Cartridge", total);
-  fe.progressSet(0, total);
+  fe.progressOpen("Writing Cartridge", total, Frontend::Unit::Bytes);
   if (cancelledBeforeErase(fe)) {
     fe.progressClose();
     return false;
@@ -141,8 +139,8 @@ bool writeChanged(Frontend& fe, const FlashJob& job, const std::vector<Block>& c
     if (!fe.progressShown()) break;
     // Named before the command: once it may reach the chip, the block's old bytes are gone.
     unwritten = &b;
-    if (!eraseBlock(WHO, b.chip, b.from & CHIP_OFFSET_MASK)) break;
-    FlashRun run(fe, want.data(), b.from, b.to, job.turbo, {done, total});
+    if (!eraseBlock(WHO, b.chip, chipOffsetOf(b.from))) break;
+    FlashRun run(fe, want.data(), b.from, b.to, job.turbo, done);
     if (!runWriteMode(run, job.mode, write_N)) break;
     unwritten = nullptr;
     done += b.to - b.from;

@@ -44,7 +44,7 @@ bool awaitErase(Frontend& fe, unsigned char chip) {
     const unsigned char status = read_byte(0, chip);
     left = left > 0 ? left - 1 : ERASE_SWEEP_STEPS;
     if (status == previous) break;
-    fe.progressSet(left, ERASE_SWEEP_STEPS);
+    fe.progressSet(left);
     fe.handleEvents();
     if (status & ERASE_DONE_BIT) return true;
     if (monotonicSeconds() >= deadline) break;
@@ -63,8 +63,7 @@ bool eraseAndWait(Frontend& fe, bool chip0, bool chip1) {
 // False, after "Not able to erase chip %d!", when a chip did not finish, or
 // after a cancel before the erase.
 bool eraseForFlash(Frontend& fe, unsigned int writeLength) {
-  fe.progressOpen("Erasing Cartridge", 0);
-  fe.progressSet(0, ERASE_SWEEP_STEPS);
+  fe.progressOpen("Erasing Cartridge", ERASE_SWEEP_STEPS, Frontend::Unit::Steps);
   // Once sent, an erase cannot be stopped: the polls do not look at Cancel.
   const bool erased = !cancelledBeforeErase(fe) &&
                       eraseAndWait(fe, skipChip != 0, writeLength > CHIP_SPAN && skipChip != 1);
@@ -115,8 +114,7 @@ bool report(Frontend& fe, const FlashRun& run, bool reachedEnd, std::time_t star
 }
 
 bool writePhase(Frontend& fe, FlashRun& run, WriteMode mode, const char* path, std::time_t start) {
-  fe.progressOpen("Writing Cartridge", run.writeLength);
-  fe.progressSet(0, run.writeLength);
+  fe.progressOpen("Writing Cartridge", run.writeLength, Frontend::Unit::Bytes);
   printWindow("Flashing '%s'", displayName(path));
   const double writeStart = monotonicSeconds();
   const bool reachedEnd = runWriteMode(run, mode, write_N);

@@ -63,16 +63,18 @@ ReadBack readBackFlash(Frontend& fe, const unsigned char* want, const std::vecto
   for (const Stretch& s : written) total += s.to - s.from;
   if (total == 0) return ReadBack::NothingWritten;
   printWindow("Reading back %u bytes to compare with the file.", total);
-  fe.progressOpen("Reading back", total);
-  fe.progressSet(0, total);
+  fe.progressOpen("Reading back", total, Frontend::Unit::Bytes);
   const double start = monotonicSeconds();
   bool differed = false;
   bool read = true;
+  unsigned long before = 0;
   for (auto s = written.begin(); read && s != written.end(); ++s) {
-    read = readCart(fe, s->from, s->to, [&](unsigned int offset, const unsigned char* b) {
+    const auto take = [&](unsigned int offset, const unsigned char* b) {
       differed = !requestMatches(want, 0, s->to, offset, b);
       return !differed;
-    });
+    };
+    read = readCart(fe, s->from, s->to, take, before);
+    before += s->to - s->from;
   }
   const bool cancelled = !differed && !fe.progressShown();
   fe.progressClose();

@@ -140,7 +140,7 @@ bool send(const FlashRun& run, RequestKind kind, const unsigned char* data, unsi
 // the end of its chip, where the chip's addresses would wrap onto its first
 // bytes, and never past the write length.
 unsigned int nextSpan(const FlashRun& run, unsigned int requestSize) {
-  const unsigned int chipEnd = (run.offset & ~CHIP_OFFSET_MASK) + CHIP_SPAN;
+  const unsigned int chipEnd = run.offset - chipOffsetOf(run.offset) + CHIP_SPAN;
   return std::min({requestSize, chipEnd - run.offset, run.writeLength - run.offset});
 }
 

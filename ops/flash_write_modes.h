@@ -4,26 +4,21 @@
 #include "link/chip_address.h"
 #include "ops/frontend.h"
 
-// Where a run's bytes stand on the phase's progress bar: a changed-only flash
-// runs once per block under one bar.
-struct RunProgress {
-  unsigned long before;  // bytes of the phase taken before this run
-  unsigned long total;   // bytes of the whole phase
-};
-
 struct FlashRun {
   FlashRun(Frontend& frontend, const unsigned char* romBytes, unsigned int length,
            unsigned char turboFlag)
-      : FlashRun(frontend, romBytes, 0, length, turboFlag, {0, length}) {}
-  // A run over ROM offsets `from` to `to` alone.
+      : FlashRun(frontend, romBytes, 0, length, turboFlag, 0) {}
+  // A run over ROM offsets `from` to `to` alone, its bytes counted on the
+  // phase's bar after `shownBefore` (a changed-only flash runs once per block
+  // under one bar).
   FlashRun(Frontend& frontend, const unsigned char* romBytes, unsigned int from, unsigned int to,
-           unsigned char turboFlag, RunProgress progressShown)
+           unsigned char turboFlag, unsigned long shownBefore)
       : fe(frontend),
         rom(romBytes),
         writeLength(to),
         turbo(turboFlag),
         start(from),
-        progress(progressShown),
+        before(shownBefore),
         offset(from),
         chip(chipOfAddress(from)) {}
 
@@ -32,22 +27,22 @@ struct FlashRun {
   const unsigned int writeLength;  // ROM offset the run ends at
   const unsigned char turbo;       // the Turbo flag every request carries
   const unsigned int start;        // ROM offset the run starts at
-  const RunProgress progress;
-  unsigned int offset;  // ROM offset of the next byte
-  unsigned char chip;   // becomes 1 once, never goes back
+  const unsigned long before;      // bytes of the phase shown before this run
+  unsigned int offset;             // ROM offset of the next byte
+  unsigned char chip;              // becomes 1 once, never goes back
 
   // Whether the current offset has just passed from chip 0 into chip 1.
-  bool entersChip1() const { return offset > CHIP_OFFSET_MASK && chip == 0; }
+  bool entersChip1() const { return chip == 0 && chipOfAddress(offset) == 1; }
   // The chip of the request that starts at the current offset.
   void selectChip() {
     if (entersChip1()) chip = 1;
   }
-  unsigned int chipOffset() const { return offset & CHIP_OFFSET_MASK; }
+  unsigned int chipOffset() const { return chipOffsetOf(offset); }
   // Whether this run writes to the current chip (Write Processing may skip it).
   bool writesCurrentChip() const;
   // The progress update and event round that precede every request.
   void beforeRequest() {
-    fe.progressSet(progress.before + (offset - start), progress.total);
+    fe.progressSet(before + (offset - start));
     fe.handleEvents();
   }
   // Accounts for `n` more bytes taken from the ROM.

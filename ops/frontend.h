@@ -3,9 +3,9 @@
 // a file name, a number, and the progress protocol. The operation's steps,
 // messages and files live in ops/, once.
 //
-// Progress goes by counts, not shares: a phase opens with the bytes it will
-// move, and reports done of total as it goes, so a front end can show a rate
-// as well as a bar without knowing the operation.
+// Progress goes by counts, not shares: a phase opens with its total and the
+// unit it counts in, and reports what it has done as it goes, so a front end
+// can show a rate as well as a bar without knowing the operation.
 #include <string>
 #include <vector>
 
@@ -46,19 +46,19 @@ inline Outcome doneIf(bool ok) { return ok ? Outcome::Done : Outcome::Failed; }
 class Frontend {
  public:
   enum class FileMode { Existing, Create };
+  // What a phase counts: the bytes it moves, or steps of its own (an erase's
+  // sweep, save-game blocks), which give no rate.
+  enum class Unit { Bytes, Steps };
   virtual ~Frontend() = default;
   // Empty result: the user chose nothing. `preset` may be null.
   virtual std::string chooseFile(const char* title, const char* pattern, FileMode mode,
                                  const char* preset) = 0;
   // NO_NUMBER: no value (none given, or text that is no number).
   virtual unsigned int askNumber(const char* prompt) = 0;
-  // Opens a phase's progress window. `totalBytes`: the bytes the phase
-  // moves; 0 when its work is not counted in bytes (an erase, save-game
-  // blocks).
-  virtual void progressOpen(const char* title, unsigned long totalBytes) = 0;
-  // Sets the bar at `done` of `total` (in the phase's own unit) without
-  // handling events.
-  virtual void progressSet(unsigned long done, unsigned long total) = 0;
+  // Opens a phase's progress window, its bar at 0 of `total` in `unit`.
+  virtual void progressOpen(const char* title, unsigned long total, Unit unit) = 0;
+  // Sets the bar at `done` of the phase's total without handling events.
+  virtual void progressSet(unsigned long done) = 0;
   // Lets the front end handle pending events once (where Cancel acts).
   virtual void handleEvents() = 0;
   // The cancel test: false once the user cancelled.

@@ -18,8 +18,6 @@ bool askAddress(Frontend& fe, unsigned int* address) {
   return true;
 }
 
-unsigned int offsetOf(unsigned int address) { return address % CHIP_SPAN; }
-
 // The character a log line shows for a value: itself when printable in the
 // C locale (0x20 to 0x7E), otherwise '.'.
 char shownChar(unsigned int value) {
@@ -34,7 +32,7 @@ Outcome peekByte(Frontend& fe, const OperationOptions&) {
   unsigned int address = 0;
   if (!askAddress(fe, &address)) return Outcome::Failed;
   const unsigned long failures = transferFailures();
-  const unsigned char byte = read_byte(offsetOf(address), chipOfAddress(address));
+  const unsigned char byte = read_byte(chipOffsetOf(address), chipOfAddress(address));
   if (transferFailures() != failures)
     return Outcome::Failed;  // a failed read yields no byte to show
   printWindow("Byte at address 0x%08x is 0x%02x '%c'", address, byte, shownChar(byte));
@@ -50,6 +48,6 @@ Outcome pokeByte(Frontend& fe, const OperationOptions&) {
     return Outcome::Failed;
   }
   printWindow("Writing 0x%02x '%c' to address 0x%08x", value, shownChar(value), address);
-  return doneIf(write_byte(offsetOf(address), static_cast<unsigned char>(value & 0xFF),
+  return doneIf(write_byte(chipOffsetOf(address), static_cast<unsigned char>(value & 0xFF),
                            chipOfAddress(address)));
 }

@@ -84,7 +84,7 @@ bool writeBlock(Frontend& fe, std::FILE* file, unsigned char chip, unsigned char
   for (unsigned long a = start; a < start + bh.len; a += PACKET_SIZE) {
     if (stopped(fe)) return false;
     // A failed read would leave stale bytes in the packet: never file them.
-    if (!read_64xN_bytes(packet, a & CHIP_OFFSET_MASK, chip, 1)) {
+    if (!read_64xN_bytes(packet, chipOffsetOf(a), chip, 1)) {
       printWindow("backupCartSaveGame: reading the cartridge at 0x%06lX failed", a);
       return false;
     }

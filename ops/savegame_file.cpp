@@ -45,7 +45,7 @@ bool takeBlock(SaveGame* save, std::size_t* pos, int number) {
                 ull(h.ngpcAddr), ull(h.len));
     return false;
   }
-  const unsigned long offset = cartAddr % CHIP_SPAN;
+  const unsigned int offset = chipOffsetOf(cartAddr);
   if (h.len > CHIP_SPAN - offset) {
     printWindow("restoreSaveGameToCart: block at NGPCaddr=0x%08llX: len=0x%llX runs past the end "
                 "of its address window",
@@ -64,7 +64,7 @@ bool takeBlock(SaveGame* save, std::size_t* pos, int number) {
   block.ngpcAddr = h.ngpcAddr;
   block.cartAddr = cartAddr;
   block.chip = chipOfAddress(cartAddr);
-  block.chipOffset = static_cast<unsigned int>(offset);
+  block.chipOffset = offset;
   block.data = save->body.get() + *pos + SAVEGAME_HEADER_SIZE;
   block.len = static_cast<std::size_t>(h.len);
   save->blocks.push_back(block);
@@ -160,17 +160,16 @@ SaveBlockHeader decodeBlockHeader(const unsigned char in[SAVEGAME_HEADER_SIZE]) 
 }
 
 std::uint64_t cartToConsoleAddr(unsigned long cartAddr) {
-  const std::uint64_t offset = cartAddr % CHIP_SPAN;
-  return (cartAddr >= CHIP_SPAN ? CHIP1_WINDOW : CHIP0_WINDOW) + offset;
+  return (chipOfAddress(cartAddr) == 1 ? CHIP1_WINDOW : CHIP0_WINDOW) + chipOffsetOf(cartAddr);
 }
 
 bool consoleToCartAddr(std::uint64_t consoleAddr, unsigned long* cartAddr) {
   if (consoleAddr >= CHIP0_WINDOW && consoleAddr < CHIP0_WINDOW + CHIP_SPAN) {
-    *cartAddr = static_cast<unsigned long>(consoleAddr - CHIP0_WINDOW);
+    *cartAddr = cartAddressOf(0, static_cast<unsigned long>(consoleAddr - CHIP0_WINDOW));
     return true;
   }
   if (consoleAddr >= CHIP1_WINDOW && consoleAddr < CHIP1_WINDOW + CHIP_SPAN) {
-    *cartAddr = static_cast<unsigned long>(consoleAddr - CHIP1_WINDOW + CHIP_SPAN);
+    *cartAddr = cartAddressOf(1, static_cast<unsigned long>(consoleAddr - CHIP1_WINDOW));
     return true;
   }
   return false;

@@ -1,9 +1,6 @@
 #include "ops/savegame_restore.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,7 +8,6 @@
 #include "cart/blockmap.h"
 #include "cart/cart_state.h"
 #include "cart/clock.h"
-#include "cart/detect.h"
 #include "cart/erase.h"
 #include "link/chip_address.h"
 #include "link/log.h"
@@ -22,12 +18,11 @@
 #include "ops/output_file.h"
 #include "ops/path_names.h"
 #include "ops/rom_file.h"
+#include "ops/save_flash_block.h"
 #include "ops/save_formats.h"
+#include "ops/save_safety_copy.h"
 #include "ops/savegame_file.h"
 #include "ops/transfer_rate.h"
-#include "platform/files.h"
-#include "platform/folders.h"
-#include "platform/system.h"
 
 namespace {
 
@@ -38,15 +33,6 @@ namespace {
 
 constexpr const char* RESTORE_NAME = "restoreSaveGameToCart";  // starts the erase's lines
 constexpr std::size_t SAVE_REQUEST_BYTES = 32;                 // a restore's flash write request
-
-// The flash block that holds a cartridge address, as the chip has it (the
-// block map calls a small chip's top block 34 and gives it 64 KiB).
-struct FlashBlock {
-  unsigned char chip;
-  unsigned char number;  // as detection numbers it in the protection map
-  unsigned long start;   // cartridge address
-  unsigned long size;
-};
 
 // One flag per flash block of the cartridge (chip * 35 + block number): set
 // once the block's erase has been sent during this restore.
@@ -67,48 +53,6 @@ struct EraseRun {
 };
 
 constexpr unsigned char ERASED = 0xFF;
-
-FlashBlock flashBlockAt(unsigned long cartAddr) {
-  FlashBlock fb;
-  fb.chip = chipOfAddress(cartAddr);
-  const unsigned char mapBlock = addrToBlockNum(cartAddr);
-  const unsigned char top = static_cast<unsigned char>(getBootBlockStart() + 3);
-  fb.number = mapBlock > top ? top : mapBlock;
-  fb.start = static_cast<unsigned long>(blockNumToAddr(fb.chip, fb.number));
-  fb.size = static_cast<unsigned long>(blockSize(fb.number));
-  return fb;
-}
-
-// The bytes of a whole flash block; false after a line naming the failed read.
-bool readFlashBlock(const FlashBlock& fb, std::vector<unsigned char>* bytes) {
-  bytes->resize(fb.size);
-  for (unsigned long at = 0; at < fb.size; at += ROM_READ_BYTES) {
-    const unsigned long left = fb.size - at;
-    const unsigned char packets =
-        static_cast<unsigned char>(left < ROM_READ_BYTES ? left / PACKET_SIZE : ROM_READ_PACKETS);
-    const unsigned int offset = static_cast<unsigned int>((fb.start + at) & CHIP_OFFSET_MASK);
-    if (!read_64xN_bytes(bytes->data() + at, offset, fb.chip, packets)) {
-      printWindow("restoreSaveGameToCart: reading chip %d offset 0x%06X before its erase failed",
-                  fb.chip, offset);
-      return false;
-    }
-  }
-  return true;
-}
-
-// Every flash block a restore of `save` erases, each once, in rising address
-// order (chip 0 before chip 1).
-std::vector<FlashBlock> flashBlocksToErase(const SaveGame& save) {
-  std::vector<FlashBlock> blocks;
-  for (const SaveBlock& b : save.blocks) {
-    const FlashBlock fb = flashBlockAt(b.cartAddr);
-    const auto same = [&fb](const FlashBlock& o) { return o.start == fb.start; };
-    if (std::find_if(blocks.begin(), blocks.end(), same) == blocks.end()) blocks.push_back(fb);
-  }
-  std::sort(blocks.begin(), blocks.end(),
-            [](const FlashBlock& a, const FlashBlock& b) { return a.start < b.start; });
-  return blocks;
-}
 
 // One write request of a restore at a chip offset; false after a line naming it.
 bool writeSaveRequest(unsigned char chip, unsigned int chipOffset,
@@ -147,7 +91,7 @@ bool writeBackKept(const FlashBlock& fb, const std::vector<unsigned char>& old,
       data[i] = held[at + i] ? ERASED : old[at + i];
       any = any || data[i] != ERASED;
     }
-    const unsigned int offset = static_cast<unsigned int>((fb.start + at) & CHIP_OFFSET_MASK);
+    const unsigned int offset = chipOffsetOf(fb.start + at);
     if (any && !writeSaveRequest(fb.chip, offset, data, turbo)) return false;
   }
   return true;
@@ -242,118 +186,6 @@ bool saveGameFitsCart(const SaveGame& save) {
   return true;
 }
 
-// The safety copy, made before anything is erased (see the header).
-
-// Names tried for copies made within the same second before giving up.
-constexpr unsigned int MOST_ATTEMPTS = 100;
-
-WallClock g_clock = nullptr;
-
-std::time_t now() { return g_clock ? g_clock() : std::time(nullptr); }
-
-bool keptInName(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
-}
-
-std::string failure(const std::string& what, const std::string& path, int error) {
-  return what + " '" + path + "': " + std::strerror(error);
-}
-
-// The folders hold the user's save data alone: each one made here is private.
-bool makeFolders(const std::string& path, std::string* why) {
-  std::string failed;
-  if (makePrivateFolders(path, &failed)) return true;
-  *why = failure("can't create the folder", failed, errno);
-  return false;
-}
-
-// The file Backup Savegame would write for these whole flash blocks; false
-// after the failed read's line.
-bool encodeCopy(const std::vector<FlashBlock>& blocks, std::vector<unsigned char>* file) {
-  SaveGameHeader header;
-  header.numBlocks = static_cast<std::uint16_t>(blocks.size());
-  for (const FlashBlock& fb : blocks) header.len += SAVEGAME_HEADER_SIZE + fb.size;
-  file->resize(SAVEGAME_HEADER_SIZE);
-  encodeFileHeader(header, file->data());
-  for (const FlashBlock& fb : blocks) {
-    unsigned char raw[SAVEGAME_HEADER_SIZE];
-    encodeBlockHeader({cartToConsoleAddr(fb.start), fb.size}, raw);
-    file->insert(file->end(), raw, raw + sizeof raw);
-    std::vector<unsigned char> bytes;
-    if (!readFlashBlock(fb, &bytes)) return false;
-    file->insert(file->end(), bytes.begin(), bytes.end());
-  }
-  return true;
-}
-
-// 0, or the errno of the write or sync that failed; the file is closed.
-int writeAll(std::FILE* file, const std::vector<unsigned char>& bytes) {
-  int error = 0;
-  errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0 ||
-      !syncFile(file))
-    error = errno ? errno : EIO;
-  if (std::fclose(file) != 0 && error == 0) error = errno;
-  return error;
-}
-
-// A new file in `dir`, created only where no file is, so that no earlier copy
-// is ever replaced.
-std::FILE* createNew(const std::string& dir, std::string* path, std::string* why) {
-  const std::time_t when = now();
-  for (unsigned int attempt = 1; attempt <= MOST_ATTEMPTS; ++attempt) {
-    *path = dir + PATH_SEPARATOR + safetyCopyName(G_cartRomName, when, attempt);
-    std::FILE* file = createNewFile(*path);
-    if (file) return file;
-    if (errno != EEXIST) {
-      *why = failure("can't create", *path, errno);
-      return nullptr;
-    }
-  }
-  *why = "every name for it in '" + dir + "' is taken";
-  return nullptr;
-}
-
-bool storeCopy(const std::vector<unsigned char>& bytes, std::string* path, std::string* why) {
-  const std::string dir = safetyCopyDir();
-  if (dir.empty()) {
-    *why = NO_USER_DATA_FOLDER;
-    return false;
-  }
-  if (!makeFolders(dir, why)) return false;
-  std::FILE* file = createNew(dir, path, why);
-  if (!file) return false;
-  const int error = writeAll(file, bytes);
-  if (error == 0) {
-    // The copy must outlive a power cut during the erase that follows.
-    syncFolderOf(*path);
-    return true;
-  }
-  *why = failure("can't write", *path, error);
-  removeFile(*path);
-  return false;
-}
-
-// Reads the flash blocks a restore of `save` erases and writes them into a new
-// file, then logs where it is and gives its path. False after a line saying
-// why no copy was made. A save that erases nothing needs no copy: true, and
-// nothing is logged.
-bool makeSafetyCopy(const SaveGame& save, std::string* path) {
-  const std::vector<FlashBlock> blocks = flashBlocksToErase(save);
-  if (blocks.empty()) return true;
-  std::vector<unsigned char> bytes;
-  if (!encodeCopy(blocks, &bytes)) return false;
-  // The quiet detection of a restore leaves the name of an earlier cartridge.
-  std::string why = "the ROM name could not be read";
-  if (!readRomName() || !storeCopy(bytes, path, &why)) {
-    printWindow("restoreSaveGameToCart: no safety copy of the save data, so nothing is erased: %s",
-                why.c_str());
-    return false;
-  }
-  printWindow("Safety copy of the save data before erasing: '%s'", path->c_str());
-  return true;
-}
-
 // How the writing of the blocks ended.
 enum class WriteEnd { Done, Cancelled, Failed };
 
@@ -370,7 +202,7 @@ bool writeRequest(const Run& run, const SaveBlock& b, std::size_t at) {
   const std::size_t n = b.len - at < SAVE_REQUEST_BYTES ? b.len - at : SAVE_REQUEST_BYTES;
   std::memset(data, 0xFF, sizeof data);
   std::memcpy(data, b.data + at, n);
-  const unsigned int offset = static_cast<unsigned int>((b.cartAddr + at) & CHIP_OFFSET_MASK);
+  const unsigned int offset = chipOffsetOf(b.cartAddr + at);
   return writeSaveRequest(b.chip, offset, data, run.erase.turbo);
 }
 
@@ -387,7 +219,7 @@ WriteEnd writeBlocks(Run& run, const SaveGame& save) {
   const std::size_t count = save.blocks.size();
   for (std::size_t k = 1; k <= count; ++k) {
     if (!run.fe.progressShown()) return WriteEnd::Cancelled;
-    run.fe.progressSet(k, count);
+    run.fe.progressSet(k);
     run.fe.handleEvents();
     // A cancel seen here leaves the block's old contents in place.
     if (!run.fe.progressShown()) return WriteEnd::Cancelled;
@@ -422,34 +254,6 @@ void reportUnfinished(WriteEnd outcome, bool changed) {
 // file, so that a byte the chip reported done but did not keep fails the
 // restore before the user trusts the cartridge.
 
-// Shows the read of one block as its part of the whole read-back, since the
-// read counts from the block's own start.
-class BlockProgress : public Frontend {
- public:
-  BlockProgress(Frontend& fe, unsigned long before, unsigned long whole)
-      : fe_(fe), before_(before), whole_(whole) {}
-  std::string chooseFile(const char* title, const char* pattern, FileMode mode,
-                         const char* preset) override {
-    return fe_.chooseFile(title, pattern, mode, preset);
-  }
-  unsigned int askNumber(const char* prompt) override { return fe_.askNumber(prompt); }
-  void progressOpen(const char* title, unsigned long totalBytes) override {
-    fe_.progressOpen(title, totalBytes);
-  }
-  void progressSet(unsigned long done, unsigned long) override {
-    fe_.progressSet(before_ + done, whole_);
-  }
-  void handleEvents() override { fe_.handleEvents(); }
-  bool progressShown() override { return fe_.progressShown(); }
-  void progressClose() override { fe_.progressClose(); }
-  bool stopRequested() override { return fe_.stopRequested(); }
-  bool showsCartAtEveryDetection() const override { return fe_.showsCartAtEveryDetection(); }
-
- private:
-  Frontend& fe_;
-  unsigned long before_, whole_;
-};
-
 unsigned int blockStart(const ErasedBlock& b) { return static_cast<unsigned int>(b.fb.start); }
 unsigned int blockEnd(const ErasedBlock& b) {
   return static_cast<unsigned int>(b.fb.start + b.fb.size);
@@ -457,16 +261,14 @@ unsigned int blockEnd(const ErasedBlock& b) {
 
 // True when every block was read and held what it should; `differed` says
 // whether a difference (logged) stopped it.
-bool readBlocksBack(Frontend& fe, const std::vector<ErasedBlock>& blocks, unsigned long whole,
-                    bool* differed) {
+bool readBlocksBack(Frontend& fe, const std::vector<ErasedBlock>& blocks, bool* differed) {
   unsigned long before = 0;
   for (const ErasedBlock& b : blocks) {
-    BlockProgress part(fe, before, whole);
     const auto take = [&b, differed](unsigned int offset, const unsigned char* bytes) {
       *differed = !requestMatches(b.expected.data(), blockStart(b), blockEnd(b), offset, bytes);
       return !*differed;
     };
-    if (!readCart(part, blockStart(b), blockEnd(b), take)) return false;
+    if (!readCart(fe, blockStart(b), blockEnd(b), take, before)) return false;
     before += b.fb.size;
   }
   return true;
@@ -482,10 +284,9 @@ bool readBackSave(Frontend& fe, const std::vector<ErasedBlock>& blocks, const st
   for (const ErasedBlock& b : blocks) whole += b.fb.size;
   if (whole == 0) return true;
   printWindow("Reading back 0x%lX bytes to compare with the file.", whole);
-  fe.progressOpen("Reading back", whole);
-  fe.progressSet(0, whole);
+  fe.progressOpen("Reading back", whole, Frontend::Unit::Bytes);
   bool differed = false;
-  const bool read = readBlocksBack(fe, blocks, whole, &differed);
+  const bool read = readBlocksBack(fe, blocks, &differed);
   const bool cancelled = !differed && !fe.progressShown();
   fe.progressClose();
   if (read && !cancelled) return true;
@@ -507,8 +308,7 @@ bool writeToCart(Frontend& fe, const SaveGame& save, unsigned char turbo) {
     return false;
   }
   printWindow("Writing a save-game");
-  fe.progressOpen("Writing a save-game", 0);
-  fe.progressSet(0, save.blocks.size());
+  fe.progressOpen("Writing a save-game", save.blocks.size(), Frontend::Unit::Steps);
   Run run{fe, {save, turbo, {}, {}}};
   const double start = monotonicSeconds();
   const WriteEnd outcome = writeBlocks(run, save);
@@ -536,29 +336,6 @@ bool isEmulatorSave(const std::string& path) {
 }
 
 }  // namespace
-
-std::string safetyCopyDir() {
-  const std::string data = userDataFolder();
-  if (data.empty()) return "";
-  return data + PATH_SEPARATOR + "vanterra" + PATH_SEPARATOR + "save-backups";
-}
-
-std::string safetyCopyName(const char (&romName)[ROM_NAME_LENGTH + 1], std::time_t when,
-                           unsigned int attempt) {
-  std::string name = trimmedRomName(romName);
-  for (char& c : name)
-    if (!keptInName(c)) c = '_';
-  if (name.empty()) name = "save";
-  if (name[0] == '.') name[0] = '_';
-  const std::tm local = localTime(when);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "-%Y%m%d-%H%M%S", &local);
-  name += stamp;
-  if (attempt > 1) name += "-" + std::to_string(attempt);
-  return name + ".ngf";
-}
-
-void setWallClockForTests(WallClock clock) { g_clock = clock; }
 
 Outcome restoreSaveGame(Frontend& fe, const OperationOptions&) {
   const std::string path =

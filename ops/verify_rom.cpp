@@ -69,7 +69,7 @@ End compareRequest(Walk& w, unsigned char chip, unsigned char block, unsigned ch
                     : "No differences found, but cart was larger than file");
     return End::Stopped;
   }
-  if (!read_64xN_bytes(w.cartBuf, w.offset & CHIP_OFFSET_MASK, chip, packets)) {
+  if (!read_64xN_bytes(w.cartBuf, chipOffsetOf(w.offset), chip, packets)) {
     printWindow("Wut?! usb recv error..");
     return End::Stopped;
   }
@@ -88,7 +88,7 @@ End compareRequest(Walk& w, unsigned char chip, unsigned char block, unsigned ch
 End walkBlock(Walk& w, unsigned char chip, unsigned char block) {
   unsigned long long remaining = blockSize(block);
   while (remaining > 0) {
-    w.fe.progressSet(w.offset, w.progressTotal);
+    w.fe.progressSet(w.offset);
     w.fe.handleEvents();
     const unsigned char packets = requestPackets(remaining);
     const End end = compareRequest(w, chip, block, packets);
@@ -157,8 +157,7 @@ Outcome verifyFile(Frontend& fe, std::FILE* file, const char* name) {
   const unsigned int progressTotal = compareRomSize(romSize, flashSize, SIZE_LINES);
   Walk w{fe, file, progressTotal, hasProtectedBlock(), romSize > flashSize};
   printWindow("Verifying '%s'", name);
-  fe.progressOpen("Verifying a ROM", progressTotal);
-  fe.progressSet(0, progressTotal);
+  fe.progressOpen("Verifying a ROM", progressTotal, Frontend::Unit::Bytes);
   const double walkStart = monotonicSeconds();
   const End end = walkCart(w);
   const Outcome result =

@@ -104,14 +104,13 @@ std::unique_ptr<FlashChip> buildChip(const Preset& preset, const ChipSetup& setu
 
 bool setSilentFailures(Cartridge& cart, const PresetOptions& options, std::string* error) {
   if (options.failPrograms <= 0) return true;
-  FlashChip* chip = options.failFrom <= LAST_CART_ADDRESS
-                        ? cart.chip(static_cast<int>(options.failFrom / CHIP_SPAN))
-                        : nullptr;
+  FlashChip* chip =
+      options.failFrom <= LAST_CART_ADDRESS ? cart.chip(chipOfAddress(options.failFrom)) : nullptr;
   if (!chip) {
     if (error) *error = "no chip holds the address where programs are to fail";
     return false;
   }
-  chip->setSilentFailures({options.failPrograms, options.failFrom & CHIP_OFFSET_MASK});
+  chip->setSilentFailures({options.failPrograms, chipOffsetOf(options.failFrom)});
   return true;
 }
 

@@ -20,7 +20,7 @@ void FlashProgrammer::start(unsigned char chip, unsigned int offset, bool turbo)
 
 bool FlashProgrammer::program(const unsigned char* data, int n) {
   for (int i = 0; i < n && !failed_; ++i) {
-    if (!programByte(next_ & CHIP_OFFSET_MASK, data[i])) failed_ = true;
+    if (!programByte(chipOffsetOf(next_), data[i])) failed_ = true;
     ++next_;
   }
   return !failed_;

@@ -168,14 +168,14 @@ void Linker::dispatch(const unsigned char* packet) {
 void Linker::readByte(const unsigned char* packet) {
   unsigned char a2, a1, a0, chip;
   get_read_message(packet, &a2, &a1, &a0, &chip);
-  unsigned char data = bus_.read(chip, offsetOf(a2, a1, a0) & CHIP_OFFSET_MASK);
+  unsigned char data = bus_.read(chip, chipOffsetOf(offsetOf(a2, a1, a0)));
   build_read_reply(queueReply().bytes, a2, a1, a0, data, 0);
 }
 
 void Linker::writeByte(const unsigned char* packet) {
   unsigned char a2, a1, a0, data, chip;
   get_write_message(packet, &a2, &a1, &a0, &data, &chip);
-  bus_.write(chip, offsetOf(a2, a1, a0) & CHIP_OFFSET_MASK, data);
+  bus_.write(chip, chipOffsetOf(offsetOf(a2, a1, a0)), data);
   replyResult(true);
 }
 
@@ -185,8 +185,7 @@ void Linker::read64xN(const unsigned char* packet) {
   unsigned int offset = offsetOf(a2, a1, a0);
   for (int i = 0; i < n; ++i) {
     Packet& data = queueReply();
-    for (int b = 0; b < PACKET_SIZE; ++b)
-      data.bytes[b] = bus_.read(chip, offset++ & CHIP_OFFSET_MASK);
+    for (int b = 0; b < PACKET_SIZE; ++b) data.bytes[b] = bus_.read(chip, chipOffsetOf(offset++));
   }
 }
 

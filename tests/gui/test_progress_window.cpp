@@ -68,7 +68,7 @@ TEST_F(ProgressWindowTest, CancelCloseBoxAndEscapeHideIt) {
   for (HideBy how : {HideBy::CancelButton, HideBy::CloseBox, HideBy::Escape}) {
     SCOPED_TRACE(static_cast<int>(how));
     GuiFrontend fe;
-    fe.progressOpen("Verifying a ROM", 0);
+    fe.progressOpen("Verifying a ROM", 0, Frontend::Unit::Bytes);
     EXPECT_TRUE(fe.progressShown());
     Fl_Double_Window* const opened = progress_window;
     switch (how) {
@@ -83,14 +83,14 @@ TEST_F(ProgressWindowTest, CancelCloseBoxAndEscapeHideIt) {
     EXPECT_EQ(progress_window, nullptr);
     EXPECT_EQ(progress_bar, nullptr);
     EXPECT_FALSE(fe.progressShown());
-    fe.progressSet(1, 2);  // no window left: nothing to set, nothing to break
+    fe.progressSet(1);  // no window left: nothing to set, nothing to break
   }
 }
 
 // A click is taken in the front end's event round, not before.
 TEST_F(ProgressWindowTest, CancelActsInTheEventRound) {
   GuiFrontend fe;
-  fe.progressOpen("Writing a save-game", 0);
+  fe.progressOpen("Writing a save-game", 0, Frontend::Unit::Steps);
   gui::atNextEventRound([](void*) { gui::click(progress_button); });
   EXPECT_TRUE(fe.progressShown());
   fe.handleEvents();
@@ -107,12 +107,12 @@ GuiFrontend::Clock::time_point testClock() { return testNow; }
 // the phase's last fraction are never skipped.
 TEST_F(ProgressWindowTest, EventRoundsArePacedByTime) {
   GuiFrontend fe(testClock);
-  fe.progressOpen("Backing up a ROM", 0);
-  fe.progressSet(1, 4);
+  fe.progressOpen("Backing up a ROM", 4, Frontend::Unit::Steps);
+  fe.progressSet(1);
   fe.handleEvents();
   EXPECT_EQ(progress_bar->value(), 0.25f) << "the phase's first round";
 
-  fe.progressSet(2, 4);
+  fe.progressSet(2);
   gui::atNextEventRound([](void*) { gui::click(progress_button); });
   testNow += GuiFrontend::ROUND_INTERVAL - std::chrono::milliseconds(1);
   for (int request = 0; request < 100; ++request) fe.handleEvents();
@@ -126,13 +126,13 @@ TEST_F(ProgressWindowTest, EventRoundsArePacedByTime) {
 
   static float drawnAtClose;
   drawnAtClose = -1.0f;
-  fe.progressSet(3, 4);
+  fe.progressSet(3);
   gui::atNextEventRound([](void*) { drawnAtClose = progress_bar->value(); });
   fe.progressClose();
   EXPECT_EQ(drawnAtClose, 0.75f) << "the last fraction is drawn before the window goes";
 
   gui::atNextEventRound([](void*) { gui::click(progress_button); });
-  fe.progressOpen("Writing Cartridge", 0);
+  fe.progressOpen("Writing Cartridge", 0, Frontend::Unit::Bytes);
   fe.handleEvents();
   EXPECT_FALSE(fe.progressShown()) << "a new phase's first round comes at once";
   fe.progressClose();
@@ -143,17 +143,16 @@ TEST_F(ProgressWindowTest, EventRoundsArePacedByTime) {
 // the bar's label; a phase without bytes keeps its title as it is.
 TEST_F(ProgressWindowTest, TitleShowsRateAndTimeLeft) {
   GuiFrontend fe(testClock);
-  fe.progressOpen("Backing up a ROM", 1048576);
-  fe.progressSet(0, 1048576);
+  fe.progressOpen("Backing up a ROM", 1048576, Frontend::Unit::Bytes);
   fe.handleEvents();
   EXPECT_STREQ(progress_window->label(), "Backing up a ROM") << "nothing measured yet";
 
-  fe.progressSet(262144, 1048576);
+  fe.progressSet(262144);
   testNow += std::chrono::seconds(1);
   fe.handleEvents();
   EXPECT_STREQ(progress_window->label(), "Backing up a ROM \xE2\x80\x94 256.0 KiB/s, 0:03 left");
 
-  fe.progressSet(786432, 1048576);
+  fe.progressSet(786432);
   testNow += std::chrono::seconds(1);
   fe.handleEvents();
   EXPECT_STREQ(progress_window->label(), "Backing up a ROM \xE2\x80\x94 384.0 KiB/s, 0:01 left");
@@ -162,8 +161,8 @@ TEST_F(ProgressWindowTest, TitleShowsRateAndTimeLeft) {
   EXPECT_STREQ(progress_bar->label(), "Processing..");
   fe.progressClose();
 
-  fe.progressOpen("Erasing Cartridge", 0);
-  fe.progressSet(1, 2);
+  fe.progressOpen("Erasing Cartridge", 2, Frontend::Unit::Steps);
+  fe.progressSet(1);
   testNow += std::chrono::seconds(1);
   fe.handleEvents();
   EXPECT_STREQ(progress_window->label(), "Erasing Cartridge");
@@ -178,7 +177,7 @@ TEST_F(ProgressWindowTest, EachWindowCentredOnThePointer) {
     SCOPED_TRACE(testing::Message() << p[0] << "," << p[1]);
     gui::movePointerTo(p[0], p[1]);
     GuiFrontend fe;
-    fe.progressOpen("Erasing Cartridge", 0);
+    fe.progressOpen("Erasing Cartridge", 0, Frontend::Unit::Steps);
     EXPECT_EQ(progress_window->x() + progress_window->w() / 2, p[0]);
     EXPECT_EQ(progress_window->y() + progress_window->h() / 2, p[1]);
     EXPECT_EQ(progress_bar->value(), 0.0f);

@@ -23,17 +23,19 @@ unsigned int ScriptedFrontend::askNumber(const char* prompt) {
   return n;
 }
 
-void ScriptedFrontend::progressOpen(const char* title, unsigned long totalBytes) {
+void ScriptedFrontend::progressOpen(const char* title, unsigned long total, Unit unit) {
   titles_.push_back(title ? title : "");
-  totals_.push_back(totalBytes);
+  totals_.push_back(unit == Unit::Bytes ? total : 0);
+  total_ = total;
+  fractions_.push_back(0.0f);
   open_ = true;
   shown_ = true;
   rounds_ = 0;
   if (onProgressOpen) onProgressOpen(titles_.back());
 }
 
-void ScriptedFrontend::progressSet(unsigned long done, unsigned long total) {
-  fractions_.push_back(progressShare(done, total));
+void ScriptedFrontend::progressSet(unsigned long done) {
+  fractions_.push_back(progressShare(done, total_));
 }
 
 void ScriptedFrontend::handleEvents() {

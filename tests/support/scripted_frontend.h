@@ -34,8 +34,8 @@ class ScriptedFrontend : public Frontend {
   std::string chooseFile(const char* title, const char* pattern, FileMode mode,
                          const char* preset) override;
   unsigned int askNumber(const char* prompt) override;
-  void progressOpen(const char* title, unsigned long totalBytes) override;
-  void progressSet(unsigned long done, unsigned long total) override;
+  void progressOpen(const char* title, unsigned long total, Unit unit) override;
+  void progressSet(unsigned long done) override;
   void handleEvents() override;
   bool progressShown() override { return open_ && shown_; }
   void progressClose() override;
@@ -45,7 +45,9 @@ class ScriptedFrontend : public Frontend {
   const std::vector<std::string>& prompts() const { return prompts_; }
   const std::vector<std::string>& progressTitles() const { return titles_; }
   // The byte total each progress window opened with, in the order of the titles.
+  // 0 for a window whose phase counts no bytes.
   const std::vector<unsigned long>& progressTotals() const { return totals_; }
+  // The bar's share as each window opens (0) and at each set after.
   const std::vector<float>& fractions() const { return fractions_; }
   long eventRounds() const { return rounds_; }
   bool progressOpenNow() const { return open_; }
@@ -57,6 +59,7 @@ class ScriptedFrontend : public Frontend {
   std::vector<std::string> prompts_, titles_;
   std::vector<unsigned long> totals_;
   std::vector<float> fractions_;
+  unsigned long total_ = 0;  // of the window open now
   long cancelAt_ = -1;
   int cancelWindow_ = 0;
   long rounds_ = 0;

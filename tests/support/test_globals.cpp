@@ -4,7 +4,7 @@
 #include "cart/clock.h"
 #include "cart/settings.h"
 #include "ops/known_dumps.h"
-#include "ops/savegame_restore.h"
+#include "ops/save_safety_copy.h"
 
 void resetTestGlobals() {
   resetCartState();

@@ -5,7 +5,7 @@
 
 #include "cart/clock.h"
 #include "link/packets.h"
-#include "ops/savegame_restore.h"
+#include "ops/save_safety_copy.h"
 #include "support/test_system.h"
 
 double g_testClock = 1000.0;

@@ -162,4 +162,27 @@ TEST(BlockMap, BlocksTileEachChipAndRoundTrip) {
   }
 }
 
+// Each cartridge address splits into one chip and offset, and they give it
+// back; the edges of the chips are where a wrong mask or comparison shows.
+TEST(ChipAddress, SplitsAndRebuildsAtTheChipEdges) {
+  struct Case {
+    unsigned long address;
+    unsigned char chip;
+    unsigned int offset;
+  };
+  const Case cases[] = {
+      {0, 0, 0},
+      {CHIP_SPAN - 1, 0, CHIP_SPAN - 1},
+      {CHIP_SPAN, 1, 0},
+      {CHIP_SPAN + 0x1234, 1, 0x1234},
+      {LAST_CART_ADDRESS, 1, CHIP_SPAN - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.address);
+    EXPECT_EQ(chipOfAddress(c.address), c.chip);
+    EXPECT_EQ(chipOffsetOf(c.address), c.offset);
+    EXPECT_EQ(cartAddressOf(c.chip, c.offset), c.address);
+  }
+}
+
 }  // namespace

@@ -245,7 +245,7 @@ TEST(TerminalFrontend, CtrlCCancelsAndASecondOneDoesNotKill) {
       {
         installInterruptHandlers();
         TerminalFrontend fe("", {}, nullptr);
-        fe.progressOpen("Backing up a ROM", 0);
+        fe.progressOpen("Backing up a ROM", 0, Frontend::Unit::Bytes);
         if (!fe.progressShown()) std::_Exit(3);
         raise(SIGINT);
         if (fe.progressShown()) std::_Exit(4);

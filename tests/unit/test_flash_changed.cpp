@@ -70,6 +70,12 @@ TEST_P(FlashChangedModes, OnlyTheChangedBlocksAreErasedAndWritten) {
   EXPECT_EQ(cart().chip(1)->mode(), sim::FlashMode::Read);
   EXPECT_EQ(fe.progressTitles(), (std::vector<std::string>{"Comparing with the cartridge",
                                                            "Writing Cartridge", "Reading back"}));
+  // The read-back's bar counts on over the three blocks (8, 16 and 8 KiB of
+  // 32), one request behind, rather than starting again at each block.
+  const std::vector<float>& f = fe.fractions();
+  ASSERT_GE(f.size(), 5u);
+  EXPECT_EQ(std::vector<float>(f.end() - 5, f.end()),
+            (std::vector<float>{0.0f, 0.0f, 0.25f, 0.25f, 0.75f}));
   EXPECT_FALSE(fe.progressOpenNow());
   for (const auto& r : requestsSince("Writing Cartridge")) {
     if (r.opcode != OP_FLASH_WRITE_32 && r.opcode != OP_FLASH_WRITE_N &&

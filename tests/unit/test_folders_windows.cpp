@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ops/savegame_restore.h"
+#include "ops/save_safety_copy.h"
 #include "platform/folders.h"
 #include "support/test_system.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ops/path_names.h"
-#include "ops/savegame_restore.h"
+#include "ops/save_safety_copy.h"
 #include "support/test_system.h"
 
 namespace {

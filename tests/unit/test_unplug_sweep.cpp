@@ -220,9 +220,9 @@ class UnplugSweep : public CartFixture {
   class StepFrontend : public ScriptedFrontend {
    public:
     explicit StepFrontend(UnplugSweep& t) : t_(t) {}
-    void progressOpen(const char* title, unsigned long totalBytes) override {
+    void progressOpen(const char* title, unsigned long total, Unit unit) override {
       t_.outcome_.stepStarts.insert(t_.packetsSoFar());
-      ScriptedFrontend::progressOpen(title, totalBytes);
+      ScriptedFrontend::progressOpen(title, total, unit);
     }
     void progressClose() override {
       t_.outcome_.stepStarts.insert(t_.packetsSoFar());
