@@ -31,11 +31,10 @@
 #include <vector>
 
 #include "cart/settings.h"
-#include "link/connection.h"
+#include "emulated_desk.h"
 #include "link/log.h"
 #include "ops/backup_rom.h"
 #include "ops/flash_rom.h"
-#include "sim/cartridge.h"
 #include "sim/fake_libusb.h"
 #include "sim/linker.h"
 
@@ -99,41 +98,25 @@ std::string writeFile(const std::string& path, const Bytes& bytes) {
 class Rig {
  public:
   Rig() {
-    std::string error;
-    cart_ = sim::makePreset("flash-2x16m", {}, &error);
-    if (!cart_) {
-      std::fprintf(stderr, "preset: %s\n", error.c_str());
-      std::exit(1);
-    }
-    linker_ = std::make_unique<sim::Linker>(*cart_);
-    sim::fakeusb::attach(linker_.get());
     setLogSink([this](const std::string& line) { lastLine_ = line; });
-    if (!openLinker()) {
-      std::fprintf(stderr, "linker did not open\n");
-      std::exit(1);
-    }
+    desk_.openConnection();
   }
-  ~Rig() {
-    closeLinker();
-    setLogSink(nullptr);
-    sim::fakeusb::reset();
-  }
+  ~Rig() { setLogSink(nullptr); }
 
   // Modelled seconds of the operation; negative when it failed.
   double seconds(const char* name, const std::function<Outcome(Frontend&)>& op,
                  const std::string& file) {
     FileFrontend fe(file);
-    const long long start = linker_->clock().micros();
+    const long long start = desk_.linker->clock().micros();
     if (op(fe) != Outcome::Done) {
       std::fprintf(stderr, "%s failed: %s\n", name, lastLine_.c_str());
       return -1;
     }
-    return static_cast<double>(linker_->clock().micros() - start) * 1e-6;
+    return static_cast<double>(desk_.linker->clock().micros() - start) * 1e-6;
   }
 
  private:
-  std::unique_ptr<sim::Cartridge> cart_;
-  std::unique_ptr<sim::Linker> linker_;
+  EmulatedDesk desk_;
   std::string lastLine_;
 };
 

@@ -56,6 +56,7 @@
 #include "app/main_window.h"
 #include "app/toolkit_lock.h"
 #include "cart/settings.h"
+#include "emulated_desk.h"
 #include "link/connection.h"
 #include "link/packets.h"
 #include "link/usb_link.h"
@@ -64,9 +65,7 @@
 #include "ops/flash_rom.h"
 #include "ops/known_dumps.h"
 #include "ops/verify_rom.h"
-#include "sim/cartridge.h"
 #include "sim/fake_libusb.h"
-#include "sim/linker.h"
 #include "sim/model_clock.h"
 
 namespace {
@@ -178,28 +177,17 @@ struct Measure {
 class Rig {
  public:
   Rig() {
-    std::string error;
-    cart_ = sim::makePreset("flash-2x16m", {}, &error);
-    if (!cart_) {
-      std::fprintf(stderr, "preset: %s\n", error.c_str());
-      std::exit(1);
-    }
-    linker_ = std::make_unique<sim::Linker>(*cart_);
-    sim::fakeusb::attach(linker_.get());
     sim::fakeusb::observeTransfers(countTransfer);
     lockToolkitOnce();
     makeMainWindow()->show();
     installLogBrowser(text_browser);
     Fl::add_check(countRound);
-    if (!openLinker()) {
-      std::fprintf(stderr, "linker did not open\n");
-      std::exit(1);
-    }
+    desk_.openConnection();
     operations_group->activate();
     settle();
   }
   ~Rig() {
-    closeLinker();
+    desk_.closeConnection();  // while the log still has its window
     destroyMainWindow();
   }
 
@@ -234,8 +222,7 @@ class Rig {
     return n > 0 && text_browser->text(n) ? text_browser->text(n) : "";
   }
 
-  std::unique_ptr<sim::Cartridge> cart_;
-  std::unique_ptr<sim::Linker> linker_;
+  EmulatedDesk desk_;
 };
 
 std::string writeImage(const std::string& path) {
