@@ -7,11 +7,7 @@ namespace emumodel {
 
 namespace {
 
-std::uint64_t le(const Bytes& b, std::size_t at, int width) {
-  std::uint64_t v = 0;
-  for (int i = width - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<std::size_t>(i)];
-  return v;
-}
+using savetest::getLE;
 
 Bytes emulatorFile(const std::vector<Block>& blocks, bool race) {
   Bytes out;
@@ -31,11 +27,12 @@ Bytes emulatorFile(const std::vector<Block>& blocks, bool race) {
 }
 
 bool parseEmulator(const Bytes& file, bool race, std::vector<Block>* blocks) {
-  if (file.size() < 8 || le(file, 0, 2) != 0x53 || le(file, 4, 4) != file.size()) return false;
+  if (file.size() < 8 || getLE(file, 0, 2) != 0x53 || getLE(file, 4, 4) != file.size())
+    return false;
   std::size_t at = 8;
-  for (std::uint64_t k = le(file, 2, 2); k > 0; --k) {
+  for (std::uint64_t k = getLE(file, 2, 2); k > 0; --k) {
     if (file.size() - at < 8) return false;
-    const std::uint64_t addr = le(file, at, 4), len = le(file, at + 4, race ? 4 : 2);
+    const std::uint64_t addr = getLE(file, at, 4), len = getLE(file, at + 4, race ? 4 : 2);
     at += 8;
     if (file.size() - at < len) return false;
     blocks->push_back({addr, Bytes(file.begin() + static_cast<long>(at),

@@ -2,13 +2,11 @@
 
 namespace savetest {
 
-namespace {
 std::uint64_t getLE(const Bytes& in, std::size_t at, int width) {
   std::uint64_t v = 0;
   for (int i = width - 1; i >= 0; --i) v = (v << 8) | in[at + static_cast<std::size_t>(i)];
   return v;
 }
-}  // namespace
 
 void putLE(Bytes& out, std::uint64_t value, int width) {
   for (int i = 0; i < width; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));

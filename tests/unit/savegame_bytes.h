@@ -15,6 +15,8 @@ struct Block {
 };
 
 void putLE(Bytes& out, std::uint64_t value, int width);
+// The `width`-byte little-endian number at `at`.
+std::uint64_t getLE(const Bytes& in, std::size_t at, int width);
 Bytes fileHeader(std::uint16_t version, std::uint16_t numBlocks, std::uint64_t len);
 Bytes blockHeader(std::uint64_t addr, std::uint64_t len);
 // A well-formed file holding `blocks` in that order.
