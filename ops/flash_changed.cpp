@@ -132,6 +132,7 @@ bool writeChanged(Frontend& fe, const FlashJob& job, const std::vector<Block>& c
     return false;
   }
   printWindow("Flashing '%s'", displayName(job.path));
+  announceWriteMode(job.mode);
   const double start = monotonicSeconds();
   unsigned long done = 0;
   const Block* unwritten = nullptr;

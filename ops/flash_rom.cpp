@@ -117,6 +117,7 @@ bool writePhase(Frontend& fe, FlashRun& run, WriteMode mode, const char* path, s
   fe.progressOpen("Writing Cartridge", run.writeLength, Frontend::Unit::Bytes);
   printWindow("Flashing '%s'", displayName(path));
   const double writeStart = monotonicSeconds();
+  announceWriteMode(mode);
   const bool reachedEnd = runWriteMode(run, mode, write_N);
   const bool written = report(fe, run, reachedEnd, start);
   if (written) logTransferRate("Write", run.offset, monotonicSeconds() - writeStart);

@@ -92,7 +92,6 @@ bool writeBytes(FlashRun& run) {
 
 // Leaves every chip it put into unlock-bypass mode on every way out.
 bool writeTurboBytes(FlashRun& run) {
-  printWindow("No verification in turbo mode!  Consider using verify mode after writing.");
   BypassSession session(run);
   if (!session.enter()) return false;
   for (;;) {
@@ -180,6 +179,11 @@ WriteMode chooseWriteMode(unsigned int writeN, unsigned char turbo) {
   if (writeN >= 2 && writeN <= 31) return WriteMode::BytesN;
   if (writeN == 1) return WriteMode::Byte;
   return WriteMode::Invalid;
+}
+
+void announceWriteMode(WriteMode mode) {
+  if (mode == WriteMode::TurboByte)
+    printWindow("No verification in turbo mode!  Consider using verify mode after writing.");
 }
 
 bool runWriteMode(FlashRun& run, WriteMode mode, unsigned int writeN) {

@@ -58,3 +58,6 @@ WriteMode chooseWriteMode(unsigned int writeN, unsigned char turbo);
 // mode. True when it got there; false after a failed transfer, a byte that
 // did not program or a Cancel (the caller reports the abort).
 bool runWriteMode(FlashRun& run, WriteMode mode, unsigned int writeN);
+// What a write phase in this mode says once before its first request: the
+// turbo byte mode reads nothing back.
+void announceWriteMode(WriteMode mode);

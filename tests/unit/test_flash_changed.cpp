@@ -1,6 +1,8 @@
 // Flash ROM's changed-only flash: only the blocks that differ are erased and
 // written, the rest of the cartridge is left as it is; and in every flash
 // the requests and bytes that the erase already left as 0xFF are not sent.
+#include <algorithm>
+
 #include "unit/flash_rom_fixture.h"
 
 namespace {
@@ -68,6 +70,11 @@ TEST_P(FlashChangedModes, OnlyTheChangedBlocksAreErasedAndWritten) {
   EXPECT_EQ(cart().chip(1)->erasesOfBlock(32), 1);
   EXPECT_EQ(cart().chip(0)->mode(), sim::FlashMode::Read);
   EXPECT_EQ(cart().chip(1)->mode(), sim::FlashMode::Read);
+  // The turbo byte mode says once that it reads nothing back, not at each block.
+  const std::vector<std::string> lines = log.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "No verification in turbo mode!  Consider using verify mode after writing."),
+            c.writeN == 1 && c.turbo == TURBO_ON ? 1 : 0);
   EXPECT_EQ(fe.progressTitles(), (std::vector<std::string>{"Comparing with the cartridge",
                                                            "Writing Cartridge", "Reading back"}));
   // The read-back's bar counts on over the three blocks (8, 16 and 8 KiB of
