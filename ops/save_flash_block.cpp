@@ -1,22 +1,13 @@
 #include "ops/save_flash_block.h"
 
-#include "cart/blockmap.h"
+#include "cart/cart_state.h"
 #include "link/chip_address.h"
 #include "link/log.h"
 #include "link/packets.h"
 #include "link/transfers.h"
 #include "ops/rom_file.h"
 
-FlashBlock flashBlockAt(unsigned long cartAddr) {
-  FlashBlock fb;
-  fb.chip = chipOfAddress(cartAddr);
-  const unsigned char mapBlock = addrToBlockNum(cartAddr);
-  const unsigned char top = static_cast<unsigned char>(getBootBlockStart() + 3);
-  fb.number = mapBlock > top ? top : mapBlock;
-  fb.start = static_cast<unsigned long>(blockNumToAddr(fb.chip, fb.number));
-  fb.size = static_cast<unsigned long>(blockSize(fb.number));
-  return fb;
-}
+FlashBlock flashBlockAt(unsigned long cartAddr) { return flashBlockOf(G_chipSize[0], cartAddr); }
 
 bool readFlashBlock(const FlashBlock& fb, std::vector<unsigned char>* bytes) {
   bytes->resize(fb.size);

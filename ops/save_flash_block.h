@@ -3,15 +3,11 @@
 // whole, and what its safety copy keeps.
 #include <vector>
 
-// The flash block that holds a cartridge address, as the chip has it (the
-// block map calls a small chip's top block 34 and gives it 64 KiB).
-struct FlashBlock {
-  unsigned char chip;
-  unsigned char number;  // as detection numbers it in the protection map
-  unsigned long start;   // cartridge address
-  unsigned long size;
-};
+#include "ops/save_data.h"
 
+// The flash block that holds a cartridge address, as the chip has it, by the
+// latest detection's chip size (flashBlockOf with G_chipSize).
+using FlashBlock = FlashBlockSpan;
 FlashBlock flashBlockAt(unsigned long cartAddr);
 
 // The bytes of a whole flash block; false after a line naming the failed read.
