@@ -10,7 +10,8 @@ std::string rateText(double bytesPerSecond);
 std::string durationText(double seconds);
 
 // A phase that is `fraction` (0 to 1) through `totalBytes` after
-// `elapsedSeconds`. Not measured before some time and progress have passed.
+// `elapsedSeconds` (a fraction outside 0 to 1 counts as the nearer end).
+// Measured as soon as both the fraction and the time are above zero.
 struct Pace {
   bool measured = false;
   double bytesPerSecond = 0.0;

@@ -45,11 +45,10 @@ std::vector<ReadRequest> RomOpsTest::reads() const {
   return out;
 }
 
-void RomOpsTest::insertWithImage(const std::string& preset,
-                                 const std::vector<unsigned char>& image) {
+void RomOpsTest::insertWithImage(const std::string& preset, const std::vector<unsigned char>& image,
+                                 sim::PresetOptions options) {
   const std::string file = path("loaded.bin");
   writeFile(file, image);
-  sim::PresetOptions options;
   options.romFile = file;
   insertCart(preset, options);
   std::remove(file.c_str());

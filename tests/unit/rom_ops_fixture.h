@@ -47,7 +47,8 @@ class RomOpsTest : public EmulatedCartTest {
   // record of requests start empty.
   void insertCart(const std::string& preset, const sim::PresetOptions& options = {});
   // The preset with `image` as its contents.
-  void insertWithImage(const std::string& preset, const std::vector<unsigned char>& image);
+  void insertWithImage(const std::string& preset, const std::vector<unsigned char>& image,
+                       sim::PresetOptions options = {});
 
   // Deterministic contents of `bytes` with `romName` (12 bytes) at 0x24.
   static std::vector<unsigned char> makeImage(unsigned int bytes, const char* romName);

@@ -1,13 +1,16 @@
 // The dump report beside a backup, the sums it carries, and the rate lines
 // the operations end with.
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "ops/backup_rom.h"
 #include "ops/checksums.h"
 #include "ops/dump_report.h"
+#include "ops/flash_rom.h"
 #include "ops/rom_header.h"
 #include "ops/transfer_rate.h"
 #include "ops/verify_rom.h"
@@ -152,6 +155,28 @@ TEST_F(DumpReportTest, NoReportAfterAFailureACancelOrWhenNotAsked) {
   }
 }
 
+// A report that cannot be written (a folder stands at its name) is said, and
+// the backup it would have described stays, done.
+TEST_F(DumpReportTest, AReportThatCannotBeWrittenLeavesTheBackupDone) {
+  const std::vector<unsigned char> image = makeImage(0x80000, "MY GAME     ");
+  insertWithImage("official-4m", image);
+  ASSERT_TRUE(std::filesystem::create_directory(path("game.ngp.txt")));
+  fe.answerFile(path("game.ngp"));
+
+  EXPECT_EQ(backupRom(fe, withReport()), Outcome::Done);
+
+  EXPECT_EQ(readFile(path("game.ngp")), image);
+  EXPECT_TRUE(log.contains("Could not write the dump report 'game.ngp.txt'."))
+      << log.lines().back();
+  EXPECT_FALSE(log.contains("Dump report written to 'game.ngp.txt'."));
+  EXPECT_TRUE(std::filesystem::is_directory(path("game.ngp.txt")));
+  std::vector<std::string> left;  // no temporary file stays behind
+  for (const auto& entry : std::filesystem::directory_iterator(path("")))
+    left.push_back(entry.path().filename().u8string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"game.ngp", "game.ngp.txt"}));
+}
+
 // Verify ends with its rate: the bytes compared in the fixture's one second.
 TEST_F(DumpReportTest, VerifyEndsWithItsRate) {
   const std::vector<unsigned char> image = makeImage(0x80000, "MY GAME     ");
@@ -163,6 +188,48 @@ TEST_F(DumpReportTest, VerifyEndsWithItsRate) {
   EXPECT_EQ(verifyRom(fe), Outcome::Done);
 
   EXPECT_TRUE(log.contains("Verify: 524288 bytes in 0:01 (512.0 KiB/s)."));
+}
+
+// A flash ends its write and its read-back with their rates: a plain flash
+// over the whole 4 Mbit file, a changed-only one over the one block that
+// differs (a main block, 64 KiB). The changed-only write spans a third
+// reading of the clock, the block erase's deadline: two seconds.
+TEST_F(DumpReportTest, FlashEndsWithItsWriteAndReadBackRates) {
+  const struct {
+    const char* what;
+    bool changedOnly;
+    const char* write;
+    const char* readBack;
+  } cases[] = {
+      {"plain", false, "Write: 524288 bytes in 0:01 (512.0 KiB/s).",
+       "Read-back: 524288 bytes in 0:01 (512.0 KiB/s)."},
+      {"changed only", true, "Write: 65536 bytes in 0:02 (32.0 KiB/s).",
+       "Read-back: 65536 bytes in 0:01 (64.0 KiB/s)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<unsigned char> before = makeImage(0x80000, "MY GAME     ");
+    std::vector<unsigned char> file = before;
+    file[0x10000] ^= 0x5A;
+    // An erase done at its first status read: polling under the fixture's
+    // clock, a second a reading, would reach the erase's time-out.
+    sim::PresetOptions erasedAtOnce;
+    erasedAtOnce.timing.blockEraseReads = 0;
+    insertWithImage("flash-4m", before, erasedAtOnce);
+    const std::string name = path("new.ngp");
+    writeFile(name, file);
+    ScriptedFrontend user;
+    user.answerFile(name);
+    OperationOptions options;
+    options.changedOnly = c.changedOnly;
+
+    ASSERT_EQ(flashRom(user, options), Outcome::Done);
+
+    std::vector<std::string> rates;
+    for (const std::string& line : log.lines())
+      if (line.rfind("Write: ", 0) == 0 || line.rfind("Read-back: ", 0) == 0) rates.push_back(line);
+    EXPECT_EQ(rates, (std::vector<std::string>{c.write, c.readBack}));
+  }
 }
 
 }  // namespace
