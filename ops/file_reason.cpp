@@ -2,4 +2,6 @@
 
 #include <cstring>
 
-std::string systemReason(int error) { return std::string("Reason: ") + std::strerror(error) + "."; }
+std::string reasonLine(const std::string& why) { return "Reason: " + why + "."; }
+
+std::string systemReason(int error) { return reasonLine(std::strerror(error)); }

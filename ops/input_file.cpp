@@ -27,7 +27,7 @@ std::FILE* openInputFile(const char* path, std::string* reason, bool* noRegularF
   const bool failed = kind == FileKind::Regular || kind == FileKind::Absent;
   if (noRegularFile) *noRegularFile = !failed;
   *reason = failed ? systemReason(errno)
-                   : std::string("Reason: it is ") + kindOf(kind) + ", not a regular file.";
+                   : reasonLine(std::string("it is ") + kindOf(kind) + ", not a regular file");
   return nullptr;
 }
 
@@ -47,8 +47,8 @@ bool readInputFile(std::FILE* file, unsigned int length, std::vector<unsigned ch
   if (std::ferror(file)) {
     *reason = systemReason(errno);
   } else {
-    *reason = "Reason: the file ended after " + std::to_string(got) + " of " +
-              std::to_string(length) + " bytes; it changed while it was read.";
+    *reason = reasonLine("the file ended after " + std::to_string(got) + " of " +
+                         std::to_string(length) + " bytes; it changed while it was read");
   }
   bytes->clear();
   return false;

@@ -74,7 +74,8 @@ bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
   OutputFile file;
   std::string reason;
   if (!file.open(path, &reason)) {
-    printWindow("Couldn't write '%s': %s", path.c_str(), reason.c_str());
+    printWindow("Couldn't write '%s'", path.c_str());
+    printWindow("%s", reason.c_str());
     return false;
   }
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) == bytes.size() && file.commit())

@@ -1,6 +1,7 @@
 #include "ops/save_formats.h"
 
 #include "link/log.h"
+#include "ops/file_reason.h"
 #include "ops/input_file.h"
 #include "ops/path_names.h"
 #include "ops/save_neopop.h"
@@ -87,7 +88,7 @@ bool loadSaveFileBytes(const std::string& path, std::vector<unsigned char>* byte
   if (!file) return false;
   const unsigned int size = inputFileSize(file);
   bool read = false;
-  if (size > SAVE_FILE_MOST) *reason = "larger than any save file or cartridge";
+  if (size > SAVE_FILE_MOST) *reason = reasonLine("larger than any save file or cartridge");
   else read = readInputFile(file, size, bytes, reason);
   std::fclose(file);
   return read;
@@ -96,7 +97,8 @@ bool loadSaveFileBytes(const std::string& path, std::vector<unsigned char>* byte
 bool readSaveFileBytes(const std::string& path, std::vector<unsigned char>* bytes) {
   std::string reason;
   if (loadSaveFileBytes(path, bytes, &reason)) return true;
-  printWindow("Couldn't read '%s': %s", path.c_str(), reason.c_str());
+  printWindow("Couldn't read '%s'", path.c_str());
+  printWindow("%s", reason.c_str());
   return false;
 }
 

@@ -1,6 +1,7 @@
 // Save Convert between our save-game file and the emulators' layouts: round
 // trips on the official cartridges' saves, files made by models of the
 // emulators, every refusal; Identify's and Write Savegame's view of them.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -194,7 +195,9 @@ TEST(SaveConvert, NeopopRunsStayUnder64KiB) {
   EXPECT_TRUE(imageHolds(emumodel::neopopLoad(rom, runs), {{0x240000, big}}));
 }
 
-// A refusal writes nothing: OUT does not appear, and an older one stays.
+// A refusal writes nothing: OUT does not appear, and an older one stays. A
+// file that cannot be read or written is named on one line, the reason on
+// the next ('@' stands for the scratch folder).
 TEST(SaveConvert, RefusalsSayWhyAndWriteNothing) {
   const Bytes rom = emumodel::baseRom(0x200000);
   const Bytes save8k = savetest::saveFile({{0x3F8000, savetest::pattern(0x2000, 1)}});
@@ -210,6 +213,9 @@ TEST(SaveConvert, RefusalsSayWhyAndWriteNothing) {
     Bytes rom;
     const char* to;
     std::string line;
+    const char* reason = nullptr;  // the last line, after `line`
+    const char* input = "in";      // the file read: "in" is written with `in`
+    const char* out = "out";
   } kCases[] = {
       {"no layout",
        Bytes(1000, 0x53),
@@ -258,16 +264,39 @@ TEST(SaveConvert, RefusalsSayWhyAndWriteNothing) {
        {},
        "snes",
        "No save layout is called 'snes': vanterra, race, neopop or raw."},
+      {"missing input",
+       save8k,
+       {},
+       "race",
+       "Couldn't read '@absent'",
+       "Reason: No such file or directory.",
+       "absent"},
+      {"input larger than any save",
+       Bytes(8 << 20, 0),
+       {},
+       "race",
+       "Couldn't read '@in'",
+       "Reason: larger than any save file or cartridge."},
+      {"output in a missing folder", save8k, rom, "raw", "Couldn't write '@none/out'",
+       "Reason: No such file or directory.", "in", "none/out"},
   };
   for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
     Converter c;
     c.write("in", k.in);
     if (!k.rom.empty()) c.write("game.ngp", k.rom);
-    EXPECT_EQ(c.convert("in", "out", k.to, k.rom.empty() ? "" : "game.ngp"), Outcome::Failed)
-        << k.name;
-    ASSERT_FALSE(c.log.lines().empty()) << k.name;
-    EXPECT_EQ(c.log.lines().back(), k.line) << k.name;
-    EXPECT_FALSE(fileExists(c.path("out"))) << k.name;
+    EXPECT_EQ(c.convert(k.input, k.out, k.to, k.rom.empty() ? "" : "game.ngp"), Outcome::Failed);
+    const Lines lines = c.log.lines();
+    if (k.reason) {
+      std::string named = k.line;
+      named.replace(named.find('@'), 1, c.path(""));
+      EXPECT_EQ(Lines(lines.end() - std::min<std::size_t>(lines.size(), 2), lines.end()),
+                (Lines{named, k.reason}));
+    } else {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.back(), k.line);
+    }
+    EXPECT_FALSE(fileExists(c.path(k.out)));
   }
 }
 
