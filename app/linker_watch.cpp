@@ -5,7 +5,6 @@
 #include "app/main_window.h"
 #include "app/shutdown.h"
 #include "cart/cart_report.h"
-#include "link/access_hint.h"
 #include "link/connection.h"
 #include "link/log.h"
 #include "link/plug_events.h"
@@ -49,8 +48,8 @@ void connectLinker() {
   if (openLinker(drawNow)) {
     operations_group->activate();
     showCartInfo();  // the log shows the inserted cartridge
-  } else if (usbLibraryOpen() && !linkerOpen()) {
-    printLinkerChecks();
+  } else {
+    printChecksIfNoLinker();
   }
 }
 

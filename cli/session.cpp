@@ -34,6 +34,8 @@ int runOnLinker(const CliArgs& args, Frontend& fe) {
   if (openLinker()) {
     if (operation(args.command).cart == CartUse::StartupDetection) showCartInfo();
     if (!interruptRequested()) status = runCommand(args.command, fe, operationOptions(args));
+  } else {
+    printChecksIfNoLinker();
   }
   closeLinker();
   return status;

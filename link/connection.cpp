@@ -65,6 +65,10 @@ bool openLinker(void (*afterVersionLine)()) {
   return false;
 }
 
+void printChecksIfNoLinker() {
+  if (usbLibraryOpen() && !linkerOpen()) printLinkerChecks();
+}
+
 void build_brindle_led(unsigned char value) {
   build_blink_led_command(G_buf, value);
   int received = 0;

@@ -12,6 +12,10 @@ constexpr unsigned char LED_VALUE_SHUTDOWN = 2;
 // when the linker runs the expected firmware.
 bool openLinker(void (*afterVersionLine)() = nullptr);
 
+// After an opening that failed: when no linker was found (the library is
+// set up, no device open), one line on what to check. Logs nothing otherwise.
+void printChecksIfNoLinker();
+
 // Closing steps, whatever state the opening left: LED, release, reset and
 // close when a device is open, then the library context.
 void closeLinker();

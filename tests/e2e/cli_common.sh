@@ -33,16 +33,19 @@ mkdir -p "$private_tmp"
 # Save-game restores keep safety copies in the data folder: a private one on
 # Linux; on Windows the prefix's own, which the program takes from the
 # system. COPIES is the folder here, COPIES_SHOWN as the program names it.
+# NO_LINKER_CHECKS: the line on what to check after no linker was found.
 if [ "$mode" = wine ]; then
   COPIES_SHOWN="$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r')\\vanterra\\save-backups"
   COPIES=$(winepath -u "$COPIES_SHOWN")
   COPIES=${COPIES%/}
   SEPARATOR='\'
+  NO_LINKER_CHECKS="Check the cable and the WinUSB driver."
 else
   export XDG_DATA_HOME="$work/data"
   COPIES="$XDG_DATA_HOME/vanterra/save-backups"
   COPIES_SHOWN=$COPIES
   SEPARATOR=/
+  NO_LINKER_CHECKS="Check the cable and the udev rule."
 fi
 cd "$work" || exit 1
 

@@ -5,12 +5,12 @@
 source "$(dirname "$0")/cli_common.sh"
 
 cli no_linker 1 --no-linker -- backup nolinker.ngp
-printf '%s\n' "No USB Brindle device found!!" "Giving up.." | expect_stdout no_linker
+printf '%s\n' "No USB Brindle device found!!" "Giving up.." "$NO_LINKER_CHECKS" | expect_stdout no_linker
 [ ! -e nolinker.ngp ] || fail "no_linker: a file was made"
 
 # A linker still to come is no linker: the command line does not wait for it.
 cli plug_later 1 --plug-after 60000 -- info
-printf '%s\n' "No USB Brindle device found!!" "Giving up.." | expect_stdout plug_later
+printf '%s\n' "No USB Brindle device found!!" "Giving up.." "$NO_LINKER_CHECKS" | expect_stdout plug_later
 
 # The version exchange, then straight to the close: the command never runs.
 cli firmware 1 --firmware 0.12 --trace firmware.trace -- backup firmware.ngp
