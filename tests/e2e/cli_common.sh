@@ -6,6 +6,7 @@
 # vanterra-cli-sim.exe and vanterra-cli.exe run under wine in the prefix that
 # WINEPREFIX names (tests/windows/test_cli_cases.sh makes a private one).
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/file_sums.sh"
 # `... | expect_stdout` must count its failures in this shell, not a subshell.
 shopt -s lastpipe
 
@@ -177,10 +178,6 @@ rom_header_lines() {
 cart_header_lines() {
   printf '%s\n' "Header: licence string 'COPYRIGHT BY SNK CORPORATION'" \
     "Header: game ID NEOP9999, version 0, colour, title '$1'"
-}
-# crc32_of FILE: lowercase hex, from the gzip trailer (zlib's CRC32).
-crc32_of() {
-  gzip -c "$1" | tail -c 8 | od -An -tx4 -N4 | tr -d ' '
 }
 # sum_lines FILE: the checksum lines of a file.
 sum_lines() {

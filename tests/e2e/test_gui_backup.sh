@@ -2,12 +2,14 @@
 # The real program on its own X display against the launcher's linker with a
 # 4 Mbit flash cartridge, used as a person would: the start-up log shows, Cart
 # Info adds its lines, Backup ROM through the file chooser writes the
-# cartridge's bytes, closing the window ends the program with status 0.
+# cartridge's bytes and its dump report beside them, closing the window ends
+# the program with status 0.
 # $1: the build directory. Screenshots go to $1/screenshots/.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/gui_session.sh"
+source "$here/file_sums.sh"
 xs_script_setup "${1:-}"
 
 xs_start_display
@@ -50,6 +52,14 @@ if [ -f "$work/files/backup.ngp" ]; then
   cmp -s "$work/files/backup.ngp" "$work/cart-at-exit.ngp" || fail "backup differs from the cartridge"
   name=$(dd if="$work/files/backup.ngp" bs=1 skip=36 count=12 status=none)
   [ "$name" = "VANTERRA DEM" ] || fail "backup's ROM name is '$name'"
+  report="$work/files/backup.ngp.txt"
+  if [ -f "$report" ]; then
+    crc="CRC32: $(crc32_of "$work/files/backup.ngp")"
+    grep -qxF "$crc" "$report" || fail "the dump report has no line '$crc': $(cat "$report")"
+    grep -q '^Program: Vanterra GUI v' "$report" || fail "the dump report names no GUI: $(cat "$report")"
+  else
+    fail "Backup ROM wrote no dump report (in files/: $(ls -A "$work/files"))"
+  fi
 fi
 [ -z "$(ls -A "$work/home" | grep -v '^\.fltk$' || true)" ] ||
   fail "files left in the start directory: $(ls -A "$work/home")"

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/version.h"
 #include "gui/chooser_driver.h"
 #include "gui/operation_fixture.h"
 #include "link/packets.h"
@@ -211,6 +212,11 @@ TEST_F(OperationTest, BackupThenVerifyComplete) {
   EXPECT_TRUE(logged("Backup done. Wrote 524288 bytes."));
   EXPECT_TRUE(loggedStartingWith("CRC32 of 'game.ngp': "));
   EXPECT_EQ(fileBytes(file), cart_->dump());
+  // The GUI names itself in the dump report beside the backup.
+  EXPECT_EQ(newLines().back(), "Dump report written to 'game.ngp.txt'.");
+  const std::vector<unsigned char> report = fileBytes(path("game.ngp.txt"));
+  const std::string program = "\nProgram: " + programVersion("Vanterra GUI") + "\n";
+  EXPECT_NE(std::string(report.begin(), report.end()).find(program), std::string::npos);
 
   forgetLog();
   gui::Script verify;
