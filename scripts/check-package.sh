@@ -27,8 +27,17 @@ done
 
 [ -z "$udev_rule" ] || grep -q 'ATTR{idVendor}=="20a0", ATTR{idProduct}=="4178", TAG+="uaccess"' \
   "$root/$udev_rule" || fail "udev rule does not tag the linker with uaccess"
-desktop-file-validate "$root/usr/share/applications/org.vanterra.Vanterra.desktop" ||
-  fail "desktop-file-validate"
+desktop="$root/usr/share/applications/org.vanterra.Vanterra.desktop"
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+# The file manager hands the program one file, of the types the package defines.
+grep -qxF 'Exec=vanterra %f' "$desktop" || fail "desktop entry lacks 'Exec=vanterra %f'"
+desktop_types=$(grep '^MimeType=' "$desktop" | cut -d= -f2- | tr ';' '\n' || true)
+mapfile -t package_types < <(grep -oE '<mime-type type="[^"]+"' \
+  "$root/usr/share/mime/packages/vanterra.xml" | cut -d'"' -f2)
+[ "${#package_types[@]}" -ge 3 ] || fail "only ${#package_types[@]} MIME types in vanterra.xml"
+for type in "${package_types[@]}"; do
+  grep -qxF "$type" <<<"$desktop_types" || fail "desktop entry's MimeType lacks $type"
+done
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.vanterra.Vanterra.metainfo.xml" \
   >/dev/null || fail "appstreamcli validate"
 grep -q '<modalias>usb:v20A0p4178d\*</modalias>' \

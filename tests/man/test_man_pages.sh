@@ -61,12 +61,17 @@ mapfile -t commands < <(printf '%s\n' "${help_commands[@]}" "${table_commands[@]
 expect_entries vanterra-cli "$cli_page" command "${commands[@]}"
 expect_entries vanterra-cli "$cli_page" option "${cli_options[@]}"
 
-# vanterra: the long options its --help names, when it answers --help by
-# itself; with no display it can't open a window, so it never waits for one.
+# vanterra: the long options its --help names; it answers --help by itself,
+# and with no display it can't open a window, so it never waits for one.
 gui_help=$(env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$build/vanterra" --help </dev/null \
   2>/dev/null)
 mapfile -t gui_options < <(long_options "$gui_help")
-[ "${#gui_options[@]}" -eq 0 ] || expect_entries vanterra "$gui_page" option "${gui_options[@]}"
+# A --help that lists nothing would let the page pass unread.
+for option in --help --version; do
+  printf '%s\n' "${gui_options[@]}" | grep -qxF -- "$option" ||
+    fail "vanterra --help lists no $option: $gui_help"
+done
+expect_entries vanterra "$gui_page" option "${gui_options[@]}"
 
 [ "$failures" -eq 0 ] && echo "test_man_pages: every command and option has its entry"
 exit $((failures > 0))
