@@ -138,29 +138,37 @@ xs_wait_gone() {
 
 xs_visible_count() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
 
+# A pop-up menu has no title: waits at most 5 s until more windows than
+# BEFORE are visible (the menu opened), or (with "closed") no more than
+# BEFORE (it closed). WHAT names the menu in the failure.
+xs_wait_menu() {
+  local before=$1 what=$2 state=${3:-opened} deadline
+  deadline=$(($(xs_now_ms) + 5000))
+  while :; do
+    if [ "$state" = opened ]; then
+      [ "$(xs_visible_count)" -gt "$before" ] && return 0
+    else
+      [ "$(xs_visible_count)" -le "$before" ] && return 0
+    fi
+    [ "$(xs_now_ms)" -lt "$deadline" ] || xs_die "$what did not $state"
+    sleep 0.02
+  done
+}
+
 # A click at X,Y inside window WIN (works with no window manager).
 xs_click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
 
 # Opens the choice at X,Y of WIN, moves KEY (Up or Down) COUNT entries from
 # the current one and picks that entry.
 xs_pick_choice() {
-  local win=$1 x=$2 y=$3 key=$4 count=$5 before deadline
+  local win=$1 x=$2 y=$3 key=$4 count=$5 before
   before=$(xs_visible_count)
   xs_click "$win" "$x" "$y"
-  # The pop-up menu has no title: wait for one more visible window.
-  deadline=$(($(xs_now_ms) + 5000))
-  until [ "$(xs_visible_count)" -gt "$before" ]; do
-    [ "$(xs_now_ms)" -lt "$deadline" ] || xs_die "the choice's menu did not open"
-    sleep 0.02
-  done
+  xs_wait_menu "$before" "the choice's menu"
   local i
   for ((i = 0; i < count; i++)); do xdotool key "$key"; done
   xdotool key Return
-  deadline=$(($(xs_now_ms) + 5000))
-  until [ "$(xs_visible_count)" -le "$before" ]; do
-    [ "$(xs_now_ms)" -lt "$deadline" ] || xs_die "the choice's menu did not close"
-    sleep 0.02
-  done
+  xs_wait_menu "$before" "the choice's menu" closed
 }
 
 # Types the absolute PATH into file chooser WIN and confirms with Return.
@@ -182,6 +190,15 @@ xs_choose_file() {
 }
 
 xs_shot() { import -window "$1" "$2" || xs_die "no screenshot of window $1"; }
+
+# The screen where window WIN lies, into SHOT: with a pop-up menu over it,
+# which a shot of the window alone leaves black.
+xs_shot_screen_at() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")" || xs_die "no geometry of window $1"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2" ||
+    xs_die "no screenshot of the screen at window $1"
+}
 
 # Rows of the screenshot PNG in the log's text area (inside the frame and
 # the scrollbars) that hold dark pixels: grows with every line the log shows.

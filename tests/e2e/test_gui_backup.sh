@@ -2,8 +2,10 @@
 # The real program on its own X display against the launcher's linker with a
 # 4 Mbit flash cartridge, used as a person would: the start-up log shows, Cart
 # Info adds its lines, Backup ROM through the file chooser writes the
-# cartridge's bytes and its dump report beside them, closing the window ends
-# the program with status 0.
+# cartridge's bytes and its dump report beside them, a right click on the log
+# opens its menu, closing the window ends the program with status 0. Then
+# `vanterra FILE` with the backup, as the desktop starts it: the log shows
+# the file after start-up.
 # $1: the build directory. Screenshots go to $1/screenshots/.
 set -euo pipefail
 
@@ -37,13 +39,31 @@ xs_shot "$progress" "$shots/progress-window-backup.png"
 xs_wait_gone "Backing up a ROM" 120
 xs_shot "$main" "$shots/main-window-backup-done.png"
 
+# The log's menu; Escape closes it with nothing chosen.
+before=$(xs_visible_count)
+xdotool mousemove --window "$main" 120 330 click 3
+xs_wait_menu "$before" "the log's menu"
+sleep 0.3  # drawn
+xs_shot_screen_at "$main" "$shots/main-window-log-menu.png"
+xdotool key Escape
+xs_wait_menu "$before" "the log's menu" closed
+
 xs_close "$main"
 status=0
 xs_wait_app_exit 30 || status=$?
 
+xs_start_app 120 "$build/vanterra-sim" --cart flash-4m -- "$build/vanterra" "$work/files/backup.ngp"
+main=$(xs_wait_window Vanterra 20)
+file_rows=$(xs_wait_log "$main" "$startup_rows" 20 "$shots/main-window-rom-file.png")
+echo "log text rows: $file_rows after start-up with the backup as FILE"
+xs_close "$main"
+file_status=0
+xs_wait_app_exit 30 || file_status=$?
+
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 [ "$status" -eq 0 ] || fail "exit status $status after closing the window, expected 0"
+[ "$file_status" -eq 0 ] || fail "exit status $file_status of the run with FILE, expected 0"
 [ -s "$work/cart-at-exit.ngp" ] || fail "the launcher wrote no cartridge dump"
 [ -f "$work/files/backup.ngp" ] || fail "Backup ROM wrote no file (in files/: $(ls -A "$work/files"))"
 if [ -f "$work/files/backup.ngp" ]; then
