@@ -13,6 +13,7 @@
 #include "app/toolkit_lock.h"
 #include "app/version.h"
 #include "link/log.h"
+#include "platform/console.h"
 
 namespace {
 // The start-up banner: five log lines.
@@ -53,7 +54,10 @@ void startVanterra(int argc, char** argv, const std::string& file) {
 
 int runVanterra(int argc, char** argv) {
   GuiCommandLine line = parseGuiCommandLine(argc, argv);
-  if (line.action != GuiCommandLine::Action::Run) return answerGuiCommandLine(line);
+  if (line.action != GuiCommandLine::Action::Run) {
+    attachParentConsole();  // on Windows the GUI has no console of its own to print in
+    return answerGuiCommandLine(line);
+  }
   startVanterra(static_cast<int>(line.toolkitArgs.size()) - 1, line.toolkitArgs.data(), line.file);
   return Fl::run();
 }

@@ -1,5 +1,7 @@
 #include "link/access_hint.h"
 
+#include <string>
+
 #include "link/log.h"
 #include "link/usb_identity.h"
 #include "link/usb_link.h"
@@ -23,18 +25,14 @@ int openResultOfFirstLinker(libusb_context* ctx) {
   return result;
 }
 
-// Short lines: the GUI's log is narrow.
 void printAccessHint() {
   printWindow("");
-  printWindow("The linker is there, but this user");
-  printWindow("may not open it: install the udev rule");
-  printWindow("%s", VT_UDEV_RULE_PATH);
-  printWindow("(the package does), then unplug the");
-  printWindow("linker and plug it in again.");
+  for (const std::string& line : linkerRefusedHint()) printWindow("%s", line.c_str());
 }
 
 // On Windows a device opens only through a driver bound to it (WinUSB,
-// libusbK or libusb0); without one the library gives this code.
+// libusbK or libusb0); without one the library gives this code. Short
+// lines: the GUI's log is narrow.
 void printDriverHint() {
   printWindow("");
   printWindow("The linker is there, but it has no");

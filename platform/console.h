@@ -24,3 +24,8 @@ void setUpConsole();
 // ("\r" and the erase-line sequence); on Windows this turns the console's
 // escape sequences on.
 bool stderrIsTerminal();
+// Lets a program without a console of its own (the GUI on Windows) print
+// into the console it was started from: stdout and stderr, where they lead
+// nowhere, go to that console. Nothing to do where every program has the
+// terminal it was started from.
+void attachParentConsole();

@@ -33,3 +33,5 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 void setUpConsole() {}
 
 bool stderrIsTerminal() { return isatty(STDERR_FILENO); }
+
+void attachParentConsole() {}

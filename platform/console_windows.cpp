@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/wide_text.h"
@@ -11,6 +12,13 @@ UINT g_outputCodePage = 0;
 void (*g_onStop)(StopRequest) = nullptr;
 
 void restoreCodePage() { SetConsoleOutputCP(g_outputCodePage); }
+
+// A program of the GUI subsystem started from a console gets no handles;
+// one whose output was redirected has them and keeps them.
+bool leadsSomewhere(DWORD stream) {
+  const HANDLE handle = GetStdHandle(stream);
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
 
 BOOL WINAPI onConsoleEvent(DWORD event) {
   switch (event) {
@@ -61,4 +69,12 @@ bool stderrIsTerminal() {
   if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) return false;
   return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) ||
          SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+void attachParentConsole() {
+  const bool outputLeads = leadsSomewhere(STD_OUTPUT_HANDLE);
+  const bool errorsLead = leadsSomewhere(STD_ERROR_HANDLE);
+  if ((outputLeads && errorsLead) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  if (!outputLeads) std::freopen("CONOUT$", "w", stdout);
+  if (!errorsLead) std::freopen("CONOUT$", "w", stderr);
 }

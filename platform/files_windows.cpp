@@ -10,6 +10,7 @@
 
 #include "platform/system.h"
 #include "platform/wide_text.h"
+#include "platform/windows_errors.h"
 
 namespace {
 
@@ -52,6 +53,12 @@ std::string randomSuffix() {
 }
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// False, with the latest system call's error in errno.
+bool failedWithSystemError() {
+  errno = errnoOfSystemError(GetLastError());
+  return false;
+}
 
 }  // namespace
 
@@ -136,9 +143,9 @@ std::FILE* createNewFile(const std::string& path) {
 
 bool syncFile(std::FILE* file) {
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-  if (handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle)) return true;
-  errno = EIO;
-  return false;
+  if (handle == INVALID_HANDLE_VALUE) return false;  // errno EBADF, set by the C library
+  if (FlushFileBuffers(handle)) return true;
+  return failedWithSystemError();
 }
 
 // Write-through: the call returns once the new name is on the disk.
@@ -146,8 +153,7 @@ bool replaceFile(const std::string& from, const std::string& to) {
   if (MoveFileExW(widened(from).c_str(), widened(to).c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return true;
-  errno = EACCES;
-  return false;
+  return failedWithSystemError();
 }
 
 void syncFolderOf(const std::string& path) {

@@ -2,6 +2,8 @@
 // What the system gives beyond files: the local time, random numbers, and
 // what it asks before a program may open a USB device.
 #include <ctime>
+#include <string>
+#include <vector>
 
 // `when` as the local date and time.
 std::tm localTime(std::time_t when);
@@ -10,3 +12,8 @@ unsigned int systemRandom();
 // What must be in place here before this user's programs may open the
 // linker, as a hint names it: the udev rule; the driver bound to it.
 const char* usbAccessNeeds();
+// Why a linker the system lists may not be opened by this program, and what
+// mends it, in lines short enough for the GUI's narrow log: on Linux the
+// library refuses a device whose node this user may not open; on Windows, one that
+// another program has open already.
+std::vector<std::string> linkerRefusedHint();

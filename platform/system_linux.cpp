@@ -15,3 +15,8 @@ unsigned int systemRandom() {
 }
 
 const char* usbAccessNeeds() { return "the udev rule"; }
+
+std::vector<std::string> linkerRefusedHint() {
+  return {"The linker is there, but this user", "may not open it: install the udev rule",
+          VT_UDEV_RULE_PATH, "(the package does), then unplug the", "linker and plug it in again."};
+}

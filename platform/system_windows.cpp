@@ -1,7 +1,8 @@
+// rand_s is declared only when asked for, before any header brings in
+// stdlib.h (the own header's <string> does).
+#define _CRT_RAND_S
 #include "platform/system.h"
 
-// rand_s is declared only when asked for.
-#define _CRT_RAND_S
 #include <stdlib.h>
 
 std::tm localTime(std::time_t when) {
@@ -17,3 +18,9 @@ unsigned int systemRandom() {
 }
 
 const char* usbAccessNeeds() { return "the WinUSB driver"; }
+
+// WinUSB lets one program at a time open a device.
+std::vector<std::string> linkerRefusedHint() {
+  return {"The linker is there, but another", "program has it open: close that one",
+          "(the GUI or another vanterra-cli),", "then unplug the linker and plug it", "in again."};
+}

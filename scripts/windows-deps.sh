@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries the Windows program links statically (FLTK, libusb,
 # nettle, libxml2; zlib comes from Debian's mingw package) and GoogleTest for
-# its tests, with Debian's mingw-w64, into a folder named by their versions.
+# its tests, with Debian's mingw-w64, into a folder named by their versions
+# (an FLTK folder given: by a hash of what it holds).
 # A folder already complete is reused; prints its path.
 #
 #   scripts/windows-deps.sh [--fltk ARCHIVE_OR_FOLDER]
@@ -42,10 +43,24 @@ enable_deb_src() {
 
 source_version() { apt-cache showsrc "$1" | sed -n 's/^Version: //p' | head -n 1; }
 
+# FLTK by its release, or a folder given by what it holds: another folder, or
+# the same one changed, is another build.
+fltk_key() {
+  if [ -d "$fltk_given" ]; then
+    local hash
+    hash=$(tar -C "$fltk_given" -c --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner . |
+      sha256sum)
+    echo "fltk-folder-${hash:0:16}"
+  else
+    echo "fltk-$FLTK_VERSION"
+  fi
+}
+
 # The folder's name changes whenever a version does, so an older build is
 # never taken for a newer one.
 deps_key() {
-  local key="fltk-$FLTK_VERSION" p
+  local key p
+  key=$(fltk_key)
   for p in "${SOURCES[@]}"; do key+="_$p-$(source_version "$p" | tr ':~+' '--.')"; done
   key+="_zlib-$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev | tr ':~+' '--.')"
   key+="_gcc-$($HOST-gcc-posix -dumpversion)"

@@ -90,6 +90,12 @@ InstallDir "$PROGRAMFILES64\${NAME}"
   DeleteRegKey /ifempty HKLM "${CLASSES}\${EXT}"
 !macroend
 
+; Explorer reads the associations anew (SHCNE_ASSOCCHANGED): the files'
+; icons and what opens them change now, not at the next sign-in.
+!macro tellExplorer
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
+!macroend
+
 Function .onInit
   SetRegView 64
   SetShellVarContext all
@@ -128,6 +134,7 @@ Section "Install"
   WriteRegStr HKLM "${CLASSES}\${PROGID}\DefaultIcon" "" "$INSTDIR\vanterra.exe,0"
   WriteRegStr HKLM "${CLASSES}\${PROGID}\shell\open\command" "" '"$INSTDIR\vanterra.exe" "%1"'
   !insertmacro forEachExtension associate
+  !insertmacro tellExplorer
 SectionEnd
 
 Function un.onInit
@@ -150,4 +157,5 @@ Section "Uninstall"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   !insertmacro forEachExtension unassociate
   DeleteRegKey HKLM "${CLASSES}\${PROGID}"
+  !insertmacro tellExplorer
 SectionEnd

@@ -6,6 +6,7 @@
 // the reason.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class SystemFeature {
   Fifos,
@@ -44,6 +45,11 @@ extern const char* const THROUGH_A_FILE_ERROR;
 // The variables the program takes the user's home and data folders from.
 extern const char* const HOME_VARIABLE;
 extern const char* const DATA_HOME_VARIABLE;
+
+// What the log says, from its blank line on, of a linker the system lists
+// but refuses to open: this user lacks the rights; on Windows, another
+// program has it open.
+std::vector<std::string> refusedLinkerLines();
 
 // The bits a newly created file goes without (the umask); 0 where the
 // system has no such bits.

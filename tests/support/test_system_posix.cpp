@@ -25,6 +25,15 @@ const char* const THROUGH_A_FILE_ERROR = "Not a directory";
 const char* const HOME_VARIABLE = "HOME";
 const char* const DATA_HOME_VARIABLE = "XDG_DATA_HOME";
 
+std::vector<std::string> refusedLinkerLines() {
+  return {"",
+          "The linker is there, but this user",
+          "may not open it: install the udev rule",
+          VT_UDEV_RULE_PATH,
+          "(the package does), then unplug the",
+          "linker and plug it in again."};
+}
+
 unsigned creationMask() {
   const mode_t mask = umask(0);
   umask(mask);

@@ -35,6 +35,15 @@ const char* const THROUGH_A_FILE_ERROR = "No such file or directory";
 const char* const HOME_VARIABLE = "USERPROFILE";
 const char* const DATA_HOME_VARIABLE = "LOCALAPPDATA";
 
+std::vector<std::string> refusedLinkerLines() {
+  return {"",
+          "The linker is there, but another",
+          "program has it open: close that one",
+          "(the GUI or another vanterra-cli),",
+          "then unplug the linker and plug it",
+          "in again."};
+}
+
 unsigned creationMask() { return 0; }
 
 void raiseBrokenPipe() {}

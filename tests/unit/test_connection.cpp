@@ -10,6 +10,7 @@
 #include "sim/linker.h"
 #include "sim/ram_bus.h"
 #include "support/log_capture.h"
+#include "support/test_system.h"
 
 namespace {
 using Lines = std::vector<std::string>;
@@ -142,13 +143,8 @@ TEST_F(Opening, LedCommandAnsweredWithFailure) {
 }
 // A linker that is plugged in but may not be opened: the library's open by
 // ID finds "nothing"; the log says what is wrong and what mends it, by the
-// code the library gives for the device itself.
-const Lines kAccessHint = {"",
-                           "The linker is there, but this user",
-                           "may not open it: install the udev rule",
-                           VT_UDEV_RULE_PATH,
-                           "(the package does), then unplug the",
-                           "linker and plug it in again."};
+// code the library gives for the device itself. "Access denied" means one
+// thing on each system: the same case checks the running system's text.
 const Lines kDriverHint = {"",
                            "The linker is there, but it has no",
                            "driver that lets programs open it:",
@@ -184,7 +180,7 @@ TEST_P(DeniedOpening, HintFollowsTheNotFoundLinesByTheOpenError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeniedOpening,
-    ::testing::Values(DeniedCase{"AccessDenied", LIBUSB_ERROR_ACCESS, true, kAccessHint},
+    ::testing::Values(DeniedCase{"AccessDenied", LIBUSB_ERROR_ACCESS, true, refusedLinkerLines()},
                       DeniedCase{"NoDriver", LIBUSB_ERROR_NOT_SUPPORTED, true, kDriverHint},
                       DeniedCase{"OtherOpenError", LIBUSB_ERROR_BUSY, true, {}},
                       DeniedCase{"NoLinker", 0, false, {}}),

@@ -13,7 +13,7 @@ scripts=(test_cli_changed test_cli_flashcart test_cli_interrupt test_cli_known_d
   test_cli_saves test_cli_startup test_cli_terminal test_cli_unplug test_cli_usage)
 
 started=$SECONDS
-wine_run wineboot -i || { echo "FAIL: wineboot"; exit 1; }
+wine_boot || { echo "FAIL: wineboot"; exit 1; }
 # One server for every run: a program then starts in about a second.
 wineserver -p
 for script in "${scripts[@]}"; do

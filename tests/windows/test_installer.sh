@@ -30,7 +30,7 @@ setup="$work/vanterra-$VERSION-setup.exe"
   { echo "FAIL: makensis"; exit 1; }
 file -b "$setup" | grep -q '^PE32' || fail "setup: not a PE: $(file -b "$setup")"
 
-wine_run wineboot -i || { echo "FAIL: wineboot"; exit 1; }
+wine_boot || { echo "FAIL: wineboot"; exit 1; }
 
 drive="$WINEPREFIX/drive_c"
 default_dir="$drive/Program Files/Vanterra"

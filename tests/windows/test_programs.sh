@@ -24,7 +24,7 @@ same() {
     fail "$what: differs from Linux:$(diff <(echo "$expected") <(echo "$actual") | head -n 20)"
 }
 
-wine_run wineboot -i || { echo "FAIL: wineboot"; exit 1; }
+wine_boot || { echo "FAIL: wineboot"; exit 1; }
 cd "$work"
 
 same "--version" --version

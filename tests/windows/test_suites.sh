@@ -12,7 +12,7 @@ for exe in vt_unit_tests vt_gui_tests; do
   [ -f "$build/tests/$exe.exe" ] || { echo "FAIL: $build/tests/$exe.exe not built"; exit 1; }
 done
 
-wine_run wineboot -i || { echo "FAIL: wineboot"; exit 1; }
+wine_boot || { echo "FAIL: wineboot"; exit 1; }
 # Wine waits up to 2 s at every window it hides for a window manager to take
 # note, and the private display has none: wine places the windows itself.
 wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f ||
