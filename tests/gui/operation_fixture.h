@@ -69,7 +69,10 @@ class OperationTest : public StartupTest {
     EXPECT_EQ(input_window, nullptr);
   }
 
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  // `name` (UTF-8) in the starting folder, as a UTF-8 path.
+  std::string path(const std::string& name) const {
+    return (dir_ / std::filesystem::u8path(name)).u8string();
+  }
 
   std::filesystem::path dir_;
   int mark_ = 0;

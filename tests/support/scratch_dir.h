@@ -18,7 +18,8 @@ class ScratchDir {
   std::string dir_;
 };
 
-// Whole-file reads and writes for tests; a write that fails is a test failure.
+// Whole-file reads and writes for tests, by UTF-8 names; a write that fails is
+// a test failure.
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes);
 std::vector<unsigned char> readFile(const std::string& path);
 // True for anything at `path`, a dangling link included.
