@@ -4,13 +4,12 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "app/version.h"
 #include "gui/chooser_driver.h"
 #include "gui/operation_fixture.h"
 #include "link/packets.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -21,11 +20,6 @@ Fl_Widget* backupButton() { return backupROM_button; }
 Fl_Widget* verifyButton() { return verify_button; }
 Fl_Widget* saveBackupButton() { return backupSaveGame_button; }
 Fl_Widget* saveRestoreButton() { return writeSaveGame_button; }
-
-std::vector<unsigned char> fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 bool noName(const std::string& name) { return name.empty(); }
 bool trimmedRomName(const std::string& name) { return name == "MY GAME.ngp"; }
@@ -199,32 +193,50 @@ TEST_F(OperationTest, CancelWhileReadingBackSaysTheCartridgeWasNotChecked) {
   EXPECT_FALSE(logged("The cartridge now equals the file."));
 }
 
-// A whole backup through the dialogs, then a verify of what it wrote, each
-// with a window of its own.
-TEST_F(OperationTest, BackupThenVerifyComplete) {
-  startWith("official-4m");
-  const std::string file = path("game.ngp");
-  gui::Script backup;
-  backup.waitFor([] { return gui::readyChooser("Select file for backup") != nullptr; }).act([&] {
-    gui::answerChooser(gui::readyChooser("Select file for backup"), file);
-  });
-  press(backupButton(), backup);
-  EXPECT_TRUE(logged("Backup done. Wrote 524288 bytes."));
-  EXPECT_TRUE(loggedStartingWith("CRC32 of 'game.ngp': "));
-  EXPECT_EQ(fileBytes(file), cart_->dump());
-  // The GUI names itself in the dump report beside the backup.
-  EXPECT_EQ(newLines().back(), "Dump report written to 'game.ngp.txt'.");
-  const std::vector<unsigned char> report = fileBytes(path("game.ngp.txt"));
-  const std::string program = "\nProgram: " + programVersion("Vanterra GUI") + "\n";
-  EXPECT_NE(std::string(report.begin(), report.end()).find(program), std::string::npos);
+struct BackupNameCase {
+  const char* folder;  // made first, unless empty
+  const char* name;    // the backup's file name in it
+};
 
-  forgetLog();
-  gui::Script verify;
-  verify.waitFor([] { return gui::readyChooser("Verify a ROM") != nullptr; }).act([&] {
-    gui::answerChooser(gui::readyChooser("Verify a ROM"), file);
-  });
-  press(verifyButton(), verify);
-  EXPECT_TRUE(loggedStartingWith("Verified 524288 bytes in ")) << newLines().back();
+// A whole backup through the dialogs, then a verify of what it wrote, each
+// with a window of its own; a name with letters beyond ASCII is the file's
+// name on the disk, byte for byte.
+TEST_F(OperationTest, BackupThenVerifyComplete) {
+  const BackupNameCase kCases[] = {
+      {"", "game.ngp"},
+      // "spiel é ü/Sicherung ä ö.ngp"
+      {"spiel \xC3\xA9 \xC3\xBC", "Sicherung \xC3\xA4 \xC3\xB6.ngp"},
+  };
+  for (const BackupNameCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    startWith("official-4m");
+    const std::string name = c.name;
+    const std::filesystem::path folder = dir_ / std::filesystem::u8path(c.folder);
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / std::filesystem::u8path(name)).u8string();
+    gui::Script backup;
+    backup.waitFor([] { return gui::readyChooser("Select file for backup") != nullptr; }).act([&] {
+      gui::answerChooser(gui::readyChooser("Select file for backup"), file);
+    });
+    press(backupButton(), backup);
+    EXPECT_TRUE(logged("Backup done. Wrote 524288 bytes."));
+    EXPECT_TRUE(loggedStartingWith("CRC32 of '" + name + "': "));
+    EXPECT_EQ(readFile(file), cart_->dump()) << "read by its name";
+    // The GUI names itself in the dump report beside the backup.
+    EXPECT_EQ(newLines().back(), "Dump report written to '" + name + ".txt'.");
+    const std::vector<unsigned char> report = readFile(file + ".txt");
+    const std::string program = "\nProgram: " + programVersion("Vanterra GUI") + "\n";
+    EXPECT_NE(std::string(report.begin(), report.end()).find(program), std::string::npos);
+
+    forgetLog();
+    gui::Script verify;
+    verify.waitFor([] { return gui::readyChooser("Verify a ROM") != nullptr; }).act([&] {
+      gui::answerChooser(gui::readyChooser("Verify a ROM"), file);
+    });
+    press(verifyButton(), verify);
+    EXPECT_TRUE(loggedStartingWith("Verified 524288 bytes in ")) << newLines().back();
+    TearDown();
+  }
 }
 
 // A link that dies in the middle of a backup: the window goes, the file too.
