@@ -19,10 +19,29 @@ xs_start_app 120 "$build/vanterra-sim" --cart flash-4m --unplug-after 100 --trac
 main=$(xs_wait_window Vanterra 20)
 ready_rows=$(xs_wait_log "$main" 0 20 "$work/ready.png")
 
+# Waits at most 20 s until the log shows more than MIN text rows, unchanged
+# over 2 s: longer than the watch's one look a second, whose unplug line
+# comes after the failure's. Prints the row count.
+wait_log_settled() {
+  local min=$1 rows same=0 previous=-1 deadline
+  deadline=$(($(xs_now_ms) + 20000))
+  while [ "$same" -lt 4 ]; do
+    [ "$(xs_now_ms)" -lt "$deadline" ] || xs_die "the log did not settle after the unplug"
+    sleep 0.5
+    xs_shot "$main" "$shots/main-window-unplugged.png"
+    rows=$(xs_log_text_rows "$shots/main-window-unplugged.png")
+    if [ "$rows" -gt "$min" ] && [ "$rows" -eq "$previous" ]; then
+      same=$((same + 1))
+    else
+      same=0
+    fi
+    previous=$rows
+  done
+  echo "$rows"
+}
+
 xs_click "$main" 363 133  # Cart Info, which the unplug cuts short
-# The watch looks once a second: the unplug line comes after the failure's.
-sleep 2.5
-gone_rows=$(xs_wait_log "$main" "$ready_rows" 20 "$shots/main-window-unplugged.png")
+gone_rows=$(wait_log_settled "$ready_rows")
 packets=$(wc -l <"$work/trace")
 [ "$packets" -eq 100 ] || xs_die "the linker saw $packets packets, expected 100"
 
