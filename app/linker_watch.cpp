@@ -13,7 +13,6 @@ namespace {
 constexpr double CHECK_INTERVAL_S = 1.0;
 
 bool linkerHere = false;  // a linker was on the bus at the latest check
-bool plugEvents = false;  // the library tells of arrivals and departures
 
 void drawNow() { Fl::check(); }
 
@@ -22,7 +21,7 @@ void drawNow() { Fl::check(); }
 void arrive() {
   closeLinker();
   connectLinker();
-  plugEvents = watchPlugEvents();
+  watchPlugEvents();  // where the system has none, the looks at the bus suffice
   linkerHere = true;
 }
 
@@ -33,10 +32,11 @@ void leave() {
   linkerHere = false;
 }
 
-// While it is away the bus is looked at even where events are promised,
-// since they may never come; while it is here the events suffice.
+// The bus is looked at even where events are promised, since they may never
+// come: a departure missed would leave the buttons live on a linker that is
+// gone, and its return unseen.
 bool arrived(PlugEvent event) { return event == PlugEvent::Arrived || linkerOnBus(); }
-bool left(PlugEvent event) { return event == PlugEvent::Left || (!plugEvents && !linkerOnBus()); }
+bool left(PlugEvent event) { return event == PlugEvent::Left || !linkerOnBus(); }
 
 void onTimer(void*) {
   checkLinkerPlug();
@@ -54,7 +54,7 @@ void connectLinker() {
 }
 
 void watchLinker() {
-  plugEvents = watchPlugEvents();
+  watchPlugEvents();  // where the system has none, the looks at the bus suffice
   linkerHere = linkerOpen() || linkerOnBus();
   Fl::add_timeout(CHECK_INTERVAL_S, onTimer);
 }

@@ -42,6 +42,9 @@ struct NumberOperand {
 
 constexpr NumberOperand NUMBERS[] = {{"ADDR", 0xFFFFFFFFull}, {"VALUE", 0xFFull}};
 
+// A day: a script that waits longer for its cable waits in a loop of its own.
+constexpr unsigned long WAIT_MOST_SECONDS = 86400;
+
 // Plain decimal digits only: no sign, no blanks, nothing after.
 bool parseDecimal(const std::string& text, unsigned long* out) {
   if (text.empty() || text.size() > 9) return false;
@@ -89,6 +92,11 @@ bool applyOption(const std::string& name, const std::string& value, CliArgs* out
     out->passes = static_cast<unsigned int>(n);
     return true;
   }
+  if (name == "--wait") {
+    if (n < 1 || n > WAIT_MOST_SECONDS) return false;
+    out->waitSeconds = static_cast<unsigned int>(n);
+    return true;
+  }
   if (n > 1) return false;  // --skip-chip
   out->skipChip = static_cast<int>(n);
   return true;
@@ -96,7 +104,7 @@ bool applyOption(const std::string& name, const std::string& value, CliArgs* out
 
 bool takesValue(const std::string& name) {
   return name == "--turbo" || name == "--write-n" || name == "--skip-chip" || name == "--dat" ||
-         name == "--passes" || name == "--to" || name == "--rom";
+         name == "--passes" || name == "--to" || name == "--rom" || name == "--wait";
 }
 
 // "-1" is an operand, not an option: a number may be negative.
@@ -166,6 +174,11 @@ bool takeOperands(const std::vector<std::string>& positional, CliArgs* out, std:
     *error = "--no-report applies to backup only";
     return false;
   }
+  if (out->waitSeconds && op->cart == CartUse::None) {
+    *error =
+        std::string("--wait applies to commands that use the linker; ") + op->name + " does not";
+    return false;
+  }
   if (!saveConvertOptionsFit(*out, error)) return false;
   if (operands.files > 0) {
     out->file = positional[1];
@@ -215,6 +228,9 @@ constexpr const char* USAGE_TAIL =
     "                       race, neopop (NeoPop, mednafen) or raw (ares)\n"
     "  --rom BASE           save-convert: the game's ROM image, needed into and out\n"
     "                       of neopop and raw\n"
+    "  --wait SECONDS       with no linker plugged in, wait up to SECONDS (1 to\n"
+    "                       86400) for one to come, then go on as without this\n"
+    "                       option; Ctrl-C ends the wait (exit 130)\n"
     "  --help               this text\n"
     "  --version            the program's version\n"
     "\n"

@@ -14,15 +14,16 @@ struct CliArgs {
   std::optional<unsigned char> turbo;  // each setting only when given
   std::optional<unsigned int> writeN;
   std::optional<int> skipChip;
-  bool force = false;                  // flash a ROM without a licence string
-  bool noVerify = false;               // flash without reading back
-  bool changedOnly = false;            // flash only the blocks that differ
-  bool noReport = false;               // backup without the dump report beside it
-  std::vector<std::string> dumpLists;  // the user's own lists of known dumps
-  std::optional<unsigned int> passes;  // backup only
-  std::string outFile;                 // save-convert: the answer to its second file question
-  std::string saveFormat;              // save-convert: --to
-  std::string baseRom;                 // save-convert: --rom
+  bool force = false;                       // flash a ROM without a licence string
+  bool noVerify = false;                    // flash without reading back
+  bool changedOnly = false;                 // flash only the blocks that differ
+  bool noReport = false;                    // backup without the dump report beside it
+  std::vector<std::string> dumpLists;       // the user's own lists of known dumps
+  std::optional<unsigned int> passes;       // backup only
+  std::optional<unsigned int> waitSeconds;  // how long to wait for the linker to be plugged in
+  std::string outFile;                      // save-convert: the answer to its second file question
+  std::string saveFormat;                   // save-convert: --to
+  std::string baseRom;                      // save-convert: --rom
 };
 
 enum class CliParse { Run, Help, Version, UsageError };

@@ -10,6 +10,7 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/interrupt.h"
+#include "cli/linker_wait.h"
 #include "cli/progress_bar.h"
 #include "cli/terminal_frontend.h"
 #include "link/connection.h"
@@ -29,7 +30,9 @@ void applySettings(const CliArgs& args) {
 // cartridge report, from the one detection of the command (the operation's
 // own where it has one). The command runs only on a ready linker and only
 // when no Ctrl-C came first; the connection is ended whatever happened.
+// With --wait, a linker still to be plugged in is waited for first.
 int runOnLinker(const CliArgs& args, Frontend& fe) {
+  if (args.waitSeconds && !waitForLinker(*args.waitSeconds)) return EXIT_FAILED;
   int status = EXIT_FAILED;
   if (openLinker()) {
     if (operation(args.command).cart == CartUse::StartupDetection) showCartInfo();

@@ -160,10 +160,15 @@ struct VirtualUsb::Impl {
 
   void plugIn(Linker& linker) {
     UMockdevTestbed* bed = testbed;
-    device = std::make_unique<UsbfsDevice>(linker, linkerMutex, [bed](int value) {
+    auto configured = [bed](int value) {
       const std::string text = value ? std::to_string(value) + "\n" : "\n";
       umockdev_testbed_set_attribute(bed, LINKER_SYSPATH, "bConfigurationValue", text.c_str());
-    });
+    };
+    // A pulled cable: the device goes from the bus, so a fresh look at it no
+    // longer finds the linker. No uevent is sent: umockdev builds one from
+    // sysfs, which only a process under its preload sees as the testbed's.
+    auto left = [bed] { umockdev_testbed_remove_device(bed, LINKER_SYSPATH); };
+    device = std::make_unique<UsbfsDevice>(linker, linkerMutex, configured, left);
     gate->device = device.get();
     handler = umockdev_ioctl_base_new();
     connectGate(handler, "handle-ioctl", onIoctl, gate);

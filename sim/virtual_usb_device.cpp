@@ -33,8 +33,11 @@ unsigned long argumentValue(UMockdevIoctlData* arg) {
 }  // namespace
 
 UsbfsDevice::UsbfsDevice(Linker& linker, std::mutex& linkerMutex,
-                         ConfigurationChanged onConfiguration)
-    : linker_(linker), linkerMutex_(linkerMutex), onConfiguration_(std::move(onConfiguration)) {}
+                         ConfigurationChanged onConfiguration, Left onLeft)
+    : linker_(linker),
+      linkerMutex_(linkerMutex),
+      onConfiguration_(std::move(onConfiguration)),
+      onLeft_(std::move(onLeft)) {}
 
 UsbfsDevice::~UsbfsDevice() {
   for (const Urb& urb : pending_) release(urb);
@@ -263,6 +266,7 @@ void UsbfsDevice::goGone() {
     finish(pending_.front(), -ESHUTDOWN, pending_.front().filled);
     pending_.pop_front();
   }
+  if (onLeft_) onLeft_();
 }
 
 void UsbfsDevice::finish(const Urb& urb, int status, int actualLength) {

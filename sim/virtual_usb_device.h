@@ -20,7 +20,10 @@ namespace sim {
 class UsbfsDevice {
  public:
   using ConfigurationChanged = std::function<void(int value)>;
-  UsbfsDevice(Linker& linker, std::mutex& linkerMutex, ConfigurationChanged onConfiguration);
+  using Left = std::function<void()>;
+  // `onLeft` runs once, in the worker thread, when the linker is unplugged.
+  UsbfsDevice(Linker& linker, std::mutex& linkerMutex, ConfigurationChanged onConfiguration,
+              Left onLeft = nullptr);
   ~UsbfsDevice();
   UsbfsDevice(const UsbfsDevice&) = delete;
   UsbfsDevice& operator=(const UsbfsDevice&) = delete;
@@ -59,6 +62,7 @@ class UsbfsDevice {
   Linker& linker_;
   std::mutex& linkerMutex_;  // held around every call into the linker
   ConfigurationChanged onConfiguration_;
+  Left onLeft_;
   std::deque<Urb> pending_;  // IN URBs waiting for a packet
   std::deque<Urb> done_;     // completed URBs waiting to be reaped
   bool gone_ = false;

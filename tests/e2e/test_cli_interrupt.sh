@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Ctrl-C (SIGINT, twice) and a hang-up (SIGHUP: the terminal closed) in the
 # middle of a backup, a flash run, a save-game backup and a save-game restore,
-# and Ctrl-C or SIGTERM while a flash run detects the cartridge: the operation
+# Ctrl-C or SIGTERM while a flash run detects the cartridge, and Ctrl-C while
+# --wait waits for the linker: the operation
 # stops at its next cancel test as with the Cancel button, its
 # clean-up runs, the exchange under way is finished and the linker closed. The
 # run ends as a shell reports a command the signal ended (128 + its number):
@@ -169,5 +170,14 @@ for signal_status in "INT 130" "HUP 129"; do
   save_restore_case "$signal" "$status"
 done
 save_backup_case INT 130
+
+# Ctrl-C while --wait waits for a linker still to come: the wait ends at once
+# with one line, the linker is never opened, the status is Ctrl-C's.
+waiting() { grep -sqF "Waiting up to 60 seconds" "$1.out"; }
+interrupted wait_INT INT 130 "waiting wait_INT" --cart official-4m --plug-after 120000 \
+  --trace wait_INT.trace -- --wait 60 info
+printf '%s\n' "Waiting up to 60 seconds for the linker to be plugged in..." \
+  "Stopped before anything was read or written." | expect_stdout wait_INT
+[ ! -s wait_INT.trace ] || fail "wait_INT: the linker was used: $(head -n 1 wait_INT.trace)"
 
 finish

@@ -43,4 +43,19 @@ cli no_cart_poke 1 --cart none -- poke 0x24 0x41
 cli closed 0 --cart official-4m --trace closed.trace -- peek 0
 closed_with_led closed closed.trace
 
+# --wait: a linker already there is not waited for; one plugged in later is
+# waited for, said once, and the command then runs as it would have.
+cli wait_there 0 --cart official-4m -- --wait 30 peek 0
+expect_stdout wait_there <closed.out
+wait_line="Waiting up to 30 seconds for the linker to be plugged in..."
+cli wait_plugged 0 --cart official-4m --plug-after 1500 -- --wait 30 peek 0
+{ echo "$wait_line"; cat closed.out; } | expect_stdout wait_plugged
+# None comes in time: the lines and status of a run without a linker.
+cli wait_none 1 --no-linker -- --wait 1 info
+printf '%s\n' "Waiting up to 1 second for the linker to be plugged in..." \
+  "No USB Brindle device found!!" "Giving up.." "$NO_LINKER_CHECKS" | expect_stdout wait_none
+cli wait_late 1 --cart official-4m --plug-after 60000 -- --wait 1 info
+printf '%s\n' "Waiting up to 1 second for the linker to be plugged in..." \
+  "No USB Brindle device found!!" "Giving up.." "$NO_LINKER_CHECKS" | expect_stdout wait_late
+
 finish

@@ -36,11 +36,18 @@ usage_error value_letters "VALUE 'zz' is not a number from 0 to 0xFF" poke 0x10 
 usage_error identify_no_file "identify takes FILE" identify
 usage_error dat_no_value "--dat needs a value" identify a.ngp --dat
 usage_error dat_empty "bad value for --dat: ''" --dat= identify a.ngp
+usage_error wait_zero "bad value for --wait: '0'" --wait 0 info
+usage_error wait_letters "bad value for --wait: '5s'" --wait 5s info
+usage_error wait_negative "bad value for --wait: '-5'" --wait=-5 info
+usage_error wait_day "bad value for --wait: '86401'" --wait 86401 info
+usage_error wait_no_value "--wait needs a value" info --wait
+usage_error wait_no_linker_use "--wait applies to commands that use the linker; identify does not" \
+  --wait 5 identify a.ngp
 
 run_checked help 0 "${on_system[@]}" "$cli" --help
 for word in info protect "backup FILE" "verify FILE" "flash FILE" "save-backup FILE" \
   "save-restore FILE" "peek ADDR" "poke ADDR VALUE" "--turbo off|on|auto" "--write-n N" \
-  "--skip-chip 0|1" "identify FILE" --force "--dat FILE" "--passes N" --no-verify --help --version; do
+  "--skip-chip 0|1" "identify FILE" --force "--dat FILE" "--passes N" --no-verify "--wait SECONDS" --help --version; do
   grep -qF -- "$word" help.out || fail "help does not mention '$word'"
 done
 

@@ -200,6 +200,12 @@ TEST(CliArgs, UsageErrorsSayWhy) {
       {{"--no-verify", "verify", "a"}, "--no-verify applies to flash only"},
       {{"--no-report", "flash", "a"}, "--no-report applies to backup only"},
       {{"--no-verify=1", "flash", "a"}, "unknown option '--no-verify=1'"},
+      {{"--wait", "0", "info"}, "bad value for --wait: '0'"},
+      {{"--wait", "86401", "info"}, "bad value for --wait: '86401'"},
+      {{"--wait", "1.5", "info"}, "bad value for --wait: '1.5'"},
+      {{"--wait=", "info"}, "bad value for --wait: ''"},
+      {{"--wait", "5", "save-convert", "a", "b", "--to", "raw"},
+       "--wait applies to commands that use the linker; save-convert does not"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

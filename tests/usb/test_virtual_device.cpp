@@ -131,9 +131,21 @@ TEST_F(VirtualDevice, SilentLinkerTimesOutAfterTheTimeoutAsked) {
   EXPECT_EQ(usb_->counts().discard, 1);
 }
 
-TEST_F(VirtualDevice, UnpluggedLinkerFailsEveryTransfer) {
+// A fresh look at the bus: only a new context enumerates again.
+bool linkerEnumerated() {
+  libusb_context* fresh = nullptr;
+  if (libusb_init(&fresh) != 0) return false;
+  libusb_device_handle* h = libusb_open_device_with_vid_pid(fresh, 0x20A0, 0x4178);
+  if (h) libusb_close(h);
+  libusb_exit(fresh);
+  return h != nullptr;
+}
+
+// As a pulled cable: every transfer fails, and the device is gone from the bus.
+TEST_F(VirtualDevice, UnpluggedLinkerFailsEveryTransferAndLeavesTheBus) {
   start(true);
   ASSERT_NE(open(), nullptr);
+  ASSERT_TRUE(linkerEnumerated());
   {
     auto lock = usb_->lockLinker();
     linker_.unplugNow();
@@ -142,6 +154,7 @@ TEST_F(VirtualDevice, UnpluggedLinkerFailsEveryTransfer) {
   int moved = -1;
   EXPECT_EQ(libusb_bulk_transfer(handle_, 0x02, packet, 64, &moved, 2000), LIBUSB_ERROR_NO_DEVICE);
   EXPECT_EQ(libusb_bulk_transfer(handle_, 0x81, packet, 64, &moved, 2000), LIBUSB_ERROR_NO_DEVICE);
+  EXPECT_FALSE(linkerEnumerated());
 }
 
 // A reply larger than the IN URB overflows it and stays queued; a URB longer
