@@ -7,20 +7,33 @@
 
 namespace {
 
-// The fastest level: a trace is mostly hex of a cartridge's bytes, and
-// recording must not hold up the transfers it records.
+// Recording must not hold up the transfers it records. A trace is mostly hex
+// of a cartridge's bytes, 17 symbols: Huffman coding alone halves it, at half
+// the time of the fastest level with string matching (which gains only on
+// long runs of one byte, such as erased flash).
 constexpr int kGzipLevel = Z_BEST_SPEED;
+constexpr int kGzipStrategy = Z_HUFFMAN_ONLY;
 constexpr int kGzipWindowBits = 15 + 16;  // +16: a gzip header and trailer
 constexpr int kGzipMemLevel = 8;
 
+// By hand rather than by printf: a backup's trace has tens of thousands of
+// lines, each written while the transfers wait.
 void appendPacket(std::string* out, bool toLinker, const unsigned char* data, int len) {
   static const char kHex[] = "0123456789ABCDEF";
-  char head[16];
-  std::snprintf(head, sizeof head, "%-3s %2d", toLinker ? "OUT" : "IN", len);
-  *out += head;
+  out->append(toLinker ? "OUT " : "IN  ");
+  if (len >= 0 && len < 100) {
+    const char digits[2] = {len < 10 ? ' ' : static_cast<char>('0' + len / 10),
+                            static_cast<char>('0' + len % 10)};
+    out->append(digits, sizeof digits);
+  } else {
+    *out += std::to_string(len);
+  }
+  std::size_t at = out->size();
+  out->resize(at + 3 * static_cast<std::size_t>(len > 0 ? len : 0));
   for (int i = 0; i < len; ++i) {
-    const char byte[3] = {' ', kHex[data[i] >> 4], kHex[data[i] & 0x0F]};
-    out->append(byte, sizeof byte);
+    (*out)[at++] = ' ';
+    (*out)[at++] = kHex[data[i] >> 4];
+    (*out)[at++] = kHex[data[i] & 0x0F];
   }
 }
 
@@ -68,7 +81,7 @@ bool PacketTrace::open(const std::string& path, std::string* error) {
   gzip_ = isGzipTraceName(path);
   zip_ = z_stream{};
   if (gzip_ && deflateInit2(&zip_, kGzipLevel, Z_DEFLATED, kGzipWindowBits, kGzipMemLevel,
-                            Z_DEFAULT_STRATEGY) != Z_OK) {
+                            kGzipStrategy) != Z_OK) {
     *error = "zlib could not start";
     std::fclose(file_);
     file_ = nullptr;
@@ -88,9 +101,14 @@ void PacketTrace::packet(bool toLinker, const unsigned char* data, int len, doub
   if (!file_) return;
   appendPacket(&pending_, toLinker, data, len);
   if (seconds >= 0) {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, " @%.6f", seconds);
-    pending_ += stamp;
+    // The packets of one transfer share their time: worded once.
+    if (seconds != stampSeconds_) {
+      char stamp[32];
+      std::snprintf(stamp, sizeof stamp, " @%.6f", seconds);
+      stamp_ = stamp;
+      stampSeconds_ = seconds;
+    }
+    pending_ += stamp_;
   }
   pending_ += '\n';
 }

@@ -53,4 +53,6 @@ class PacketTrace {
   bool gzip_ = false;
   z_stream zip_{};
   std::string pending_;
+  double stampSeconds_ = -1;
+  std::string stamp_;
 };
