@@ -201,7 +201,9 @@ TEST_F(RunTrace, ATraceThatCannotOrMustNotBeWrittenIsOneLogLine) {
   EXPECT_TRUE(log.lines().empty());
 }
 
+// A disk that fills up: /dev/full takes the open and refuses every write.
 TEST_F(RunTrace, AWriteThatFailsStopsTheTraceNotTheRun) {
+  if (!fileExists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   ASSERT_TRUE(insert("official-4m"));
   TraceStart full = start("run.trace");
   full.path = "/dev/full";
