@@ -14,7 +14,7 @@ OperationOptions guiOperationOptions() {
 namespace {
 void runWithGui(OperationId id) {
   GuiFrontend fe;
-  operation(id).run(fe, guiOperationOptions());
+  runOperation(id, fe, guiOperationOptions());
 }
 }  // namespace
 

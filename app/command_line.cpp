@@ -26,6 +26,8 @@ constexpr const char* HELP_TEXT =
     "Toolkit options (FLTK): -display HOST:N.N, -geometry WxH+X+Y, -scheme NAME,\n"
     "-title TEXT, -name CLASS, -iconic, -bg COLOUR, -bg2 COLOUR, -fg COLOUR,\n"
     "-kbd, -nokbd, -dnd, -nodnd, -tooltips, -notooltips.\n"
+    "VANTERRA_TRACE=FILE in the environment records every packet to and from the\n"
+    "linker in FILE (gzip when it ends in .gz), for a bug report.\n"
     "Exit status: 0 once the window is closed, or after --help or --version;\n"
     "2 usage error.\n";
 

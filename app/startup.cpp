@@ -2,6 +2,10 @@
 
 #include <FL/Fl.H>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "app/command_line.h"
 #include "app/desktop_file.h"
 #include "app/home_directory.h"
@@ -13,6 +17,7 @@
 #include "app/toolkit_lock.h"
 #include "app/version.h"
 #include "link/log.h"
+#include "link/run_trace.h"
 #include "platform/console.h"
 
 namespace {
@@ -23,6 +28,19 @@ void copyright() {
   printWindow("");
   printWindow("%s", LICENSE_LINE);
   printWindow("");
+}
+
+// VANTERRA_TRACE names the file that records every packet of the run.
+void startTrace(int argc, char** argv, const std::string& file) {
+  const char* path = std::getenv(TRACE_ENVIRONMENT);
+  if (!path || !*path) return;
+  TraceStart start;
+  start.path = path;
+  start.program = programVersion("vanterra");
+  start.command.assign(argv, argv + argc);
+  if (!file.empty()) start.command.push_back(file);
+  start.files = {file};
+  startRunTrace(start);
 }
 
 void showCentredOnPointer(Fl_Double_Window* w) {
@@ -43,6 +61,7 @@ void startVanterra(int argc, char** argv, const std::string& file) {
   lockToolkitOnce();
   installLogBrowser(text_browser);
   copyright();
+  startTrace(argc, argv, file);
   Fl::check();
   setDesktopFile(file);  // before the move to the home directory
   connectLinker();
@@ -59,5 +78,7 @@ int runVanterra(int argc, char** argv) {
     return answerGuiCommandLine(line);
   }
   startVanterra(static_cast<int>(line.toolkitArgs.size()) - 1, line.toolkitArgs.data(), line.file);
-  return Fl::run();
+  const int status = Fl::run();
+  endRunTrace("exit " + std::to_string(status));
+  return status;
 }

@@ -31,6 +31,9 @@
 //               chips, which run in this process.
 //   own ms      cpu minus linker: the program itself, front end included;
 //               "own/stream" is its share of the streaming wire time.
+// The two Backup ROM rows with a trace record every packet into a trace file
+// (plain, then gzip) as VANTERRA_TRACE would; what they cost over the plain
+// Backup ROM, against its stream ms, is printed below the table.
 // A first, unmeasured run of each operation records its transfers for the
 // replay; the measured runs only count them. The operations run with the
 // GUI's options (a backup writes its dump report) and look the known dumps up
@@ -59,6 +62,7 @@
 #include "emulated_desk.h"
 #include "link/connection.h"
 #include "link/packets.h"
+#include "link/run_trace.h"
 #include "link/usb_link.h"
 #include "ops/backup_rom.h"
 #include "ops/dump_report.h"
@@ -271,6 +275,33 @@ void printRow(const Row& row, const Measure& m) {
               m.ok ? "" : "  FAILED");
 }
 
+Outcome backupWithTrace(Frontend& fe, const std::string& tracePath) {
+  TraceStart start;
+  start.path = tracePath;
+  start.program = "vt_bench";
+  start.command = {"vt_bench"};
+  startRunTrace(start);
+  const Outcome outcome = backupRom(fe, guiOperationOptions());
+  endRunTrace("bench");
+  return outcome;
+}
+
+// The trace rows' own ms over the plain backup's, as a share of its wire time.
+void printTraceCost(const std::vector<Row>& rows, const std::vector<Measure>& measures) {
+  const auto find = [&](const std::string& name) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].name == name) return i;
+    return rows.size();
+  };
+  const std::size_t plain = find("Backup ROM");
+  const double streamMs = static_cast<double>(measures[plain].bus.packets) / PACKETS_PER_FRAME;
+  for (const char* name : {"Backup ROM, trace", "Backup ROM, trace .gz"}) {
+    const double ms = (measures[find(name)].own() - measures[plain].own()) * 1e3;
+    std::printf("%s: %+.1f ms own over Backup ROM, %+.2f%% of its %.1f stream ms\n", name, ms,
+                100.0 * ms / streamMs, streamMs);
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -287,6 +318,8 @@ int main() {
   }
   const std::string rom = writeImage(dir + "/image.ngp");
   const std::string backup = dir + "/backup.ngp";
+  const std::string trace = dir + "/backup.trace";
+  const std::string gzTrace = trace + ".gz";
   const unsigned long readAt128 = DATA_PACKETS + commandsFor(128);
   auto writeAt = [readAt128](unsigned int n) {
     return DATA_PACKETS + 2 * commandsFor(n / PACKET_SIZE) + readAt128;  // with the read-back
@@ -305,6 +338,10 @@ int main() {
       {"Flash ROM (Write_N 1024)", writeAt(1024), flashWith(1024), rom},
       {"Backup ROM", readAt128, [](Frontend& fe) { return backupRom(fe, guiOperationOptions()); },
        backup},
+      {"Backup ROM, trace", readAt128,
+       [&trace](Frontend& fe) { return backupWithTrace(fe, trace); }, backup},
+      {"Backup ROM, trace .gz", readAt128,
+       [&gzTrace](Frontend& fe) { return backupWithTrace(fe, gzTrace); }, backup},
       {"Verify ROM", readAt128, [](Frontend& fe) { return verifyRom(fe); }, rom},
   };
 
@@ -314,14 +351,18 @@ int main() {
               "per MiB", "packets", "protocol", "stream ms", "frames ms", "x stream", "rounds",
               "cpu ms", "linker ms", "own ms", "own/stream");
   int failures = 0;
+  std::vector<Measure> measures;
   for (const Row& row : rows) {
-    const Measure m = median(rig, row);
-    failures += m.ok ? 0 : 1;
-    printRow(row, m);
+    measures.push_back(median(rig, row));
+    failures += measures.back().ok ? 0 : 1;
+    printRow(row, measures.back());
   }
+  printTraceCost(rows, measures);
   resetSettings();
   std::remove(rom.c_str());
   std::remove(backup.c_str());
+  std::remove(trace.c_str());
+  std::remove(gzTrace.c_str());
   std::remove(dumpReportPath(backup).c_str());
   rmdir(dir.c_str());
   return failures == 0 ? 0 : 1;

@@ -9,6 +9,7 @@
 #include "app/version.h"
 #include "cart/settings.h"
 #include "ops/backup_rom.h"
+#include "ops/dump_report.h"
 #include "ops/number_text.h"
 #include "ops/operations.h"
 #include "ops/save_formats.h"
@@ -75,6 +76,10 @@ bool applyOption(const std::string& name, const std::string& value, CliArgs* out
     out->baseRom = value;
     return !value.empty();
   }
+  if (name == "--trace") {
+    out->trace = value;
+    return !value.empty();
+  }
   if (name == "--dat") {
     if (value.empty()) return false;
     out->dumpLists.push_back(value);
@@ -104,7 +109,8 @@ bool applyOption(const std::string& name, const std::string& value, CliArgs* out
 
 bool takesValue(const std::string& name) {
   return name == "--turbo" || name == "--write-n" || name == "--skip-chip" || name == "--dat" ||
-         name == "--passes" || name == "--to" || name == "--rom" || name == "--wait";
+         name == "--passes" || name == "--to" || name == "--rom" || name == "--wait" ||
+         name == "--trace";
 }
 
 // "-1" is an operand, not an option: a number may be negative.
@@ -231,6 +237,13 @@ constexpr const char* USAGE_TAIL =
     "  --wait SECONDS       with no linker plugged in, wait up to SECONDS (1 to\n"
     "                       86400) for one to come, then go on as without this\n"
     "                       option; Ctrl-C ends the wait (exit 130)\n"
+    "  --trace FILE         record every packet to and from the linker in FILE\n"
+    "                       (gzip when FILE ends in .gz), with the program, system\n"
+    "                       and USB library versions, the command line and the\n"
+    "                       result, for a bug report; the environment variable\n"
+    "                       VANTERRA_TRACE=FILE does the same for both programs.\n"
+    "                       A trace never replaces a file of the command, and one\n"
+    "                       that cannot be written stops nothing\n"
     "  --help               this text\n"
     "  --version            the program's version\n"
     "\n"
@@ -329,6 +342,17 @@ CliParse parseCliArgs(const std::vector<std::string>& args, CliArgs* out, std::s
 const char* cliUsage() {
   static const std::string usage = USAGE_HEAD + commandLines() + USAGE_TAIL;
   return usage.c_str();
+}
+
+std::vector<std::string> commandFiles(const CliArgs& args) {
+  std::vector<std::string> files = args.dumpLists;
+  for (const std::string* file : {&args.file, &args.outFile, &args.baseRom}) {
+    if (!file->empty()) files.push_back(*file);
+  }
+  if (args.command == OperationId::Backup && !args.file.empty() && !args.noReport) {
+    files.push_back(dumpReportPath(args.file));
+  }
+  return files;
 }
 
 OperationOptions operationOptions(const CliArgs& args) {

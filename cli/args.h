@@ -24,6 +24,7 @@ struct CliArgs {
   std::string outFile;                      // save-convert: the answer to its second file question
   std::string saveFormat;                   // save-convert: --to
   std::string baseRom;                      // save-convert: --rom
+  std::string trace;                        // --trace: the packet trace's file
 };
 
 enum class CliParse { Run, Help, Version, UsageError };
@@ -33,6 +34,10 @@ enum class CliParse { Run, Help, Version, UsageError };
 CliParse parseCliArgs(const std::vector<std::string>& args, CliArgs* out, std::string* error);
 
 const char* cliUsage();
+
+// The files the command names, read or written (a backup's dump report
+// among them): none of them may become the trace.
+std::vector<std::string> commandFiles(const CliArgs& args);
 
 // The options the operation runs with, from --passes, --force, --no-verify,
 // --changed-only, --dat, --no-report, --to and --rom.

@@ -37,6 +37,6 @@ int exitStatus(Outcome outcome) {
 int runCommand(OperationId command, Frontend& fe, const OperationOptions& options) {
   const Operation& op = operation(command);
   const unsigned long failuresBefore = transferFailures();
-  const int status = cartPresent(op) ? exitStatus(op.run(fe, options)) : EXIT_FAILED;
+  const int status = cartPresent(op) ? exitStatus(runOperation(command, fe, options)) : EXIT_FAILED;
   return transferFailures() == failuresBefore ? status : EXIT_FAILED;
 }

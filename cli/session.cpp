@@ -1,6 +1,7 @@
 #include "cli/session.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -14,6 +15,7 @@
 #include "cli/progress_bar.h"
 #include "cli/terminal_frontend.h"
 #include "link/connection.h"
+#include "link/run_trace.h"
 #include "ops/operations.h"
 #include "platform/console.h"
 
@@ -57,6 +59,38 @@ int statusAfterStops(int status) {
   return status;
 }
 
+// --trace FILE, else the environment's VANTERRA_TRACE; empty for none.
+std::string tracePath(const CliArgs& args) {
+  if (!args.trace.empty()) return args.trace;
+  const char* fromEnvironment = std::getenv(TRACE_ENVIRONMENT);
+  return fromEnvironment ? fromEnvironment : "";
+}
+
+void startTrace(const CliArgs& args, const std::vector<std::string>& argv) {
+  TraceStart start;
+  start.path = tracePath(args);
+  if (start.path.empty()) return;
+  start.program = programVersion("vanterra-cli");
+  start.command.push_back("vanterra-cli");
+  start.command.insert(start.command.end(), argv.begin(), argv.end());
+  start.files = commandFiles(args);
+  startRunTrace(start);
+}
+
+// The exit status and what it means, as --help words it.
+std::string resultText(int status) {
+  const char* meaning = "";
+  switch (status) {
+    case EXIT_OK: meaning = "success"; break;
+    case EXIT_FAILED: meaning = "failed or cancelled"; break;
+    case EXIT_SAVE_DATA_DIFFERS: meaning = "only the save data differ"; break;
+    case EXIT_HANG_UP: meaning = "stopped by SIGHUP"; break;
+    case EXIT_INTERRUPTED: meaning = "stopped by Ctrl-C"; break;
+    case EXIT_TERMINATED: meaning = "stopped by SIGTERM"; break;
+  }
+  return "exit " + std::to_string(status) + " (" + meaning + ")";
+}
+
 int usageError(const std::string& error) {
   std::fprintf(stderr, "vanterra-cli: %s\n\n%s", error.c_str(), cliUsage());
   return EXIT_USAGE;
@@ -82,9 +116,11 @@ int runCli(const std::vector<std::string>& argv) {
   if (stderrIsTerminal()) bar = std::make_unique<ProgressBar>(stderr);
   logToStdout(bar.get());
   TerminalFrontend fe(args.file, args.numbers, bar.get(), args.outFile);
+  startTrace(args, argv);
   // Identifying a file needs no linker.
-  const int status = operation(args.command).cart == CartUse::None
-                         ? runCommand(args.command, fe, operationOptions(args))
-                         : runOnLinker(args, fe);
-  return statusAfterStops(status);
+  const int status = statusAfterStops(operation(args.command).cart == CartUse::None
+                                          ? runCommand(args.command, fe, operationOptions(args))
+                                          : runOnLinker(args, fe));
+  endRunTrace(resultText(status));
+  return status;
 }

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "link/log.h"
+#include "link/run_trace.h"
 #include "link/usb_identity.h"
 #include "link/usb_link.h"
 
@@ -41,11 +43,23 @@ int noteGone(int r) {
   return r;
 }
 
+// What a transfer moved goes into the run's trace, also when it failed
+// partway: the trace shows what crossed the cable.
 int transfer(unsigned char endpoint, unsigned char* bytes, int length, int* moved,
              unsigned int timeout) {
   *moved = 0;
   if (g_gone) return LIBUSB_ERROR_NO_DEVICE;
-  return noteGone(libusb_bulk_transfer(devh, endpoint, bytes, length, moved, timeout));
+  const int r = libusb_bulk_transfer(devh, endpoint, bytes, length, moved, timeout);
+  if (endpoint == ENDPOINT_BULK_OUT) {
+    traceSent(bytes, *moved);
+  } else {
+    traceReceived(bytes, *moved, length, r);
+  }
+  return noteGone(r);
+}
+
+void noteFailure(const char* what, int r) {
+  if (r < 0) traceNote(std::string(what) + " failed: " + libusb_error_name(r));
 }
 
 // After a time-out the first read waits a whole transfer time-out more, so
@@ -59,6 +73,7 @@ void drain() {
     int got = 0;
     transfer(ENDPOINT_BULK_IN, g_drainBuf, sizeof g_drainBuf, &got, timeout);
     if (got == 0) return;
+    traceNote("the replies above were left over from a failed exchange: drained");
     timeout = kDrainTimeoutMs;
   }
 }
@@ -98,7 +113,11 @@ bool awaitReply(Clock::duration limit) {
 void cancelReply() {
   if (g_replyEnded) return;
   libusb_cancel_transfer(g_reply);
-  if (!awaitReply(kCancelWaitLimit)) g_gone = true;
+  if (!awaitReply(kCancelWaitLimit)) {
+    g_gone = true;
+    return;
+  }
+  traceReceived(g_reply->buffer, g_reply->actual_length, g_reply->length, LIBUSB_ERROR_IO);
 }
 
 // The codes the synchronous libusb_bulk_transfer gives for each ending.
@@ -119,7 +138,9 @@ int finishReply(int* received) {
     return LIBUSB_ERROR_TIMEOUT;
   }
   *received = g_reply->actual_length;
-  return noteGone(replyResult(*g_reply));
+  const int r = replyResult(*g_reply);
+  traceReceived(g_reply->buffer, *received, g_reply->length, r);
+  return noteGone(r);
 }
 }  // namespace
 
@@ -129,6 +150,7 @@ int sendTransfer(const unsigned char* bytes, int length, int* sent) {
   const int r = transfer(ENDPOINT_BULK_OUT, const_cast<unsigned char*>(bytes), length, &count,
                          TRANSFER_TIMEOUT_MS);
   if (sent) *sent = count;
+  noteFailure("request", r);
   return r;
 }
 
@@ -147,6 +169,8 @@ Exchanged exchangeTransfers(const unsigned char* request, int requestLength, uns
       x.receiveResult = finishReply(&x.received);
     }
   }
+  noteFailure("request", x.sendResult);
+  noteFailure("reply", x.receiveResult);
   if (x.result() < 0 || x.received < replyLength) g_stale = true;
   if (x.receiveResult == LIBUSB_ERROR_TIMEOUT) g_replyLate = true;
   return x;

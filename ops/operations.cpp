@@ -1,5 +1,8 @@
 #include "ops/operations.h"
 
+#include <string>
+
+#include "link/run_trace.h"
 #include "ops/backup_rom.h"
 #include "ops/cart_info.h"
 #include "ops/file_report.h"
@@ -12,6 +15,16 @@
 #include "ops/verify_rom.h"
 
 namespace {
+
+const char* outcomeName(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Done: return "done";
+    case Outcome::Failed: return "failed";
+    case Outcome::SaveDataDiffers: return "only the save data differ";
+    case Outcome::FileLarger: return "the file is larger than the cartridge";
+  }
+  return "unknown";
+}
 
 const std::vector<Operation> OPERATIONS = {
     {OperationId::Info, "info", "identification of each chip, total size, ROM name", Asks::Nothing,
@@ -52,4 +65,12 @@ const Operation* findOperation(const std::string& name) {
   for (const Operation& op : OPERATIONS)
     if (name == op.name) return &op;
   return nullptr;
+}
+
+Outcome runOperation(OperationId id, Frontend& fe, const OperationOptions& options) {
+  const Operation& op = operation(id);
+  traceNote(std::string("operation: ") + op.name);
+  const Outcome outcome = op.run(fe, options);
+  traceNote(std::string("outcome: ") + outcomeName(outcome));
+  return outcome;
 }

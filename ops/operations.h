@@ -52,3 +52,7 @@ const std::vector<Operation>& operations();
 const Operation& operation(OperationId id);
 // Null when no operation has that name.
 const Operation* findOperation(const std::string& name);
+
+// Runs the operation as both front ends do: the run's packet trace, when
+// one is recorded, marks where it begins and how it ended.
+Outcome runOperation(OperationId id, Frontend& fe, const OperationOptions& options);

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// The system, its version and the machine, for a bug report: "Linux 6.1.0
+// x86_64", "Windows 10.0.19045 x86_64".
+std::string systemDescription();
 // `when` as the local date and time.
 std::tm localTime(std::time_t when);
 // A random number from the system; 0 when it has none to give.

@@ -1,6 +1,13 @@
 #include "platform/system.h"
 
 #include <sys/random.h>
+#include <sys/utsname.h>
+
+std::string systemDescription() {
+  utsname name{};
+  if (uname(&name) != 0) return "unknown";
+  return std::string(name.sysname) + " " + name.release + " " + name.machine;
+}
 
 std::tm localTime(std::time_t when) {
   std::tm local{};

@@ -113,7 +113,8 @@ const OptionHelp kOptionHelp[] = {
      "  --packet-delay US       the linker takes US microseconds over each packet\n"
      "                          (at most 1000000), so a run can be caught under way\n"},
     {"--trace", "  --trace FILE            write every packet to FILE, one line each:\n"
-                "                          direction, length, bytes in hex\n"},
+                "                          direction, length, bytes in hex (gzip when FILE\n"
+                "                          ends in .gz)\n"},
     {"--cart", "  --cart PRESET           cartridge in the linker (default flash-2x16m)\n"},
     {"--rom", "  --rom FILE              cartridge contents from a ROM image\n"},
     {"--protect", "  --protect LIST          protect blocks, LIST = chip:block,chip:block,...\n"},

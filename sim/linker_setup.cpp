@@ -37,6 +37,7 @@ bool LinkerSetup::build(const LauncherOptions& o, std::string* error, int* statu
   if (o.unplugAfter >= 0) linker_->unplugAfter(o.unplugAfter);
   if (o.lateReply >= 1) linker_->lateReply(o.lateReply, kLateReplyDelay);
   if (!o.tracePath.empty() && !trace_.open(o.tracePath, error)) {
+    *error = "cannot write trace file " + o.tracePath + ": " + *error;
     *status = kExitFailure;
     return false;
   }
@@ -50,7 +51,10 @@ bool LinkerSetup::build(const LauncherOptions& o, std::string* error, int* statu
         [this, delay, due](bool toLinker, const unsigned char* data, int len) mutable {
           due = std::max(due, std::chrono::steady_clock::now()) + delay;
           std::this_thread::sleep_until(due);
-          trace_.write(toLinker, data, len);
+          // Each line is flushed, so that whole lines reach the file even if
+          // the launcher is killed.
+          trace_.packet(toLinker, data, len);
+          trace_.flush(nullptr);
         });
   }
   return true;

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "link/packet_trace.h"
 #include "sim/cartridge.h"
 #include "sim/launcher_options.h"
-#include "sim/launcher_trace.h"
 #include "sim/linker.h"
 
 namespace sim {

@@ -33,6 +33,18 @@ late peek_late "$LATE_PEEK" peek 0x10
   printf '%s\n' "" "Error: LIBUSB_ERROR_TIMEOUT" "Operation timed out."
 } | expect_stdout peek_late
 
+# The program's own trace holds what crossed the cable, the late reply it
+# drained before the close among it, and notes the time-out and the drain.
+cli peek_traced 1 --cart official-4m --late-reply "$LATE_PEEK" --trace peek_traced.linker -- \
+  --trace peek_traced.trace peek 0x10
+grep -v '^#' peek_traced.trace | sed -E 's/ @[0-9]+\.[0-9]{6}$//' |
+  diff -u peek_traced.linker - >peek_traced.diff ||
+  fail "peek_traced: the packets differ from the linker's: $(head -n 12 peek_traced.diff)"
+grep -qE '^# reply failed: LIBUSB_ERROR_TIMEOUT @[0-9.]+$' peek_traced.trace ||
+  fail "peek_traced: the time-out is not noted"
+grep -qE '^# the replies above were left over from a failed exchange: drained @[0-9.]+$' \
+  peek_traced.trace || fail "peek_traced: the drain is not noted"
+
 # Detection with a late reply to an autoselect write or to the manufacturer
 # read: it fails, and shows no chip code read from another request's reply.
 for n in "$LATE_WRITE" "$LATE_MANUFACTURER"; do

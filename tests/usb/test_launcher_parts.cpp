@@ -1,5 +1,4 @@
-// The launcher's pure parts: its command line, the child's environment and
-// the trace line format.
+// The launcher's pure parts: its command line and the child's environment.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,7 +8,6 @@
 #include "sim/cartridge.h"
 #include "sim/launcher_child.h"
 #include "sim/launcher_options.h"
-#include "sim/launcher_trace.h"
 
 namespace {
 
@@ -203,15 +201,6 @@ TEST(LauncherChild, EnvironmentGetsThePreloadOnceAndKeepsTheRest) {
     SCOPED_TRACE(::testing::PrintToString(c.in));
     EXPECT_EQ(sim::childEnvironment(c.in), c.out);
   }
-}
-
-TEST(LauncherTrace, OneLineWithDirectionLengthAndHexBytes) {
-  const unsigned char bytes[64] = {0x00, 0x01, 0xAB, 0xFF};
-  EXPECT_EQ(sim::traceLine(true, bytes, 3), "OUT  3 00 01 AB");
-  EXPECT_EQ(sim::traceLine(false, bytes, 0), "IN   0");
-  const std::string full = sim::traceLine(false, bytes, 64);
-  EXPECT_EQ(full.size(), 6u + 64 * 3);
-  EXPECT_EQ(full.substr(0, 18), "IN  64 00 01 AB FF");
 }
 
 }  // namespace
