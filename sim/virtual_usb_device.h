@@ -20,7 +20,7 @@ namespace sim {
 class UsbfsDevice {
  public:
   using ConfigurationChanged = std::function<void(int value)>;
-  UsbfsDevice(Linker& linker, std::mutex& linkerMutex, ConfigurationChanged onConfiguration);
+  UsbfsDevice(BulkDevice& linker, std::mutex& linkerMutex, ConfigurationChanged onConfiguration);
   ~UsbfsDevice();
   UsbfsDevice(const UsbfsDevice&) = delete;
   UsbfsDevice& operator=(const UsbfsDevice&) = delete;
@@ -56,7 +56,7 @@ class UsbfsDevice {
   static void release(const Urb& urb);
   void dropDisconnected();
 
-  Linker& linker_;
+  BulkDevice& linker_;
   std::mutex& linkerMutex_;  // held around every call into the linker
   ConfigurationChanged onConfiguration_;
   std::deque<Urb> pending_;  // IN URBs waiting for a packet
