@@ -67,6 +67,17 @@ while read -r -u 3 name options; do
 done 3<"$traces/traces.txt"
 [ -s cart.ngp ] && cmp -s cart.ngp rom4m.ngp || fail "backup: cart.ngp is not the cartridge"
 
+# As the program's own recorder writes it: the time at the end of each
+# packet line, more "#" lines, gzipped.
+zcat -f "$traces/peek.trace" |
+  awk '/^[OI]/ { printf "%s @%d.%06d\n", $0, NR / 1000, NR % 1000 * 997; next } { print }
+       NR == 1 { print "# os: Linux"; print "# libusb: 1.0.26" }' | gzip -n >timed.trace.gz
+replay timed timed.trace.gz 0
+zcat timed.trace.gz | grep -q '^IN  64 .* @0\.0[0-9]*$' || fail "timed: no time in the trace"
+expect_line timed "Byte at address 0x00000024 is 0x56 'V'"
+[ "$(tail -n 1 timed.err)" = "$launcher: replay: the program followed the trace to its end (74 packets)" ] ||
+  fail "timed: $(cat timed.err)"
+
 # The program now sends another LED value at the end than the trace holds:
 # the replay says where and how, and the program's wait for the reply times
 # out.
