@@ -161,6 +161,25 @@ TEST(TraceCheck, NamesEachDifferenceByWhatTheProgramReadsThere) {
   }
 }
 
+// Reads after a program command are the chip's status, as the trace's own
+// command cycles tell: a chip that answers otherwise there (here: one that
+// fails, asked to turn a 0 into a 1) shows as flash status.
+TEST(TraceCheck, ReadsWhileAChipProgramsAreItsStatus) {
+  ScratchDir scratch;
+  const Packets program = {write(0x5555, 0xAA), write(0x2AAA, 0x55), write(0x5555, 0xA0),
+                           write(0x1000, 0x80), read(0x1000),        read(0x1000)};
+  Bench recorded = bench("flash-4m", [](Bench& b) { b.cart->chip(0)->poke(0x1000, 0xFF); });
+  const sim::Trace trace = record(*recorded.linker, program, scratch);
+  Bench checked = bench("flash-4m", [](Bench& b) { b.cart->chip(0)->poke(0x1000, 0x00); });
+  std::string report;
+  EXPECT_FALSE(sim::checkTrace(trace, *checked.linker, &report));
+  EXPECT_EQ(report,
+            "packet 12, reply 1 to packet 11 (read chip 0 at 0x001000): flash status: trace 0x80, "
+            "emulator 0x20\n"
+            "6 replies in the trace: 5 match, 1 differ.\nDifferences by kind:\n"
+            "  flash status: 1\n");
+}
+
 // A long run of differences lists the first ones and counts them all.
 TEST(TraceCheck, ListsTheFirstTwentyDifferencesAndCountsTheRest) {
   ScratchDir scratch;
