@@ -97,6 +97,19 @@ $launcher: replay: the program left the trace at packet $packet of $((packet + 1
 EXPECTED
 expect_line led "Error: LIBUSB_ERROR_TIMEOUT"
 
+# A trace that cannot be read runs nothing, and says why.
+cli_command --replay no-such.trace -- info
+timeout 60 "${cli_run[@]}" >missing.out 2>missing.err </dev/null
+[ $? -eq 1 ] || fail "missing: replay exit status"
+[ "$(cat missing.err)" = "$launcher: cannot replay no-such.trace: No such file or directory" ] ||
+  fail "missing: replay: $(cat missing.err)"
+[ ! -s missing.out ] || fail "missing: the command ran: $(cat missing.out)"
+printf 'OUT 64 00\n' >bad.trace
+timeout 60 "${checker[@]}" --check-trace bad.trace >bad.out 2>bad.err </dev/null
+[ $? -eq 1 ] || fail "bad: check exit status"
+[ "$(cat bad.err)" = "$launcher: cannot check bad.trace:1: only 1 bytes where the length says 64" ] ||
+  fail "bad: check: $(cat bad.err)"
+
 # A trace made on an official cartridge, checked against the flash
 # cartridge of the same size: their factory codes differ, nothing else.
 timeout 120 "${checker[@]}" --check-trace "$traces/info.trace" --cart flash-4m >other.check 2>&1 </dev/null
