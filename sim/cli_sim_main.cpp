@@ -11,6 +11,7 @@
 #include "sim/fake_libusb.h"
 #include "sim/launcher_options.h"
 #include "sim/linker_setup.h"
+#include "sim/trace_check.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ int main(int argc, char** argv) {
     std::fputs(sim::launcherUsage(sim::presetNames(), kind).c_str(), stdout);
     return 0;
   }
-  sim::LinkerSetup setup;
+  if (!options.checkTracePath.empty()) return sim::runTraceCheck(options, "vanterra-cli-sim");
+  sim::LinkerSetup setup("vanterra-cli-sim");
   int status = 0;
   if (!setup.build(options, &error, &status)) return complain(status, error);
   sim::fakeusb::attachAfter(setup.pluggedIn(), setup.plugAfterMs());

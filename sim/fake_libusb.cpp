@@ -24,7 +24,7 @@ struct libusb_device_handle {
 namespace sim::fakeusb {
 namespace {
 struct State {
-  Linker* linker = nullptr;
+  BulkDevice* linker = nullptr;
   std::chrono::steady_clock::time_point pluggedAt;  // not there before
   bool hotplug = true;
   libusb_hotplug_callback_fn plugCallback = nullptr;
@@ -110,13 +110,13 @@ int bulkOut(unsigned char* data, int length, int* transferred) {
 // Nothing waits here: a transfer the linker cannot fill times out at once,
 // keeping what it did receive, as libusb reports a time-out.
 int bulkIn(unsigned char* data, int length, int* transferred, bool continues) {
-  const Linker::In result = state().linker->hostIn(data, length, transferred);
+  const BulkDevice::In result = state().linker->hostIn(data, length, transferred);
   state().linker->clock().transfer(packetsOf(*transferred), continues);
   switch (result) {
-    case Linker::In::Done: return 0;
-    case Linker::In::Waiting: return gone() ? LIBUSB_ERROR_NO_DEVICE : LIBUSB_ERROR_TIMEOUT;
-    case Linker::In::Overflow: return LIBUSB_ERROR_OVERFLOW;
-    case Linker::In::Gone: break;
+    case BulkDevice::In::Done: return 0;
+    case BulkDevice::In::Waiting: return gone() ? LIBUSB_ERROR_NO_DEVICE : LIBUSB_ERROR_TIMEOUT;
+    case BulkDevice::In::Overflow: return LIBUSB_ERROR_OVERFLOW;
+    case BulkDevice::In::Gone: break;
   }
   return LIBUSB_ERROR_NO_DEVICE;
 }
@@ -168,8 +168,8 @@ std::vector<State::Submitted>::iterator findInFlight(const libusb_transfer* t) {
 }
 }  // namespace
 
-void attach(Linker* linker) { attachAfter(linker, 0); }
-void attachAfter(Linker* linker, long ms) {
+void attach(BulkDevice* linker) { attachAfter(linker, 0); }
+void attachAfter(BulkDevice* linker, long ms) {
   state().linker = linker;
   state().pluggedAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
 }

@@ -21,10 +21,11 @@
 
 namespace sim::fakeusb {
 
-// The linker that libusb_open_device_with_vid_pid finds; null: none plugged in.
-void attach(Linker* linker);
+// The linker that libusb_open_device_with_vid_pid finds (the emulated one or
+// a trace played back); null: none plugged in.
+void attach(BulkDevice* linker);
 // The linker comes on the bus `ms` milliseconds from now; until then none is.
-void attachAfter(Linker* linker, long ms);
+void attachAfter(BulkDevice* linker, long ms);
 
 // Whether the library claims hot-plug events (true by default, as on Linux;
 // false as on Windows). A callback registered for them is told of each

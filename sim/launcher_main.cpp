@@ -10,6 +10,7 @@
 #include "sim/launcher_options.h"
 #include "sim/linker.h"
 #include "sim/linker_setup.h"
+#include "sim/trace_check.h"
 #include "sim/virtual_usb.h"
 
 namespace {
@@ -23,7 +24,7 @@ int complain(int status, const std::string& message) {
 
 // The command's status, once it has run with the virtual bus in place. The
 // bus (and its /tmp/umockdev.* directory) is gone when this returns.
-int runOnVirtualBus(sim::Linker* linker, long plugAfterMs,
+int runOnVirtualBus(sim::BulkDevice* linker, long plugAfterMs,
                     const std::vector<std::string>& command) {
   std::string error;
   int status;
@@ -39,7 +40,7 @@ int runOnVirtualBus(sim::Linker* linker, long plugAfterMs,
 }
 
 int launch(const sim::LauncherOptions& o) {
-  sim::LinkerSetup setup;
+  sim::LinkerSetup setup("vanterra-sim");
   std::string error;
   int status = 0;
   if (!setup.build(o, &error, &status)) return complain(status, error);
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     std::fputs(sim::launcherUsage(sim::presetNames()).c_str(), stdout);
     return 0;
   }
+  if (!options.checkTracePath.empty()) return sim::runTraceCheck(options, "vanterra-sim");
   sim::forwardTerminationSignals();
   return launch(options);
 }

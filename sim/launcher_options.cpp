@@ -52,6 +52,8 @@ struct TextOption {
 };
 const TextOption kTextOptions[] = {
     {"--trace", &LauncherOptions::tracePath, false},
+    {"--replay", &LauncherOptions::replayPath, false},
+    {"--check-trace", &LauncherOptions::checkTracePath, false},
     {"--cart", &LauncherOptions::cart, false},
     {"--rom", &LauncherOptions::romPath, false},
     {"--dump", &LauncherOptions::dumpPath, false},
@@ -92,6 +94,40 @@ bool applyValue(const std::string& name, const std::string& value, LauncherOptio
 // the virtual bus.
 bool virtualBusOnly(const std::string& name) { return name == "--late-reply"; }
 
+// What a check may be given besides its trace: the cartridge and linker it
+// holds against it, and where the cartridge goes after.
+bool describesCheckedLinker(const std::string& name) {
+  for (const char* allowed : {"--cart", "--rom", "--protect", "--unprotect", "--firmware",
+                              "--fail-programs", "--dump", "--check-trace"}) {
+    if (name == allowed) return true;
+  }
+  return false;
+}
+
+// A replay has no emulated linker or cartridge to set up, and a check runs
+// no command: an option that would be lost is refused rather than ignored.
+bool modeFits(const LauncherOptions& o, std::string* error) {
+  const bool replay = !o.replayPath.empty();
+  const bool check = !o.checkTracePath.empty();
+  if (!replay && !check) return true;
+  if (replay && check) {
+    *error = "--replay and --check-trace do not go together";
+    return false;
+  }
+  for (const std::string& name : o.given) {
+    if (name == "--help" || name == "-h") continue;
+    if (replay ? name != "--replay" : !describesCheckedLinker(name)) {
+      *error = name + " does not go with " + (replay ? "--replay" : "--check-trace");
+      return false;
+    }
+  }
+  if (check && !o.command.empty()) {
+    *error = "--check-trace runs no command";
+    return false;
+  }
+  return true;
+}
+
 struct OptionHelp {
   const char* name;
   const char* lines;  // its rows of the usage text
@@ -115,6 +151,19 @@ const OptionHelp kOptionHelp[] = {
     {"--trace", "  --trace FILE            write every packet to FILE, one line each:\n"
                 "                          direction, length, bytes in hex (gzip when FILE\n"
                 "                          ends in .gz)\n"},
+    {"--replay", "  --replay TRACE          answer from TRACE (plain or .gz) instead of the\n"
+                 "                          emulator: each packet the command sends must be the\n"
+                 "                          trace's next one, and the trace's replies come back.\n"
+                 "                          At the first difference the report goes to stderr\n"
+                 "                          and the linker falls silent (the command times\n"
+                 "                          out). Takes no other option\n"},
+    {"--check-trace",
+     "  --check-trace TRACE     send TRACE's packets to the emulated linker and\n"
+     "                          compare its replies with the trace's: the first 20\n"
+     "                          differences, then counts by kind; exit 0 when all\n"
+     "                          match, 1 otherwise. No command; takes --cart, --rom,\n"
+     "                          --protect, --unprotect, --firmware, --fail-programs\n"
+     "                          and --dump\n"},
     {"--cart", "  --cart PRESET           cartridge in the linker (default flash-2x16m)\n"},
     {"--rom", "  --rom FILE              cartridge contents from a ROM image\n"},
     {"--protect", "  --protect LIST          protect blocks, LIST = chip:block,chip:block,...\n"},
@@ -134,7 +183,9 @@ constexpr const char* kVirtualBusHead =
 constexpr const char* kVirtualBusStatus =
     "Exit status: the command's; 2 for bad usage; 1 when the launcher itself\n"
     "fails (virtual bus, trace or dump file); 127 when COMMAND cannot be run;\n"
-    "128+N, with a line on stderr naming the signal, when signal N ended it.\n";
+    "128+N, with a line on stderr naming the signal, when signal N ended it;\n"
+    "with --replay, 4 when the command did not follow the trace to its end;\n"
+    "with --check-trace, 0 when every reply matches, 1 otherwise.\n";
 constexpr const char* kInProcessHead =
     "Usage: vanterra-cli-sim [options] -- [vanterra-cli ARGS...]\n"
     "Runs the command line (vanterra-cli ARGS) in this process against an\n"
@@ -146,7 +197,9 @@ constexpr const char* kInProcessRefused =
 constexpr const char* kInProcessStatus =
     "Exit status: the command line's (2 for its bad usage); 2 for bad usage\n"
     "of the options before --; 1 when the trace or dump file cannot be\n"
-    "written.\n";
+    "written or read; with --replay, 4 when the command line did not follow\n"
+    "the trace to its end; with --check-trace, 0 when every reply matches,\n"
+    "1 otherwise.\n";
 
 // "Presets: a, b, ..." wrapped under 80 columns.
 std::string presetList(const std::vector<std::string>& presets) {
@@ -177,6 +230,7 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions*
     if (arg.compare(0, 1, "-") != 0) break;  // the command itself
     const std::size_t eq = arg.find('=');
     const std::string name = arg.substr(0, eq);
+    options->given.push_back(name);
     if (arg == "--help" || arg == "-h") {
       options->help = true;
     } else if (arg == "--no-linker") {
@@ -201,7 +255,9 @@ bool parseLauncherOptions(const std::vector<std::string>& args, LauncherOptions*
     }
   }
   options->command.assign(args.begin() + static_cast<long>(i), args.end());
-  if (kind == LauncherKind::VirtualBus && options->command.empty() && !options->help) {
+  if (!modeFits(*options, error)) return false;
+  const bool needsCommand = kind == LauncherKind::VirtualBus && options->checkTracePath.empty();
+  if (needsCommand && options->command.empty() && !options->help) {
     *error = "no command given";
     return false;
   }

@@ -10,6 +10,9 @@ namespace sim {
 // The launchers' own exit statuses; otherwise they exit with their command's.
 constexpr int kExitFailure = 1;  // the launcher itself failed: bus, trace or dump file
 constexpr int kExitUsage = 2;
+// --replay: the command did not follow the trace (it sent a packet that
+// differs, or stopped before the trace's end), whatever its own status.
+constexpr int kExitReplayLeft = 4;
 
 // Which launcher reads the options. vanterra-sim runs a command against the
 // linker on a virtual USB bus; vanterra-cli-sim runs the command line in its
@@ -28,6 +31,8 @@ struct LauncherOptions {
   long lateReply = -1;     // command packet (from 1) answered late; -1: none
   long packetDelayUs = 0;  // the linker's time per packet, for catching a run under way
   std::string tracePath;
+  std::string replayPath;      // answer from this trace instead of the emulator
+  std::string checkTracePath;  // hold the emulator against this trace; no command
   std::string cart = "flash-2x16m";
   std::string romPath;
   std::string protect;  // "chip:block,..." lists, as given, joined
@@ -36,6 +41,7 @@ struct LauncherOptions {
   long failPrograms = 0;  // programs reported done that store nothing...
   long failFrom = 0;      // ...from this cartridge address on
   bool help = false;
+  std::vector<std::string> given;  // the options given, by name
   std::vector<std::string> command;
 };
 

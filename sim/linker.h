@@ -15,6 +15,7 @@
 
 #include "link/packets.h"
 #include "link/usb_identity.h"
+#include "sim/bulk_device.h"
 #include "sim/cart_bus.h"
 #include "sim/flash_programmer.h"
 #include "sim/model_clock.h"
@@ -50,7 +51,7 @@ struct Fault {
 
 using TraceFn = std::function<void(bool toLinker, const unsigned char* data, int len)>;
 
-class Linker {
+class Linker : public BulkDevice {
  public:
   explicit Linker(CartBus& bus);
 
@@ -64,7 +65,7 @@ class Linker {
   // The cable is pulled: the cartridge loses power with whatever its chips
   // were doing (see FlashChip::powerLoss).
   void unplugNow();
-  bool unplugged() const;
+  bool unplugged() const override;
   // The replies to the `command`-th command packet (counted from 1 since the
   // linker started, the data packets of a flash write not among them) are
   // held back for `delay` of real time after the command came, as a firmware
@@ -72,32 +73,22 @@ class Linker {
   void lateReply(long command, std::chrono::milliseconds delay);
   void setTrace(TraceFn trace);
 
-  // One host OUT transfer: 64-byte packets, a shorter tail as a short packet,
-  // nothing at all as one zero-length packet. False when the linker is (or
-  // goes) unplugged.
-  bool hostOut(const unsigned char* data, int len);
-
-  enum class In {
-    Done,      // full, or ended by a short packet
-    Waiting,   // the queue ran dry first: the host waits (and times out)
-    Overflow,  // the next packet is larger than the room left
-    Gone,      // unplugged before or during the transfer
-  };
-  // One host IN transfer of up to `capacity` bytes; *len: the bytes delivered.
-  In hostIn(unsigned char* data, int capacity, int* len);
-  // A USB port reset: queued replies and a half-received request are dropped.
-  void usbReset();
+  bool hostOut(const unsigned char* data, int len) override;
+  // Waiting: the queue ran dry first.
+  In hostIn(unsigned char* data, int capacity, int* len) override;
+  // Queued replies and a half-received request are dropped.
+  void usbReset() override;
 
   CartBus& bus() { return bus_; }
   // The modelled time (see ModelClock): the bus's own clock, shared with the
   // chips behind it, or the linker's when the bus keeps none. Whoever carries
   // the transfers in model time (the libusb stand-in) adds their frames.
-  ModelClock& clock() { return *clock_; }
+  ModelClock& clock() override { return *clock_; }
   long packets() const { return packets_; }  // as counted by unplugAfter
   long commands(int opcode) const;           // commands seen with that opcode
   int lastLedValue() const { return lastLed_; }
   // Replies the host can read now (a late one counts once its time has come).
-  int pendingReplies() const;
+  int pendingReplies() const override;
 
  private:
   using Clock = std::chrono::steady_clock;

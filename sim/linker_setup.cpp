@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace sim {
@@ -24,6 +25,10 @@ PresetOptions presetOptions(const LauncherOptions& o) {
 }  // namespace
 
 bool LinkerSetup::build(const LauncherOptions& o, std::string* error, int* status) {
+  if (!o.replayPath.empty()) {
+    *status = kExitFailure;
+    return buildReplay(o.replayPath, error);
+  }
   noLinker_ = o.noLinker;
   plugAfterMs_ = o.plugAfterMs;
   dumpPath_ = o.dumpPath;
@@ -60,9 +65,38 @@ bool LinkerSetup::build(const LauncherOptions& o, std::string* error, int* statu
   return true;
 }
 
-Linker* LinkerSetup::pluggedIn() { return noLinker_ ? nullptr : linker_.get(); }
+bool LinkerSetup::buildReplay(const std::string& path, std::string* error) {
+  Trace trace;
+  if (!readTrace(path, &trace, error)) {
+    *error = "cannot replay " + *error;
+    return false;
+  }
+  if (trace.cutOff) {
+    say("replay: " + path + " was cut off after packet " + std::to_string(trace.packets.size()) +
+        ": the recording stopped there");
+  }
+  replay_ = std::make_unique<TraceReplay>(std::move(trace),
+                                          [this](const std::string& line) { say(line); });
+  return true;
+}
+
+// Each line whole and at once: the replay reports from the virtual device's
+// thread while the command writes its own lines.
+void LinkerSetup::say(const std::string& line) const {
+  std::fprintf(stderr, "%s: %s\n", program_.c_str(), line.c_str());
+  std::fflush(stderr);
+}
+
+BulkDevice* LinkerSetup::pluggedIn() {
+  if (replay_) return replay_.get();
+  return noLinker_ ? nullptr : linker_.get();
+}
 
 int LinkerSetup::finish(int status, std::string* error) {
+  if (replay_) {
+    say(replay_->verdict());
+    return replay_->followed() ? status : kExitReplayLeft;
+  }
   if (dumpPath_.empty() || cart_->dumpToFile(dumpPath_, error)) return status;
   return status == 0 ? kExitFailure : status;
 }

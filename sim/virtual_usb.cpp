@@ -136,7 +136,7 @@ struct VirtualUsb::Impl {
     gate->device = nullptr;
   }
 
-  void plugInAfter(Linker& linker, std::chrono::milliseconds delay) {
+  void plugInAfter(BulkDevice& linker, std::chrono::milliseconds delay) {
     plugger = std::thread([this, &linker, delay] {
       std::unique_lock<std::mutex> lock(plugMutex);
       if (ending.wait_for(lock, delay, [this] { return ended; })) return;
@@ -158,7 +158,7 @@ struct VirtualUsb::Impl {
     plugger.join();
   }
 
-  void plugIn(Linker& linker) {
+  void plugIn(BulkDevice& linker) {
     UMockdevTestbed* bed = testbed;
     auto configured = [bed](int value) {
       const std::string text = value ? std::to_string(value) + "\n" : "\n";
@@ -184,7 +184,7 @@ struct VirtualUsb::Impl {
   }
 };
 
-VirtualUsb::VirtualUsb(Linker* linker, std::chrono::milliseconds plugAfter)
+VirtualUsb::VirtualUsb(BulkDevice* linker, std::chrono::milliseconds plugAfter)
     : impl_(std::make_unique<Impl>()) {
   // umockdev's preload sleeps after every ioctl; a fine timer slack keeps that
   // sleep short. Set before the worker thread starts so it inherits it too.

@@ -31,14 +31,15 @@ struct UsbIoctlCounts {
 
 class VirtualUsb {
  public:
-  // `linker` null: the bus exists but no linker is plugged in. With
+  // `linker` (the emulated one or a trace played back) null: the bus exists
+  // but no linker is plugged in. With
   // `plugAfter`, the linker comes on the bus that long after construction,
   // from a thread of its own (a client then finds it by a fresh look at the
   // bus: no hot-plug event is sent). A linker unplugged (Linker::unplugAfter,
   // unplugNow) leaves the bus once the device sees it gone, at its next
   // ioctl, again without an event. Throws std::runtime_error when umockdev
   // cannot set the testbed up.
-  explicit VirtualUsb(Linker* linker,
+  explicit VirtualUsb(BulkDevice* linker,
                       std::chrono::milliseconds plugAfter = std::chrono::milliseconds(0));
   ~VirtualUsb();
   VirtualUsb(const VirtualUsb&) = delete;

@@ -32,7 +32,7 @@ unsigned long argumentValue(UMockdevIoctlData* arg) {
 
 }  // namespace
 
-UsbfsDevice::UsbfsDevice(Linker& linker, std::mutex& linkerMutex,
+UsbfsDevice::UsbfsDevice(BulkDevice& linker, std::mutex& linkerMutex,
                          ConfigurationChanged onConfiguration, Left onLeft)
     : linker_(linker),
       linkerMutex_(linkerMutex),
@@ -225,7 +225,7 @@ void UsbfsDevice::pump() {
     const int capacity = urbOf(waiting.urb)->buffer_length;
     unsigned char* room = waiting.buffer ? waiting.buffer->data + waiting.filled : nullptr;
     int got = 0;
-    Linker::In status;
+    BulkDevice::In status;
     {
       std::lock_guard<std::mutex> lock(linkerMutex_);
       // libusb polls while it waits; the firmware sees each IN transfer once.
@@ -234,13 +234,13 @@ void UsbfsDevice::pump() {
       status = linker_.hostIn(room, capacity - waiting.filled, &got);
     }
     waiting.filled += got;
-    if (status == Linker::In::Waiting || status == Linker::In::Gone) {
+    if (status == BulkDevice::In::Waiting || status == BulkDevice::In::Gone) {
       checkUnplugged();
       return;
     }
     const Urb urb = waiting;
     pending_.pop_front();
-    finish(urb, status == Linker::In::Overflow ? -EOVERFLOW : 0, urb.filled);
+    finish(urb, status == BulkDevice::In::Overflow ? -EOVERFLOW : 0, urb.filled);
   }
 }
 

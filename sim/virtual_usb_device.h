@@ -22,7 +22,7 @@ class UsbfsDevice {
   using ConfigurationChanged = std::function<void(int value)>;
   using Left = std::function<void()>;
   // `onLeft` runs once, in the worker thread, when the linker is unplugged.
-  UsbfsDevice(Linker& linker, std::mutex& linkerMutex, ConfigurationChanged onConfiguration,
+  UsbfsDevice(BulkDevice& linker, std::mutex& linkerMutex, ConfigurationChanged onConfiguration,
               Left onLeft = nullptr);
   ~UsbfsDevice();
   UsbfsDevice(const UsbfsDevice&) = delete;
@@ -59,7 +59,7 @@ class UsbfsDevice {
   static void release(const Urb& urb);
   void dropDisconnected();
 
-  Linker& linker_;
+  BulkDevice& linker_;
   std::mutex& linkerMutex_;  // held around every call into the linker
   ConfigurationChanged onConfiguration_;
   Left onLeft_;

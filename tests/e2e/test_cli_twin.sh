@@ -7,7 +7,8 @@ VT_E2E_TWIN=1
 
 run_checked help 0 "$twin" --help
 for word in "Usage: vanterra-cli-sim [options] -- [vanterra-cli ARGS...]" --firmware --no-linker \
-  --plug-after --unplug-after --packet-delay --trace --cart --rom --protect --unprotect --dump \
+  --plug-after --unplug-after --packet-delay --trace --replay --check-trace --cart --rom --protect \
+  --unprotect --dump \
   --fail-programs official-4m none "--late-reply is refused"; do
   grep -qF -- "$word" help.out || fail "help does not mention '$word'"
 done

@@ -83,6 +83,13 @@ TEST(LauncherOptions, RefusesBadUsageNamingTheCulprit) {
       {{"--dump"}, "--dump"},
       {{"--no-linker"}, "command"},
       {{"--no-linker", "--"}, "command"},
+      // A replay has no emulated linker; a check runs no command.
+      {{"--replay", "t", "--cart", "flash-4m", "--", "p"}, "--cart does not go with --replay"},
+      {{"--dump", "d", "--replay", "t", "--", "p"}, "--dump does not go with --replay"},
+      {{"--replay", "t", "--check-trace", "t"}, "do not go together"},
+      {{"--check-trace", "t", "--", "p"}, "--check-trace runs no command"},
+      {{"--check-trace", "t", "--trace", "x"}, "--trace does not go with --check-trace"},
+      {{"--check-trace", "t", "--unplug-after", "3"}, "--unplug-after does not go"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -91,6 +98,27 @@ TEST(LauncherOptions, RefusesBadUsageNamingTheCulprit) {
     EXPECT_FALSE(sim::parseLauncherOptions(c.args, &o, &error));
     EXPECT_NE(error.find(c.named), std::string::npos) << error;
   }
+}
+
+// A check describes the cartridge it holds the trace against and needs no
+// command; a replay needs one.
+TEST(LauncherOptions, CheckTakesTheCartridgeOptionsAndReplayTheCommand) {
+  sim::LauncherOptions o;
+  std::string error;
+  ASSERT_TRUE(sim::parseLauncherOptions({"--check-trace", "t.gz", "--cart", "official-4m", "--rom",
+                                         "r.ngp", "--protect", "0:3", "--firmware", "0.14"},
+                                        &o, &error))
+      << error;
+  EXPECT_EQ(o.checkTracePath, "t.gz");
+  EXPECT_EQ(o.cart, "official-4m");
+  EXPECT_TRUE(o.command.empty());
+  sim::LauncherOptions r;
+  ASSERT_TRUE(sim::parseLauncherOptions({"--replay=t", "--", "vanterra-cli", "info"}, &r, &error))
+      << error;
+  EXPECT_EQ(r.replayPath, "t");
+  EXPECT_EQ(r.command, (Args{"vanterra-cli", "info"}));
+  EXPECT_FALSE(sim::parseLauncherOptions({"--replay", "t"}, &r, &error));
+  EXPECT_NE(error.find("no command"), std::string::npos) << error;
 }
 
 TEST(LauncherOptions, FailProgramsTakesACountAndAnOptionalAddress) {
@@ -151,9 +179,10 @@ TEST(LauncherOptions, HelpNeedsNoCommandAndListsEveryOptionAndPreset) {
   ASSERT_TRUE(sim::parseLauncherOptions({"--help"}, &o, &error));
   EXPECT_TRUE(o.help);
   const std::string usage = sim::launcherUsage({"alpha", "beta"});
-  for (const char* word : {"--firmware", "--no-linker", "--plug-after", "--unplug-after",
-                           "--packet-delay", "--trace", "--cart", "--rom", "--protect",
-                           "--unprotect", "--dump", "--fail-programs", "--help", "alpha", "beta"}) {
+  for (const char* word :
+       {"--firmware", "--no-linker", "--plug-after", "--unplug-after", "--packet-delay", "--trace",
+        "--cart", "--rom", "--protect", "--unprotect", "--dump", "--fail-programs", "--replay",
+        "--check-trace", "--help", "alpha", "beta"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }
