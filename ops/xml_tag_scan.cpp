@@ -1,8 +1,34 @@
 #include "ops/xml_tag_scan.h"
 
+#include <cstring>
+
+namespace {
+
+const char* find(const char* from, const char* end, char c) {
+  const void* hit = std::memchr(from, c, static_cast<std::size_t>(end - from));
+  return hit ? static_cast<const char*>(hit) : end;
+}
+
+}  // namespace
+
 bool StartTagScanner::feed(const char* bytes, std::size_t length) {
-  for (std::size_t i = 0; i < length && !tooMany_; ++i) step(bytes[i]);
+  const char* const end = bytes + length;
+  for (const char* p = bytes; p < end && !tooMany_;) {
+    p = skipInert(p, end);
+    if (p < end) step(*p++);
+  }
   return !tooMany_;
+}
+
+// Text up to the next '<' and a quoted value up to its quote change nothing:
+// most of a list is one or the other, and is passed over whole.
+const char* StartTagScanner::skipInert(const char* from, const char* end) const {
+  switch (state_) {
+    case State::Text: return find(from, end, '<');
+    case State::TagQuote:
+    case State::DeclQuote: return find(from, end, quote_);
+    default: return from;
+  }
 }
 
 void StartTagScanner::step(char c) {
