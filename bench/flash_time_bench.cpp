@@ -10,6 +10,9 @@
 //   changed-only, 3 blocks        the cartridge first holds the random image;
 //                                 the file differs in three blocks, in both chips
 //   changed-only, identical file  the cartridge already holds the file
+//   changed-only onto blank       the padded ROM, and the 512 KiB ROM file
+//                                 alone, onto a blank cartridge: its blocks
+//                                 read blank, so none is erased
 //   backup, 4 MiB
 // The ratio column is to today's full flash of the same file. Today's full
 // flash sends every byte of the file, so for a 4 MiB file it takes what the
@@ -18,8 +21,9 @@
 //
 // Goals, reported and not enforced: 3 blocks changed at most 15 % of the full
 // flash; the identical file at most 1.1 times the backup; the padded 512 KiB
-// ROM at most 40 % of today's full flash. Exit status 0 when every operation
-// succeeded.
+// ROM at most 40 % of today's full flash; changed-only onto a blank cartridge,
+// the padded 512 KiB ROM erases nothing and takes at most 13 % of it. Exit
+// status 0 when every operation succeeded.
 #include <unistd.h>
 
 #include <cstdio>
@@ -115,6 +119,16 @@ class Rig {
     return static_cast<double>(desk_.linker->clock().micros() - start) * 1e-6;
   }
 
+  // Every cell erased, as a new or wiped cartridge comes.
+  void blankCart() { desk_.cart->loadRom({}, nullptr); }
+
+  long blockErases() const {
+    long n = 0;
+    for (int chip = 0; chip < sim::Cartridge::kPositions; ++chip)
+      n += desk_.cart->chip(chip)->counters().blockErases;
+    return n;
+  }
+
  private:
   EmulatedDesk desk_;
   std::string lastLine_;
@@ -146,6 +160,7 @@ int main() {
   const std::string randomFile = writeFile(dir + "/random.ngp", image);
   const std::string paddedFile =
       writeFile(dir + "/padded.ngp", padded(randomBytes(SMALL_ROM_BYTES)));
+  const std::string smallFile = writeFile(dir + "/small.ngp", randomBytes(SMALL_ROM_BYTES));
   const std::string changedFile = writeFile(dir + "/changed.ngp", withChangedBlocks(image));
   const std::string backupFile = dir + "/backup.ngp";
 
@@ -162,6 +177,17 @@ int main() {
   measure("full flash, random 4 MiB, again", flashFull, randomFile);  // the changed-only start
   const double changed = measure("changed-only, 3 blocks", flashChanged, changedFile);
   const double identical = measure("changed-only, identical file", flashChanged, changedFile);
+  // Block erases made onto a blank cartridge, which needs none.
+  long blankErases = 0;
+  auto ontoBlank = [&](const char* name, const std::string& file) {
+    rig.blankCart();
+    const long before = rig.blockErases();
+    const double s = measure(name, flashChanged, file);
+    blankErases += rig.blockErases() - before;
+    return s;
+  };
+  const double paddedOntoBlank = ontoBlank("changed-only, padded 512 KiB ROM, blank", paddedFile);
+  const double smallOntoBlank = ontoBlank("changed-only, 512 KiB ROM file, blank", smallFile);
   const double backedUp = measure("backup, 4 MiB", backup, backupFile);
 
   std::printf("2 x 16 Mbit flash cartridge (4 MiB, 70 blocks), modelled time of real hardware\n");
@@ -174,6 +200,8 @@ int main() {
       {"full flash, 512 KiB ROM padded with 0xFF", small},
       {"changed-only flash, 3 of 70 blocks changed", changed},
       {"changed-only flash, identical file", identical},
+      {"changed-only, padded 512 KiB ROM, blank cart", paddedOntoBlank},
+      {"changed-only, 512 KiB ROM file, blank cart", smallOntoBlank},
       {"backup, 4 MiB", backedUp},
   };
   for (const auto& row : rows)
@@ -183,6 +211,8 @@ int main() {
       {"3 blocks changed <= 15 % of full flash", changed / full, 0.15},
       {"identical file <= 1.1 x backup", identical / backedUp, 1.1},
       {"padded 512 KiB ROM <= 40 % of today's full flash", small / full, 0.40},
+      {"it changed-only onto blank <= 13 % of full flash", paddedOntoBlank / full, 0.13},
+      {"block erases onto the blank cartridge (none)", static_cast<double>(blankErases), 0},
   };
   std::printf("goals\n");
   for (const Goal& g : goals)
@@ -190,6 +220,7 @@ int main() {
 
   std::remove(randomFile.c_str());
   std::remove(paddedFile.c_str());
+  std::remove(smallFile.c_str());
   std::remove(changedFile.c_str());
   std::remove(backupFile.c_str());
   rmdir(dir.c_str());

@@ -1,20 +1,34 @@
 #include "cart/blockmap.h"
 
+#include <iterator>
+
 #include "cart/cart_state.h"
+#include "cart/chip_types.h"
 #include "link/chip_address.h"
 
 namespace {
 constexpr unsigned char LAST_BLOCK = BLOCKS_PER_CHIP - 1;
 constexpr unsigned int BOOT_BLOCK_SIZES[4] = {0x8000, 0x2000, 0x2000, 0x4000};
+
+// Every chip type is laid out as this map knows: 64 KiB blocks up to the
+// boot-block area at its top, within the block numbers and the span of a chip.
+constexpr bool layoutFits(const ChipType& type) {
+  const unsigned long bytes = static_cast<unsigned long>(type.sizeMbit) << MBIT_SHIFT;
+  return bytes == (type.bootBlockStart + 1ul) * MAIN_BLOCK_SIZE && bytes <= CHIP_SPAN &&
+         type.bootBlockStart + std::size(BOOT_BLOCK_SIZES) <= BLOCKS_PER_CHIP;
+}
+
+constexpr bool everyLayoutFits() {
+  for (const ChipType& type : CHIP_TYPES)
+    if (!layoutFits(type)) return false;
+  return true;
+}
+static_assert(everyLayoutFits(), "a chip type the block map cannot lay out");
 }  // namespace
 
 unsigned char getBootBlockStart(unsigned char chip0Mbit) {
-  switch (chip0Mbit) {
-    case 8: return 15;
-    case 16: return 31;
-    case 4: return 7;
-    default: return 0;
-  }
+  const ChipType* type = chipTypeOfSize(chip0Mbit);
+  return type ? type->bootBlockStart : 0;
 }
 
 unsigned long long blockNumToAddr(unsigned char chip0Mbit, unsigned char chip,

@@ -12,7 +12,8 @@ constexpr unsigned int MAIN_BLOCK_SIZE = 0x10000;  // every block below the boot
 // The boot-block area is the chip's top 64 KiB; its blocks' offsets from its start.
 constexpr unsigned int BOOT_BLOCK_OFFSETS[4] = {0x0000, 0x8000, 0xA000, 0xC000};
 
-// First block of the boot-block area: 7, 15 or 31 for 4, 8 or 16 Mbit, else 0.
+// First block of the boot-block area, as cart/chip_types.h gives it for the
+// size (7, 15 or 31 for 4, 8 or 16 Mbit); 0 for a size no chip has.
 unsigned char getBootBlockStart(unsigned char chip0Mbit);
 unsigned char getBootBlockStart();
 // Cartridge address of the first byte of a block; any nonzero chip is chip 1.

@@ -7,6 +7,7 @@
 
 #include "cart/blockmap.h"
 #include "cart/cart_state.h"
+#include "cart/chip_types.h"
 #include "cart/flash_commands.h"
 #include "link/chip_address.h"
 #include "link/log.h"
@@ -25,13 +26,9 @@ bool heardSince(unsigned long failuresBefore) { return transferFailures() == fai
 enum class Chip { Absent, Present, Failed };
 
 void identify(unsigned char chip) {
-  switch (G_deviceID[chip]) {
-    case 0xAB: G_chipSize[chip] = 4; break;
-    case 0x2C: G_chipSize[chip] = 8; break;
-    default: G_chipSize[chip] = 16; break;
-  }
-  // The boot-block area is the chip's top 64 KiB.
-  G_bootBlockStartAddr[chip] = (G_chipSize[chip] << MBIT_SHIFT) - MAIN_BLOCK_SIZE;
+  const ChipType& type = chipTypeOfDevice(G_deviceID[chip]);
+  G_chipSize[chip] = type.sizeMbit;
+  G_bootBlockStartAddr[chip] = type.bootBlockStart * MAIN_BLOCK_SIZE;
 }
 
 void printIds(unsigned char chip, unsigned char* manufID, unsigned char* deviceID,

@@ -88,6 +88,21 @@ bool differs(const Block& b, const std::vector<unsigned char>& want,
   return !std::equal(want.begin() + b.from, want.begin() + b.to, cart.begin() + b.from);
 }
 
+// A block that reads all 0xFF is as an erase would leave it: programming it
+// directly gives the file's bytes, and an erase would only cost its time.
+bool blank(const Block& b, const std::vector<unsigned char>& cart) {
+  return std::all_of(cart.begin() + b.from, cart.begin() + b.to,
+                     [](unsigned char byte) { return byte == 0xFF; });
+}
+
+void logBlank(const std::vector<Block>& changed, const std::vector<unsigned char>& cart) {
+  const auto count = static_cast<unsigned long>(std::count_if(
+      changed.begin(), changed.end(), [&](const Block& b) { return blank(b, cart); }));
+  if (count == 0) return;
+  printWindow("%lu of them %s blank on the cartridge and written without an erase.", count,
+              count == 1 ? "is" : "are");
+}
+
 void logPlan(std::size_t changed, std::size_t compared, std::size_t pastEnd) {
   printWindow("%lu of %lu blocks %s from the file.", static_cast<unsigned long>(changed),
               static_cast<unsigned long>(compared), changed == 1 ? "differs" : "differ");
@@ -120,10 +135,11 @@ bool alreadyEqual(const FlashJob& job) {
   return true;
 }
 
-// Erases and writes each changed block in turn, so that a failure leaves at
-// most one block erased. `want` holds what each block must end as.
+// Erases (unless blank) and writes each changed block in turn, so that a
+// failure leaves at most one block erased. `want` holds what each block must
+// end as, `cart` what the compare read found.
 bool writeChanged(Frontend& fe, const FlashJob& job, const std::vector<Block>& changed,
-                  const std::vector<unsigned char>& want) {
+                  const std::vector<unsigned char>& want, const std::vector<unsigned char>& cart) {
   unsigned long total = 0;
   for (const Block& b : changed) total += b.to - b.from;
   fe.progressOpen("Writing Cartridge", total, Frontend::Unit::Bytes);
@@ -139,8 +155,9 @@ bool writeChanged(Frontend& fe, const FlashJob& job, const std::vector<Block>& c
   for (const Block& b : changed) {
     if (!fe.progressShown()) break;
     // Named before the command: once it may reach the chip, the block's old bytes are gone.
+    // A blank block is named too: it stays erased where its writing stops.
     unwritten = &b;
-    if (!eraseBlock(WHO, b.chip, chipOffsetOf(b.from))) break;
+    if (!blank(b, cart) && !eraseBlock(WHO, b.chip, chipOffsetOf(b.from))) break;
     FlashRun run(fe, want.data(), b.from, b.to, job.turbo, done);
     if (!runWriteMode(run, job.mode, write_N)) break;
     unwritten = nullptr;
@@ -181,7 +198,9 @@ bool flashChangedBlocks(Frontend& fe, const FlashJob& job) {
   logPlan(changed.size(), compared.size(), pastEndCount);
   if (changed.empty()) return alreadyEqual(job);
   printWindow("Blocks to rewrite: %s.", blockList(changed).c_str());
-  if (refuseProtected(changed) || !writeChanged(fe, job, changed, want)) return false;
+  if (refuseProtected(changed)) return false;
+  logBlank(changed, cart);
+  if (!writeChanged(fe, job, changed, want, cart)) return false;
   std::vector<Stretch> written;
   for (const Block& b : changed) written.push_back({b.from, b.to});
   const ReadBack result = job.readBack ? readBackFlash(fe, want.data(), written, job.writeLength)

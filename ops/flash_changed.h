@@ -1,8 +1,9 @@
 #pragma once
 // Flash ROM's changed-only flash: the cartridge is read where the file
 // covers it and compared block by block, and only the blocks that differ are
-// erased, each alone, and written again, then read back. A small change to a
-// large ROM then costs the time of a few blocks, not of two chips.
+// erased, each alone, and written again, then read back; a differing block
+// that reads blank (all 0xFF) is written without an erase. A small change to
+// a large ROM then costs the time of a few blocks, not of two chips.
 #include "ops/flash_steps.h"
 #include "ops/frontend.h"
 

@@ -253,6 +253,20 @@ xmlSAXHandler listHandler() {
   return sax;
 }
 
+const char* const OTHER_ENCODING =
+    "Reason: it is in an encoding other than UTF-8, ASCII or ISO-8859; lists of known dumps are "
+    "not.";
+
+// What the first bytes tell of the encoding, before the library is given
+// them: a start in UTF-16, UCS-4 or EBCDIC is no list of known dumps, and the
+// library's switch to UCS-4 reads through a null pointer.
+bool asciiBasedStart(const char* bytes, std::size_t length) {
+  const xmlCharEncoding found =
+      xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(bytes),
+                            static_cast<int>(std::min<std::size_t>(length, 4)));
+  return found == XML_CHAR_ENCODING_NONE || found == XML_CHAR_ENCODING_UTF8;
+}
+
 // The scan of start tags reads bytes below 0x80 as ASCII: so must the list's
 // encoding. No converter means UTF-8.
 bool asciiBased(xmlParserCtxtPtr parser) {
@@ -296,12 +310,11 @@ Parse feed(Frontend& fe, std::FILE* file, ListLoad* load) {
       refuse(load, TOO_LARGE);
       return Parse::Refused;
     }
+    if (total == got && !asciiBasedStart(piece.data(), got)) refuse(load, OTHER_ENCODING);
     if (!scanner.feed(piece.data(), got)) refuse(load, TOO_MANY_ATTRIBUTES);
     if (!load->refusal.empty()) return Parse::Refused;
     xmlParseChunk(load->parser, piece.data(), static_cast<int>(got), got == 0);
-    if (!asciiBased(load->parser))
-      refuse(load, "Reason: it is in an encoding other than UTF-8, ASCII or ISO-8859; lists of "
-                   "known dumps are not.");
+    if (!asciiBased(load->parser)) refuse(load, OTHER_ENCODING);
     if (!load->refusal.empty() || load->failed || std::ferror(file)) return Parse::Refused;
     if (got == 0) return Parse::Done;
   }

@@ -1,8 +1,61 @@
 #include "ops/xml_tag_scan.h"
 
+#include <cstring>
+
+namespace {
+
+const char* find(const char* from, const char* end, char c) {
+  const void* hit = std::memchr(from, c, static_cast<std::size_t>(end - from));
+  return hit ? static_cast<const char*>(hit) : end;
+}
+
+// The bytes a state stops at, as a table: a test for each byte passed over.
+struct Stops {
+  bool at[256];
+  constexpr explicit Stops(const char* bytes) : at{} {
+    for (; *bytes; ++bytes) at[static_cast<unsigned char>(*bytes)] = true;
+  }
+};
+
+constexpr Stops TAG_STOPS("\"'=>");
+constexpr Stops COMMENT_STOPS("->");
+constexpr Stops CDATA_STOPS("]>");
+constexpr Stops PI_STOPS("?>");
+
+const char* findAny(const char* from, const char* end, const Stops& stops) {
+  while (from < end && !stops.at[static_cast<unsigned char>(*from)]) ++from;
+  return from;
+}
+
+}  // namespace
+
 bool StartTagScanner::feed(const char* bytes, std::size_t length) {
-  for (std::size_t i = 0; i < length && !tooMany_; ++i) step(bytes[i]);
+  const char* const end = bytes + length;
+  for (const char* p = bytes; p < end && !tooMany_;) {
+    p = skipInert(p, end);
+    if (p < end) step(*p++);
+  }
   return !tooMany_;
+}
+
+// Passes over the bytes that would change nothing but end a run of closing
+// characters: in text all but '<', in a quoted value all but its quote, and
+// so on. Most of a list is such runs, which are passed over whole.
+const char* StartTagScanner::skipInert(const char* from, const char* end) {
+  const char* to = from;
+  switch (state_) {
+    case State::Text: return find(from, end, '<');
+    case State::TagQuote:
+    case State::DeclQuote: return find(from, end, quote_);
+    case State::EndTag: return find(from, end, '>');
+    case State::Tag: return findAny(from, end, TAG_STOPS);
+    case State::Comment: to = findAny(from, end, COMMENT_STOPS); break;
+    case State::CData: to = findAny(from, end, CDATA_STOPS); break;
+    case State::Pi: to = findAny(from, end, PI_STOPS); break;
+    default: return from;
+  }
+  if (to != from) run_ = 0;
+  return to;
 }
 
 void StartTagScanner::step(char c) {

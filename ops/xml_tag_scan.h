@@ -34,6 +34,7 @@ class StartTagScanner {
     Subset
   };
   void step(char c);
+  const char* skipInert(const char* from, const char* end);
 
   int max_;
   State state_ = State::Text;

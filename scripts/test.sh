@@ -21,13 +21,13 @@ cmake -S . -B build -DVT_WERROR=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure
 
-# The save-game reader's fuzz target, briefly (by hand for longer: fuzz/run.sh 600).
+# The fuzz targets, briefly (by hand for longer: fuzz/run.sh 600).
 mkdir -p build-fuzz
 if ! ./fuzz/run.sh 20 >build-fuzz/run.log 2>&1; then
   tail -n 40 build-fuzz/run.log
   exit 1
 fi
-echo "fuzz: save-game reader ran 20 s without a fault"
+echo "fuzz: save-game reader and known-dump list reader ran 20 s each without a fault"
 
 cmake -S . -B build-asan -DVT_WERROR=ON -DVT_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build build-asan -j"$jobs"

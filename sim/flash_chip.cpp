@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "cart/chip_types.h"
 #include "link/chip_address.h"
 
 namespace sim {
@@ -12,14 +13,6 @@ namespace {
 constexpr unsigned int kBig = 0x10000;
 // The boot-block area at the top of the chip, in rising address order.
 constexpr unsigned int kBootSizes[] = {0x8000, 0x2000, 0x2000, 0x4000};
-
-unsigned char usualDevice(int sizeMbit) {
-  switch (sizeMbit) {
-    case 4: return 0xAB;
-    case 8: return 0x2C;
-    default: return 0x2F;
-  }
-}
 
 }  // namespace
 
@@ -36,13 +29,14 @@ const char* flashModeName(FlashMode mode) {
 }
 
 FlashChip::FlashChip(const FlashConfig& config) : config_(config) {
-  if (config.sizeMbit != 4 && config.sizeMbit != 8 && config.sizeMbit != 16)
-    throw std::invalid_argument("flash chip size must be 4, 8 or 16 Mbit");
+  const ChipType* type = chipTypeOfSize(config.sizeMbit);
+  if (!type) throw std::invalid_argument("no chip type has a size of that many Mbit");
   const unsigned int size = static_cast<unsigned int>(config.sizeMbit) << MBIT_SHIFT;
   mask_ = size - 1;
   mem_.assign(size, 0xFF);
-  for (unsigned int base = 0; base < size - kBig; base += kBig) blockBase_.push_back(base);
-  unsigned int base = size - kBig;
+  unsigned int base = 0;
+  for (int block = 0; block < type->bootBlockStart; ++block, base += kBig)
+    blockBase_.push_back(base);
   for (unsigned int s : kBootSizes) {
     blockBase_.push_back(base);
     base += s;
@@ -65,7 +59,7 @@ int FlashChip::blockOf(unsigned int offset) const {
 }
 
 unsigned char FlashChip::deviceCode() const {
-  return config_.device ? config_.device : usualDevice(config_.sizeMbit);
+  return config_.device ? config_.device : chipTypeOfSize(config_.sizeMbit)->deviceId;
 }
 
 void FlashChip::setProtected(int block, bool isProtected) { protected_.at(block) = isProtected; }

@@ -67,9 +67,9 @@ struct SilentFailures {
 };
 
 struct FlashConfig {
-  int sizeMbit = 16;  // 4, 8 or 16
+  int sizeMbit = 16;  // a size of cart/chip_types.h: 4, 8 or 16
   unsigned char manufacturer = 0x98;
-  unsigned char device = 0;          // 0: the usual code for the size (0xAB, 0x2C, 0x2F)
+  unsigned char device = 0;          // 0: the code of the size's chip type (0xAB, 0x2C, 0x2F)
   unsigned char furtherCode = 0x81;  // the autoselect byte at offset 3
   bool acceptsBypass = true;
   FlashTiming timing;

@@ -305,6 +305,84 @@ TEST_F(FlashChangedTest, ABlockWrittenBeforeACancelHoldsTheFile) {
   EXPECT_TRUE(std::equal(after.begin() + 6 * BLOCK, after.end(), before.begin() + 6 * BLOCK));
 }
 
+// --- blank blocks are written without an erase -------------------------------
+
+// Where the recorded requests sent a block erase's last cycle (BA:30, right
+// after the second unlock write), as chip and offset.
+std::vector<std::pair<int, unsigned int>> blockEraseTargets(const RequestRecorder& recorder) {
+  std::vector<std::pair<int, unsigned int>> targets;
+  const std::vector<LinkerRequest> writes = recorder.only(OP_WRITE);
+  for (std::size_t i = 1; i < writes.size(); ++i) {
+    const LinkerRequest& unlock = writes[i - 1];
+    const LinkerRequest& r = writes[i];
+    if (r.value == 0x30 && unlock.value == 0x55 && unlock.offset == 0x2AAA && unlock.chip == r.chip)
+      targets.push_back({r.chip, r.offset});
+  }
+  return targets;
+}
+
+void fill(Bytes& image, unsigned int from, unsigned int size, unsigned char value) {
+  std::fill_n(image.begin() + from, size, value);
+}
+
+class FlashChangedBlank : public FlashChangedTest,
+                          public ::testing::WithParamInterface<ModeCase> {};
+
+// On the cartridge: chip 0's block 31 (32 KiB) and 32 (8 KiB) and chip 1's
+// block 32 blank, chip 0's block 33 blank but for one byte. The file brings
+// data to the blank 8 KiB blocks and to block 33, and only 0xFF to block 31.
+TEST_P(FlashChangedBlank, BlankBlocksAreWrittenWithoutAnErase) {
+  const ModeCase c = GetParam();
+  Bytes before = makeImage(2 * CHIP_SPAN, 31);
+  fill(before, 0x1F0000, 0xA000, 0xFF);
+  fill(before, CHIP_SPAN + 0x1F8000, 0x2000, 0xFF);
+  fill(before, 0x1FA000, 0x2000, 0xFF);
+  before[0x1FB234] = 0x7F;
+  plugHolding("flash-2x16m", before, turboByteTiming());
+  write_N = c.writeN;
+  G_unlockBypassMode = c.turbo;
+  const Bytes data = makeImage(0x2000, 32);
+  Bytes file = before;
+  std::copy(data.begin(), data.end(), file.begin() + 0x1F8000);
+  std::copy(data.begin(), data.end(), file.begin() + 0x1FA000);
+  std::copy(data.begin(), data.end(), file.begin() + CHIP_SPAN + 0x1F8000);
+
+  ASSERT_EQ(flashImage(file), Outcome::Done) << logText();
+  EXPECT_TRUE(
+      log.containsRun({"3 of 70 blocks differ from the file.",
+                       "Blocks to rewrite: chip 0 blocks 32, 33; chip 1 block 32.",
+                       "2 of them are blank on the cartridge and written without an erase."}))
+      << logText();
+  EXPECT_EQ(lastLines(2), doneLines());
+  EXPECT_EQ(cart().dump(), file);
+  EXPECT_EQ(blockEraseTargets(recorder),
+            (std::vector<std::pair<int, unsigned int>>{{0, 0x1FA000}}));
+  EXPECT_EQ(blockErases(0) + blockErases(1), 1);
+  EXPECT_EQ(chipErases(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FlashChangedBlank, ::testing::ValuesIn(kModes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A blank block whose writing fails is named: it is left neither as it was
+// meant to be nor erased by an erase of its own, and no erase reached it.
+TEST_F(FlashChangedTest, ABlankBlockLeftUnwrittenIsNamed) {
+  Bytes before = makeImage(CHIP_SPAN, 33);
+  fill(before, 2 * BLOCK, BLOCK, 0xFF);
+  plugHolding("flash-16m", before);
+  atPhase("Writing Cartridge", [&] { linker().addFault(failedRequest(1)); });
+  const Bytes file = changedAt(before, {2 * BLOCK + 1, 2 * BLOCK + 0x8000});
+
+  EXPECT_EQ(flashImage(file), Outcome::Failed);
+  EXPECT_TRUE(
+      log.containsRun({"1 of them is blank on the cartridge and written without an erase."}))
+      << logText();
+  EXPECT_TRUE(log.containsRun(
+      {"Flashing aborted. Cart status unknown.", "Erased but not written: chip 0 block 2."}))
+      << logText();
+  EXPECT_TRUE(blockEraseTargets(recorder).empty());
+}
+
 // --- erased bytes are not programmed, in the full flash ---------------------
 
 class FlashErasedBytes : public FlashRomTest, public ::testing::WithParamInterface<ModeCase> {};

@@ -245,6 +245,17 @@ TEST_F(ListFiles, HostileListsAreRefused) {
        },
        "Reason: it is in an encoding other than UTF-8, ASCII or ISO-8859; lists of known "
        "dumps are not."},
+      // The library would switch to UCS-4 and read through a null pointer.
+      {"UCS-4 by its first bytes",
+       [&] {
+         Bytes bytes = {'<', 0, 0, 0};
+         const std::string text = datafile("", "U");
+         bytes.insert(bytes.end(), text.begin(), text.end());
+         writeFile(scratch_.path("ucs4.xml"), bytes);
+         return scratch_.path("ucs4.xml");
+       },
+       "Reason: it is in an encoding other than UTF-8, ASCII or ISO-8859; lists of known "
+       "dumps are not."},
   };
   for (const Case& c : cases) {
     if (c.needs && !caseRunsWith(*c.needs, c.what)) continue;
