@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
 
+#include "app/chooser_typing.h"
 #include "app/desktop_file.h"
 #include "app/input_window.h"
 #include "app/progress_window.h"
@@ -16,6 +17,7 @@ std::string GuiFrontend::chooseFile(const char* title, const char* pattern, File
   if (!preset && mode == FileMode::Existing) preset = desktopFileFor(pattern);
   // Made for this one question and gone when it is answered.
   Fl_File_Chooser chooser(preset, pattern, type, title);
+  const ChooserTyping typing(chooser);
   chooser.show();
   // Hidden by OK, Cancel, the close box or Escape.
   while (chooser.shown()) Fl::wait();
