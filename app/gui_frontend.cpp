@@ -7,6 +7,8 @@
 #include "app/desktop_file.h"
 #include "app/input_window.h"
 #include "app/progress_window.h"
+#include "app/question_window.h"
+#include "ops/path_names.h"
 #include "ops/transfer_rate.h"
 
 std::string GuiFrontend::chooseFile(const char* title, const char* pattern, FileMode mode,
@@ -26,6 +28,18 @@ std::string GuiFrontend::chooseFile(const char* title, const char* pattern, File
 }
 
 unsigned int GuiFrontend::askNumber(const char* prompt) { return makeInputWindow(prompt); }
+
+bool GuiFrontend::mayReplace(const std::string& path) {
+  const std::string question = std::string("Replace '") + displayName(path.c_str()) + "'?";
+  return askQuestion("Replace the file?", question, {"Replace", "Cancel"}) == 0;
+}
+
+Frontend::FlashChoice GuiFrontend::chooseFlash(const std::string& question, FlashChoice) {
+  // In the order of FlashChoice, Cancel last.
+  static const std::vector<std::string> ANSWERS = {"Erase and write all", "Rewrite changed blocks",
+                                                   "Cancel"};
+  return static_cast<FlashChoice>(askQuestion("Flash ROM(s)", question, ANSWERS));
+}
 
 void GuiFrontend::progressOpen(const char* title, unsigned long total, Unit unit) {
   // One window at a time: a phase's window goes before the next one comes.

@@ -155,6 +155,7 @@ bool writeChanged(Frontend& fe, const FlashJob& job, const std::vector<Block>& c
   }
   printWindow("Flashing aborted. Cart status unknown.");
   printWindow("Erased but not written: %s.", unwritten ? blockList({*unwritten}).c_str() : "none");
+  adviseFlashAgain(job.path);
   return false;
 }
 

@@ -1,5 +1,6 @@
 // The choosers of the operations that create a file, answered as a person
-// does: a name typed key by key into the proposed name or an emptied field.
+// does: a name typed key by key into the proposed name or an emptied field,
+// and the question before an existing file is replaced.
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_File_Input.H>
@@ -9,8 +10,10 @@
 #include <vector>
 
 #include "app/log_menu.h"
+#include "app/question_window.h"
 #include "gui/chooser_driver.h"
 #include "gui/operation_fixture.h"
+#include "gui/question_driver.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -97,3 +100,66 @@ TEST_F(FileChooserTest, NamesTypedKeyByKeyAreUsedAsTyped) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ReplaceAnswer {
+  const char* name;
+  gui::Reply how;
+  const char* label;
+  bool replaced;
+};
+
+const ReplaceAnswer kReplaceAnswers[] = {
+    {"Replace clicked", gui::Reply::Click, "Replace", true},
+    {"Cancel clicked", gui::Reply::Click, "Cancel", false},
+    {"Enter", gui::Reply::Enter, "", false},
+    {"Escape", gui::Reply::Escape, "", false},
+    {"close box", gui::Reply::CloseBox, "", false},
+};
+
+}  // namespace
+
+// An existing file is replaced only when the user says so; Cancel, the
+// default, ends the operation with one line and the file as it was.
+TEST_F(FileChooserTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
+  startWith("official-4m");
+  const std::vector<unsigned char> old = {'o', 'l', 'd'};
+  for (const Creating& c : kCreating) {
+    for (const ReplaceAnswer& a : kReplaceAnswers) {
+      SCOPED_TRACE(std::string(c.name) + ", " + a.name);
+      const std::string file = path("kept.ngp");
+      writeFile(file, old);
+      forgetLog();
+      std::string text;
+      size_t linesAtQuestion = 0;
+      gui::Script script(10.0);
+      script.waitFor([&] { return gui::readyChooser(c.title) != nullptr; }).act([&] {
+        gui::answerChooser(gui::readyChooser(c.title), file);
+      });
+      script.waitFor([] { return gui::questionShown("Replace the file?"); }).act([&] {
+        text = gui::questionText();
+        linesAtQuestion = newLines().size();
+        gui::reply(a.how, a.label);
+      });
+      run(c, script);
+      EXPECT_EQ(question_window, nullptr);
+      EXPECT_EQ(text, "Replace 'kept.ngp'?");
+      const std::vector<std::string> lines = newLines();
+      const std::vector<std::string> after(lines.begin() + static_cast<long>(linesAtQuestion),
+                                           lines.end());
+      if (a.replaced) {
+        EXPECT_NE(readFile(file), old);
+        if (c.doneLine) {
+          EXPECT_EQ(lines.back(), c.doneLine);
+        }
+      } else {
+        EXPECT_EQ(readFile(file), old);
+        EXPECT_EQ(after, std::vector<std::string>{
+                             "Kept the existing file 'kept.ngp'. Nothing was written."});
+      }
+      std::filesystem::remove(file);
+      std::filesystem::remove(file + ".txt");
+    }
+  }
+}
