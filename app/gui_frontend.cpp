@@ -3,9 +3,12 @@
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
 
+#include "app/chooser_typing.h"
 #include "app/desktop_file.h"
 #include "app/input_window.h"
 #include "app/progress_window.h"
+#include "app/question_window.h"
+#include "ops/path_names.h"
 #include "ops/transfer_rate.h"
 
 std::string GuiFrontend::chooseFile(const char* title, const char* pattern, FileMode mode,
@@ -16,6 +19,7 @@ std::string GuiFrontend::chooseFile(const char* title, const char* pattern, File
   if (!preset && mode == FileMode::Existing) preset = desktopFileFor(pattern);
   // Made for this one question and gone when it is answered.
   Fl_File_Chooser chooser(preset, pattern, type, title);
+  const ChooserTyping typing(chooser);
   chooser.show();
   // Hidden by OK, Cancel, the close box or Escape.
   while (chooser.shown()) Fl::wait();
@@ -24,6 +28,18 @@ std::string GuiFrontend::chooseFile(const char* title, const char* pattern, File
 }
 
 unsigned int GuiFrontend::askNumber(const char* prompt) { return makeInputWindow(prompt); }
+
+bool GuiFrontend::mayReplace(const std::string& path) {
+  const std::string question = std::string("Replace '") + displayName(path.c_str()) + "'?";
+  return askQuestion("Replace the file?", question, {"Replace", "Cancel"}) == 0;
+}
+
+Frontend::FlashChoice GuiFrontend::chooseFlash(const std::string& question, FlashChoice) {
+  // In the order of FlashChoice, Cancel last.
+  static const std::vector<std::string> ANSWERS = {"Erase and write all", "Rewrite changed blocks",
+                                                   "Cancel"};
+  return static_cast<FlashChoice>(askQuestion("Flash ROM(s)", question, ANSWERS));
+}
 
 void GuiFrontend::progressOpen(const char* title, unsigned long total, Unit unit) {
   // One window at a time: a phase's window goes before the next one comes.

@@ -20,6 +20,10 @@ class GuiFrontend : public Frontend {
   std::string chooseFile(const char* title, const char* pattern, FileMode mode,
                          const char* preset) override;
   unsigned int askNumber(const char* prompt) override;
+  // "Replace 'game.ngp'?", Replace or Cancel.
+  bool mayReplace(const std::string& path) override;
+  // The question with its three answers; Cancel is the default.
+  FlashChoice chooseFlash(const std::string& question, FlashChoice fromOptions) override;
   // A phase that moves bytes adds its rate and time left to the window's
   // title once they are measured: "<title> — 1.1 MiB/s, 0:03 left".
   void progressOpen(const char* title, unsigned long total, Unit unit) override;

@@ -48,8 +48,9 @@ void connectLinker() {
   if (openLinker(drawNow)) {
     operations_group->activate();
     showCartInfo();  // the log shows the inserted cartridge
-  } else {
-    printChecksIfNoLinker();
+  } else if (printChecksIfNoLinker()) {
+    // The watch below picks it up; the greyed buttons alone do not say so.
+    printWindow("Waiting for the linker to be plugged in...");
   }
 }
 

@@ -65,8 +65,10 @@ bool openLinker(void (*afterVersionLine)()) {
   return false;
 }
 
-void printChecksIfNoLinker() {
-  if (usbLibraryOpen() && !linkerOpen()) printLinkerChecks();
+bool printChecksIfNoLinker() {
+  if (!usbLibraryOpen() || linkerOpen()) return false;
+  printLinkerChecks();
+  return true;
 }
 
 void build_brindle_led(unsigned char value) {

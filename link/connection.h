@@ -14,7 +14,8 @@ bool openLinker(void (*afterVersionLine)() = nullptr);
 
 // After an opening that failed: when no linker was found (the library is
 // set up, no device open), one line on what to check. Logs nothing otherwise.
-void printChecksIfNoLinker();
+// True when it logged the line: no linker was found.
+bool printChecksIfNoLinker();
 
 // Closing steps, whatever state the opening left: LED, release, reset and
 // close when a device is open, then the library context.

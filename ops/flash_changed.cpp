@@ -172,6 +172,7 @@ bool writeChanged(Frontend& fe, const FlashJob& job, const std::vector<Block>& c
   }
   printWindow("Flashing aborted. Cart status unknown.");
   printWindow("Erased but not written: %s.", unwritten ? blockList({*unwritten}).c_str() : "none");
+  adviseFlashAgain(job.path);
   return false;
 }
 

@@ -21,6 +21,7 @@
 #include "ops/input_file.h"
 #include "ops/path_names.h"
 #include "ops/rom_file.h"
+#include "ops/rom_header.h"
 #include "ops/transfer_rate.h"
 
 namespace {
@@ -62,12 +63,16 @@ bool eraseAndWait(Frontend& fe, bool chip0, bool chip1) {
 
 // False, after "Not able to erase chip %d!", when a chip did not finish, or
 // after a cancel before the erase.
-bool eraseForFlash(Frontend& fe, unsigned int writeLength) {
+bool eraseForFlash(Frontend& fe, unsigned int writeLength, const char* path) {
   fe.progressOpen("Erasing Cartridge", ERASE_SWEEP_STEPS, Frontend::Unit::Steps);
+  if (cancelledBeforeErase(fe)) {
+    fe.progressClose();
+    return false;
+  }
   // Once sent, an erase cannot be stopped: the polls do not look at Cancel.
-  const bool erased = !cancelledBeforeErase(fe) &&
-                      eraseAndWait(fe, skipChip != 0, writeLength > CHIP_SPAN && skipChip != 1);
+  const bool erased = eraseAndWait(fe, skipChip != 0, writeLength > CHIP_SPAN && skipChip != 1);
   fe.progressClose();
+  if (!erased) adviseFlashAgain(path);
   return erased;
 }
 
@@ -121,6 +126,7 @@ bool writePhase(Frontend& fe, FlashRun& run, WriteMode mode, const char* path, s
   const bool reachedEnd = runWriteMode(run, mode, write_N);
   const bool written = report(fe, run, reachedEnd, start);
   if (written) logTransferRate("Write", run.offset, monotonicSeconds() - writeStart);
+  if (!written) adviseFlashAgain(path);
   fe.progressClose();
   return written;
 }
@@ -146,6 +152,13 @@ bool readRom(std::FILE* file, const char* path, unsigned int writeLength,
   return false;
 }
 
+// What the user is asked before anything is erased: the cartridge as
+// detected and the file.
+std::string flashQuestion(const char* path, unsigned char totalMbit) {
+  return "Erase the cartridge ('" + printableText(trimmedRomName(G_cartRomName)) + "', " +
+         std::to_string(totalMbit) + " Mbit) and write '" + displayName(path) + "'?";
+}
+
 bool flashFile(Frontend& fe, std::FILE* file, const char* path, const OperationOptions& options) {
   const unsigned int romSize = inputFileSize(file);
   unsigned char totalMbit = 0;
@@ -158,8 +171,16 @@ bool flashFile(Frontend& fe, std::FILE* file, const char* path, const OperationO
   if (writeLength == 0) return refuseNothingToWrite(flashSize);
   std::vector<unsigned char> rom;
   if (!readRom(file, path, writeLength, &rom)) return false;
+  const Frontend::FlashChoice choice = fe.chooseFlash(
+      flashQuestion(path, totalMbit),
+      options.changedOnly ? Frontend::FlashChoice::ChangedOnly : Frontend::FlashChoice::WriteAll);
+  if (choice == Frontend::FlashChoice::Cancel) {
+    sayCancelledBeforeErase();
+    return false;
+  }
+  const bool changedOnly = choice == Frontend::FlashChoice::ChangedOnly;
   // A changed-only flash refuses only the protected blocks it would erase.
-  if (!options.changedOnly && refuseProtectedBlocks(writeLength)) return false;
+  if (!changedOnly && refuseProtectedBlocks(writeLength)) return false;
 
   const unsigned char turbo = decideTurboMode();
   // Checked before the erase: a setting that cannot be written with must not
@@ -171,8 +192,8 @@ bool flashFile(Frontend& fe, std::FILE* file, const char* path, const OperationO
     return false;
   }
   const FlashJob job = {path, rom.data(), writeLength, romSize, mode, turbo, options.readBack};
-  if (options.changedOnly) return flashChangedBlocks(fe, job);
-  if (!eraseForFlash(fe, writeLength)) return false;
+  if (changedOnly) return flashChangedBlocks(fe, job);
+  if (!eraseForFlash(fe, writeLength, path)) return false;
   FlashRun run(fe, rom.data(), writeLength, turbo);
   return writePhase(fe, run, mode, path, start) && readBackPhase(fe, job);
 }

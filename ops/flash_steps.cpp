@@ -8,6 +8,7 @@
 #include "link/chip_address.h"
 #include "link/log.h"
 #include "ops/cart_read.h"
+#include "ops/path_names.h"
 #include "ops/transfer_rate.h"
 
 namespace {
@@ -34,10 +35,20 @@ bool reportCartSmaller(const FlashJob& job) {
 bool cancelledBeforeErase(Frontend& fe) {
   fe.handleEvents();
   if (fe.progressShown()) return false;
+  sayCancelledBeforeErase();
+  return true;
+}
+
+void sayCancelledBeforeErase() {
   printWindow("");
   printWindow("Flashing cancelled before the erase. Nothing was erased.");
   printWindow("");
-  return true;
+}
+
+void adviseFlashAgain(const char* path) {
+  printWindow("To mend the cartridge, flash '%s' again: rewriting only the changed blocks is "
+              "enough.",
+              displayName(path));
 }
 
 void refuseProtectedBlock(unsigned char chip, unsigned char block) {

@@ -22,6 +22,11 @@ struct FlashJob {
 // the lines saying so. A cancel asked for earlier (the terminal's Ctrl-C
 // during detection) is seen here too.
 bool cancelledBeforeErase(Frontend& fe);
+// The lines of such a cancel.
+void sayCancelledBeforeErase();
+// After a cancel or failure that left the cartridge erased or partly written:
+// the line that says how to mend it.
+void adviseFlashAgain(const char* path);
 
 // The lines that refuse a write reaching a protected block.
 void refuseProtectedBlock(unsigned char chip, unsigned char block);

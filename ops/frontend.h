@@ -46,6 +46,12 @@ inline Outcome doneIf(bool ok) { return ok ? Outcome::Done : Outcome::Failed; }
 class Frontend {
  public:
   enum class FileMode { Existing, Create };
+  // How a flash goes on once the cartridge and the file are known.
+  enum class FlashChoice {
+    WriteAll,     // erase the chips the file reaches and write it whole
+    ChangedOnly,  // erase and write only the blocks that differ from the file
+    Cancel,       // touch nothing
+  };
   // What a phase counts: the bytes it moves, or steps of its own (an erase's
   // sweep, save-game blocks), which give no rate.
   enum class Unit { Bytes, Steps };
@@ -55,6 +61,15 @@ class Frontend {
                                  const char* preset) = 0;
   // NO_NUMBER: no value (none given, or text that is no number).
   virtual unsigned int askNumber(const char* prompt) = 0;
+  // A file chosen to be created exists: whether it may be replaced. Without
+  // asking, yes, as cp does; the GUI asks.
+  virtual bool mayReplace(const std::string& /*path*/) { return true; }
+  // Asked once before a flash's first erase, `question` saying what would be
+  // erased and written. Without asking, the answer the options give
+  // (`fromOptions`); the GUI asks, with Cancel as its default.
+  virtual FlashChoice chooseFlash(const std::string& /*question*/, FlashChoice fromOptions) {
+    return fromOptions;
+  }
   // Opens a phase's progress window, its bar at 0 of `total` in `unit`.
   virtual void progressOpen(const char* title, unsigned long total, Unit unit) = 0;
   // Sets the bar at `done` of the phase's total without handling events.
@@ -74,6 +89,8 @@ class Frontend {
 };
 
 // The file the user chose through `fe`, or empty after "No file selected.".
+// An existing file chosen to be created is replaced only when `fe` allows it;
+// else one line says it was kept, and the result is empty.
 std::string chooseFileOrSay(Frontend& fe, const char* title, const char* pattern,
                             Frontend::FileMode mode, const char* preset = nullptr);
 

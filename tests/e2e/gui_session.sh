@@ -171,21 +171,16 @@ xs_pick_choice() {
   xs_wait_menu "$before" "the choice's menu" closed
 }
 
-# Types the absolute PATH into file chooser WIN and confirms with Return.
-# The chooser completes names and changes directory on every key, and drops
-# a '/' typed into an empty field; starting from a field that holds just "/"
-# lets the path be typed from there, each completion overwritten by the next
-# key. Any first key turns the empty field into an absolute path; its first
-# '/' is kept, the rest selected and deleted.
+# Types the absolute PATH into file chooser WIN as a person does: a click into
+# the name field, everything in it selected, the path typed over it key by
+# key, then Return.
 xs_choose_file() {
   local win=$1 path=$2
   case "$path" in /*) ;; *) xs_die "xs_choose_file needs an absolute path, got '$path'" ;; esac
   sleep 0.3  # the chooser focuses its name field only after it is drawn
   xs_click "$win" 300 322  # the Filename field
-  xdotool key ctrl+a BackSpace
-  xdotool type x
-  xdotool key Home Right shift+End BackSpace
-  xdotool type --delay 5 "${path#/}"
+  xdotool key ctrl+a
+  xdotool type --delay 5 "$path"
   xdotool key Return
 }
 

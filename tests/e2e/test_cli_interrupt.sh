@@ -85,7 +85,8 @@ flash_case() {
     sum_lines new.ngp
     cart_info_lines 0x85 "VANTERRA DEM"
     printf '%s\n' "" "Turbo Mode ON for Solvane cartridge!" "" "Flashing 'new.ngp'" \
-      "Flashing aborted. Cart status unknown."
+      "Flashing aborted. Cart status unknown." \
+      "To mend the cartridge, flash 'new.ngp' again: rewriting only the changed blocks is enough."
   } | expect_stdout "$run"
   expect_no_line "$run" "Flashing done."
   ! cmp -s "$run.dump" new.ngp || fail "$run: the whole file reached the cartridge"

@@ -26,6 +26,7 @@ cli flash 1 --cart flash-4m --unplug-after 4000 --dump flash.dump -- flash new.n
   printf '%s\n' "" "Turbo Mode ON for Solvane cartridge!" "" "Flashing 'new.ngp'"
   no_device_lines
   echo "Flashing aborted. Cart status unknown."
+  echo "To mend the cartridge, flash 'new.ngp' again: rewriting only the changed blocks is enough."
 } | expect_stdout flash
 expect_no_line flash "Flashing done."
 ! cmp -s flash.dump new.ngp || fail "flash: the whole file reached the cartridge"

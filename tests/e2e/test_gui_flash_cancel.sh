@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program on its own X display against the launcher's linker with a
-# 4 Mbit flash cartridge: Write_N changed in Preferences, then Flash ROM with
-# Cancel pressed while it writes. The requests on the wire carry the chosen
+# 4 Mbit flash cartridge: Write_N changed in Preferences, then Flash ROM,
+# erasing all when it asks, with Cancel pressed while it writes. The requests on the wire carry the chosen
 # size, the cartridge left behind holds the start of the file and erased
 # flash after it, and closing the window ends the program with status 0.
 # $1: the build directory. Screenshots go to $1/screenshots/.
@@ -34,6 +34,11 @@ xs_click "$main" 363 21  # Flash ROM(s)
 chooser=$(xs_wait_window "Load a ROM")
 xs_choose_file "$chooser" "$rom"
 xs_wait_gone "Load a ROM"
+# Asked before the erase, Cancel the default: "Erase and write all".
+question=$(xs_wait_window 'Flash ROM\(s\)')
+xs_shot "$question" "$shots/flash-question.png"
+xs_click "$question" 80 92
+xs_wait_gone 'Flash ROM\(s\)'
 writing=$(xs_wait_window "Writing Cartridge" 60)
 sleep 1  # let part of the file go out first
 xs_shot "$writing" "$shots/progress-window.png"

@@ -8,6 +8,7 @@
 #include "app/version.h"
 #include "gui/chooser_driver.h"
 #include "gui/operation_fixture.h"
+#include "gui/question_driver.h"
 #include "link/packets.h"
 #include "support/scratch_dir.h"
 
@@ -20,6 +21,13 @@ Fl_Widget* backupButton() { return backupROM_button; }
 Fl_Widget* verifyButton() { return verify_button; }
 Fl_Widget* saveBackupButton() { return backupSaveGame_button; }
 Fl_Widget* saveRestoreButton() { return writeSaveGame_button; }
+
+// The answer to Flash's question before the erase that flashes as before.
+void eraseAndWriteAll(gui::Script& script) {
+  script.waitFor([] { return gui::questionShown("Flash ROM(s)"); }).act([] {
+    gui::reply(gui::Reply::Click, "Erase and write all");
+  });
+}
 
 bool noName(const std::string& name) { return name.empty(); }
 bool trimmedRomName(const std::string& name) { return name == "MY GAME.ngp"; }
@@ -139,6 +147,7 @@ TEST_F(OperationTest, CancelStopsTheOperation) {
     script.waitFor([&] { return gui::readyChooser(c.chooserTitle) != nullptr; }).act([&] {
       gui::answerChooser(gui::readyChooser(c.chooserTitle), file);
     });
+    if (c.button == flashButton) eraseAndWriteAll(script);
     for (const char* title : c.progressTitles) {
       script.waitFor([&, title] {
         if (!progressShownWithTitle(title)) return false;
@@ -182,6 +191,7 @@ TEST_F(OperationTest, CancelWhileReadingBackSaysTheCartridgeWasNotChecked) {
   script.waitFor([] { return gui::readyChooser("Load a ROM") != nullptr; }).act([&] {
     gui::answerChooser(gui::readyChooser("Load a ROM"), file);
   });
+  eraseAndWriteAll(script);
   script.waitFor([] { return progressShownWithTitle("Reading back"); }).act([] {
     gui::click(progress_button);
   });

@@ -23,6 +23,23 @@ unsigned int ScriptedFrontend::askNumber(const char* prompt) {
   return n;
 }
 
+bool ScriptedFrontend::mayReplace(const std::string& path) {
+  replaceQuestions_.push_back(path);
+  if (replaces_.empty()) return true;
+  const bool replace = replaces_.front();
+  replaces_.pop_front();
+  return replace;
+}
+
+Frontend::FlashChoice ScriptedFrontend::chooseFlash(const std::string& question,
+                                                    FlashChoice fromOptions) {
+  flashQuestions_.push_back(question);
+  if (flashChoices_.empty()) return fromOptions;
+  const FlashChoice choice = flashChoices_.front();
+  flashChoices_.pop_front();
+  return choice;
+}
+
 void ScriptedFrontend::progressOpen(const char* title, unsigned long total, Unit unit) {
   titles_.push_back(title ? title : "");
   totals_.push_back(unit == Unit::Bytes ? total : 0);

@@ -19,6 +19,11 @@ class ScriptedFrontend : public Frontend {
 
   void answerFile(std::string path) { files_.push_back(std::move(path)); }
   void answerNumber(unsigned int n) { numbers_.push_back(n); }
+  // Answers to "Replace ...?", in order; with none left, yes.
+  void answerReplace(bool replace) { replaces_.push_back(replace); }
+  // Answers to the question before a flash's first erase, in order; with none
+  // left, the answer its options give.
+  void answerFlash(FlashChoice choice) { flashChoices_.push_back(choice); }
   // Cancel inside the k-th event round (1 = the first) of progress window
   // number `window` (0 = the first the operation opens).
   void cancelAtEventRound(long k, int window = 0) {
@@ -34,6 +39,8 @@ class ScriptedFrontend : public Frontend {
   std::string chooseFile(const char* title, const char* pattern, FileMode mode,
                          const char* preset) override;
   unsigned int askNumber(const char* prompt) override;
+  bool mayReplace(const std::string& path) override;
+  FlashChoice chooseFlash(const std::string& question, FlashChoice fromOptions) override;
   void progressOpen(const char* title, unsigned long total, Unit unit) override;
   void progressSet(unsigned long done) override;
   void handleEvents() override;
@@ -43,6 +50,9 @@ class ScriptedFrontend : public Frontend {
 
   const std::vector<FileQuestion>& fileQuestions() const { return fileQuestions_; }
   const std::vector<std::string>& prompts() const { return prompts_; }
+  // The paths asked about in "Replace ...?", and the questions before an erase.
+  const std::vector<std::string>& replaceQuestions() const { return replaceQuestions_; }
+  const std::vector<std::string>& flashQuestions() const { return flashQuestions_; }
   const std::vector<std::string>& progressTitles() const { return titles_; }
   // The byte total each progress window opened with, in the order of the titles.
   // 0 for a window whose phase counts no bytes.
@@ -55,6 +65,9 @@ class ScriptedFrontend : public Frontend {
  private:
   std::deque<std::string> files_;
   std::deque<unsigned int> numbers_;
+  std::deque<bool> replaces_;
+  std::deque<FlashChoice> flashChoices_;
+  std::vector<std::string> replaceQuestions_, flashQuestions_;
   std::vector<FileQuestion> fileQuestions_;
   std::vector<std::string> prompts_, titles_;
   std::vector<unsigned long> totals_;

@@ -111,6 +111,11 @@ class FlashRomTest : public EmulatedCartTest {
     const auto& all = log.lines();
     return {all.end() - static_cast<long>(std::min(n, all.size())), all.end()};
   }
+  // The line after a flash that left the cartridge erased or partly written.
+  static std::string mendLine(const std::string& file = "image.ngp") {
+    return "To mend the cartridge, flash '" + file +
+           "' again: rewriting only the changed blocks is enough.";
+  }
   // How a run ends that wrote every byte and read it all back equal.
   std::vector<std::string> doneLines() const {
     return {"Flashing done.", "The cartridge now equals the file."};

@@ -327,7 +327,7 @@ TEST_P(FlashErasePoll, StatusesDecide) {
     EXPECT_FALSE(logged(failure));
     EXPECT_EQ(lastLines(2)[0], "Flashing done.");  // then what was read back
   } else {
-    EXPECT_EQ(log.lines().back(), failure);
+    EXPECT_EQ(lastLines(2), (std::vector<std::string>{failure, mendLine()}));
     EXPECT_EQ(recorder.flashWrites(), 0u);
     EXPECT_EQ(fe.progressTitles(), std::vector<std::string>{"Erasing Cartridge"});
   }
@@ -356,7 +356,7 @@ TEST_F(FlashRomTest, ChipThatNeverFinishesErasingIsGivenUp) {
   setMonotonicClockForTests(steppingClock);
 
   EXPECT_EQ(flashImage(makeImage(4096, 1)), Outcome::Failed);
-  EXPECT_EQ(log.lines().back(), "Not able to erase chip 0!");
+  EXPECT_EQ(lastLines(2), (std::vector<std::string>{"Not able to erase chip 0!", mendLine()}));
   EXPECT_EQ(recorder.flashWrites(), 0u);
   EXPECT_FALSE(fe.progressOpenNow());
   // Given up after the bound (600 s) and not long after it.

@@ -45,7 +45,8 @@ TEST_P(FlashCancel, StopsAfterTheRequestInFlight) {
 
   const Bytes image = makeImage(c.romSize, 2);
   EXPECT_EQ(flashImage(image), Outcome::Failed);
-  EXPECT_EQ(log.lines().back(), "Flashing aborted. Cart status unknown.");
+  EXPECT_EQ(lastLines(2),
+            (std::vector<std::string>{"Flashing aborted. Cart status unknown.", mendLine()}));
   EXPECT_FALSE(loggedPrefix("Wrote "));
   EXPECT_FALSE(fe.progressOpenNow());
   const auto writes = requestsSince("Writing Cartridge");
@@ -148,7 +149,8 @@ TEST_P(FlashFault, NeverDoneAndStopsAtOnce) {
   EXPECT_TRUE(log.containsRun(c.lines)) << logText();
   EXPECT_FALSE(fe.progressOpenNow());
   if (std::string(c.phase) == "Writing Cartridge") {
-    EXPECT_EQ(log.lines().back(), "Flashing aborted. Cart status unknown.");
+    EXPECT_EQ(lastLines(2),
+              (std::vector<std::string>{"Flashing aborted. Cart status unknown.", mendLine()}));
     // Stopped at the first failed request: only those the fault let through
     // and the one it hit were programs.
     if (c.unplugAfter < 0 && c.fault.opcode != OP_READ) {
@@ -314,7 +316,8 @@ TEST_F(FlashRomTest, TurboBytesLeaveBypassAfterAFailedProgram) {
   G_unlockBypassMode = TURBO_ON;
   atPhase("Writing Cartridge", [&] { linker().addFault(fault(K::FailResult, OP_WRITE, 20, 0)); });
   EXPECT_EQ(flashImage(makeImage(0x1000, 6)), Outcome::Failed);
-  EXPECT_EQ(log.lines().back(), "Flashing aborted. Cart status unknown.");
+  EXPECT_EQ(lastLines(2),
+            (std::vector<std::string>{"Flashing aborted. Cart status unknown.", mendLine()}));
   const auto writes = requestsSince("Writing Cartridge");
   ASSERT_GE(writes.size(), 2u);
   EXPECT_EQ(writes[writes.size() - 2].value, 0x90);

@@ -148,7 +148,7 @@ bool claimsSuccess(Op op, const std::string& line) {
 bool namesFailure(const std::string& line) {
   for (const char* word :
        {"fail", "Fail", "abort", "LIBUSB", "disconnected", "no longer connected", "incomplete",
-        "Wut?!", "Not able", "could not", "did not", "safety copy '"})
+        "Wut?!", "Not able", "could not", "did not", "safety copy '", "To mend the cartridge"})
     if (line.find(word) != std::string::npos) return true;
   return line.empty() || line.rfind("Compared ", 0) == 0;
 }
