@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cart/cart_state.h"
+#include "cart/printable_text.h"
 #include "link/firmware.h"
 #include "link/log.h"
 #include "ops/output_file.h"
