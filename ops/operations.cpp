@@ -53,3 +53,7 @@ const Operation* findOperation(const std::string& name) {
     if (name == op.name) return &op;
   return nullptr;
 }
+
+bool doneProvesCart(OperationId id, const OperationOptions& options) {
+  return id == OperationId::SaveRestore || (id == OperationId::Flash && options.readBack);
+}

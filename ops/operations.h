@@ -52,3 +52,8 @@ const std::vector<Operation>& operations();
 const Operation& operation(OperationId id);
 // Null when no operation has that name.
 const Operation* findOperation(const std::string& name);
+// Whether the operation is Done only once it has read the cartridge back and
+// found it as it should be (Flash ROM unless told not to read back, and Write
+// Savegame): a transfer that failed on the way, and was logged, then changed
+// nothing of the result.
+bool doneProvesCart(OperationId id, const OperationOptions& options);
