@@ -89,4 +89,15 @@ expect_line flash_late_poll "The cartridge now equals the file."
   fail "flash_late_poll: ends $(tail -n 1 flash_late_poll.out)"
 cmp -s flash_late.dump new.ngp || fail "flash_late_poll: the cartridge does not hold the file"
 
+# The same in Write Savegame: the last packet before its first write request.
+cli save_plain 0 --cart official-4m -- save-backup late.ngf
+cli restore_plain 0 --cart official-4m --trace restore_plain.trace -- save-restore late.ngf
+poll=$(command_packets restore_plain.trace 05)
+cli restore_late 0 --cart official-4m --late-reply "$poll" -- save-restore late.ngf
+expect_line restore_late "Error: LIBUSB_ERROR_TIMEOUT"
+expect_line restore_late "Writing a save-game done."
+[ "$(tail -n 1 restore_late.out)" = \
+  "1 transfer failed on the way; the cartridge read back as it should." ] ||
+  fail "restore_late: ends $(tail -n 1 restore_late.out)"
+
 finish
