@@ -9,6 +9,7 @@
 #include "cart/cart_state.h"
 #include "cart/chip_types.h"
 #include "cart/flash_commands.h"
+#include "cart/printable_text.h"
 #include "link/chip_address.h"
 #include "link/log.h"
 #include "link/transfers.h"
@@ -153,6 +154,6 @@ int checkCart(unsigned char* totalMbit, unsigned char* manufID, unsigned char* d
   if (readProtection && report == CartReport::AsAsked) return total;
   if (!readRomName()) return detectionFailed();
   printWindow("%dmbit cart detected.", total);
-  printWindow("ROM name: '%s'", G_cartRomName);
+  printWindow("ROM name: '%s'", printableText(G_cartRomName).c_str());
   return total;
 }

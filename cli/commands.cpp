@@ -38,5 +38,10 @@ int runCommand(OperationId command, Frontend& fe, const OperationOptions& option
   const Operation& op = operation(command);
   const unsigned long failuresBefore = transferFailures();
   const int status = cartPresent(op) ? exitStatus(runOperation(command, fe, options)) : EXIT_FAILED;
-  return transferFailures() == failuresBefore ? status : EXIT_FAILED;
+  const unsigned long failed = transferFailures() - failuresBefore;
+  if (failed == 0) return status;
+  if (status != EXIT_OK || !doneProvesCart(command, options)) return EXIT_FAILED;
+  printWindow("%lu %s failed on the way; the cartridge read back as it should.", failed,
+              failed == 1 ? "transfer" : "transfers");
+  return status;
 }

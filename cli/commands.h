@@ -6,6 +6,7 @@
 
 // The exit status: the operation's own result, and failure when any exchange
 // with the linker failed on the way (some operations log a failed read and
-// carry on). An operation that goes by start-up's detection is refused when
-// start-up found no cartridge.
+// carry on), unless the operation read the cartridge back as it should be
+// before it said done: then a line counts the failed transfers. An operation that goes by
+// start-up's detection is refused when start-up found no cartridge.
 int runCommand(OperationId command, Frontend& fe, const OperationOptions& options = {});

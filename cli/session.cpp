@@ -15,6 +15,7 @@
 #include "cli/progress_bar.h"
 #include "cli/terminal_frontend.h"
 #include "link/connection.h"
+#include "link/log.h"
 #include "link/run_trace.h"
 #include "ops/operations.h"
 #include "platform/console.h"
@@ -39,10 +40,14 @@ int runOnLinker(const CliArgs& args, Frontend& fe) {
   if (openLinker()) {
     if (operation(args.command).cart == CartUse::StartupDetection) showCartInfo();
     if (!interruptRequested()) status = runCommand(args.command, fe, operationOptions(args));
+    else printWindow("Stopped before anything was read or written.");
   } else {
     printChecksIfNoLinker();
   }
-  closeLinker();
+  // The command's result stands: a linker that fails only as it is closed
+  // must not leave a failure as the log's last word on a success.
+  if (!closeLinker() && status == EXIT_OK)
+    printWindow("The linker did not answer as it was closed; the command had already succeeded.");
   return status;
 }
 

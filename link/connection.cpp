@@ -71,22 +71,25 @@ bool printChecksIfNoLinker() {
   return true;
 }
 
-void build_brindle_led(unsigned char value) {
+bool build_brindle_led(unsigned char value) {
   build_blink_led_command(G_buf, value);
   int received = 0;
-  if (!exchangePacket(G_buf, &received)) return;
+  if (!exchangePacket(G_buf, &received)) return false;
   if (received != PACKET_SIZE) {
     printWindow("build_brindle_led: libusb_bulk_transfer fail");
-    return;
+    return false;
   }
   unsigned char result = 0;
   get_result_reply(G_buf, &result);
-  if (result != OP_RESULT_SUCCESS) printWindow("build_brindle_led: result = 0x%02X", result);
+  if (result == OP_RESULT_SUCCESS) return true;
+  printWindow("build_brindle_led: result = 0x%02X", result);
+  return false;
 }
 
-void closeLinker() {
+bool closeLinker() {
+  bool answered = true;
   if (devh) {
-    build_brindle_led(LED_VALUE_SHUTDOWN);
+    answered = build_brindle_led(LED_VALUE_SHUTDOWN);
     libusb_release_interface(devh, LINKER_INTERFACE);
     libusb_reset_device(devh);
     libusb_close(devh);
@@ -97,6 +100,7 @@ void closeLinker() {
     libusb_exit(g_ctx);
     g_ctx = nullptr;
   }
+  return answered;
 }
 
 void dropLinker() {

@@ -18,15 +18,17 @@ bool openLinker(void (*afterVersionLine)() = nullptr);
 bool printChecksIfNoLinker();
 
 // Closing steps, whatever state the opening left: LED, release, reset and
-// close when a device is open, then the library context.
-void closeLinker();
+// close when a device is open, then the library context. False when an open
+// linker did not answer the LED command as asked (the log says how).
+bool closeLinker();
 
 // The linker has left the bus: its handle is closed without a word to it,
 // the context stays (it carries the hot-plug registration).
 void dropLinker();
 
 int checkLinker(unsigned char* major, unsigned char* minor);
-void build_brindle_led(unsigned char value);
+// False, after a line, when the linker did not answer as asked.
+bool build_brindle_led(unsigned char value);
 
 // Whether a linker is open now.
 bool linkerOpen();

@@ -90,6 +90,7 @@ bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size, unsi
     printWindow("Backup done. Wrote %d bytes.", static_cast<int>(size));
     if (passes > 1) printWindow("All %u reads of the cartridge were the same.", passes);
     logTransferRate("Backup", static_cast<unsigned long>(size) * passes, *seconds);
+    out.sayIfReplaced();
   } else {
     printWindow("Backup aborted. Deleting the backup file.");
     out.discard();
@@ -118,5 +119,6 @@ Outcome backupRom(Frontend& fe, const OperationOptions& options) {
   const bool report = !options.reportProgram.empty();
   if (reportBackupImage(fe, path, options.dumpLists, report ? &facts.image : nullptr) && report)
     writeDumpReport(path, facts);
+  else removeOlderDumpReport(path);
   return Outcome::Done;
 }

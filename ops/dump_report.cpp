@@ -1,19 +1,27 @@
 #include "ops/dump_report.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "cart/cart_state.h"
+#include "cart/printable_text.h"
 #include "link/firmware.h"
 #include "link/log.h"
+#include "ops/file_reason.h"
+#include "ops/input_file.h"
 #include "ops/output_file.h"
 #include "ops/path_names.h"
 #include "ops/rom_file.h"
 #include "ops/rom_header.h"
 #include "ops/transfer_rate.h"
+#include "platform/files.h"
 #include "platform/system.h"
 
 namespace {
+
+constexpr const char* REPORT_TITLE = "Dump report";
 
 const char* verdictText(DumpVerdict verdict) {
   switch (verdict) {
@@ -21,6 +29,7 @@ const char* verdictText(DumpVerdict verdict) {
     case DumpVerdict::KnownApartFromSaves:
       return "a known dump once the save blocks are blanked (a played cartridge)";
     case DumpVerdict::Mismatch: return "differs from the known dumps of its game (a bad read?)";
+    case DumpVerdict::NoList: return "no list to compare with";
     case DumpVerdict::Unknown: break;
   }
   return "not in the lists";
@@ -86,13 +95,26 @@ std::string runLines(const DumpFacts& facts) {
          field("Rate", facts.seconds > 0.0 ? rateText(bytes / facts.seconds) : "--");
 }
 
+// Ours: a regular file whose first line is the title. Opening it never waits.
+bool isOurReport(const std::string& path) {
+  std::string reason;
+  std::FILE* file = openInputFile(path.c_str(), &reason);
+  if (!file) return false;
+  const std::string title = std::string(REPORT_TITLE) + "\n";
+  char first[32] = {};
+  const std::size_t got = std::fread(first, 1, title.size(), file);
+  std::fclose(file);
+  return got == title.size() && std::memcmp(first, title.data(), got) == 0;
+}
+
 }  // namespace
 
 std::string dumpReportPath(const std::string& backupPath) { return backupPath + ".txt"; }
 
 std::string dumpReportText(const std::string& backupPath, const DumpFacts& facts) {
-  return "Dump report\n" + field("Program", facts.program) + field("Date", dateText(facts.when)) +
-         cartridgeLines() + fileLines(backupPath, facts.image) + runLines(facts);
+  return std::string(REPORT_TITLE) + "\n" + field("Program", facts.program) +
+         field("Date", dateText(facts.when)) + cartridgeLines() +
+         fileLines(backupPath, facts.image) + runLines(facts);
 }
 
 bool writeDumpReport(const std::string& backupPath, const DumpFacts& facts) {
@@ -101,13 +123,30 @@ bool writeDumpReport(const std::string& backupPath, const DumpFacts& facts) {
   const char* name = displayName(path.c_str());
   OutputFile out;
   std::string reason;
-  if (!out.open(path, &reason)) {
-    printWindow("Could not write the dump report '%s'.", name);
-    printWindow("%s", reason.c_str());
-    return false;
+  bool written = out.open(path, &reason);
+  if (written && std::fputs(text.c_str(), out.stream()) < 0) {
+    reason = systemReason(errno);
+    written = false;
   }
-  const bool written = std::fputs(text.c_str(), out.stream()) >= 0 && out.commit();
-  if (written) printWindow("Dump report written to '%s'.", name);
-  else printWindow("Could not write the dump report '%s'.", name);
-  return written;
+  written = written && out.commit(&reason);
+  if (written) {
+    printWindow("Dump report written to '%s'.", name);
+    return true;
+  }
+  printWindow("Could not write the dump report '%s'.", name);
+  printWindow("%s", reason.c_str());
+  removeOlderDumpReport(backupPath);
+  return false;
+}
+
+void removeOlderDumpReport(const std::string& backupPath) {
+  const std::string path = dumpReportPath(backupPath);
+  if (!isOurReport(path)) return;
+  const char* name = displayName(path.c_str());
+  removeFile(path);
+  if (pathCertainlyAbsent(path)) {
+    printWindow("Removed the older dump report '%s': it described an earlier backup.", name);
+    return;
+  }
+  printWindow("Could not remove the older dump report '%s': it describes an earlier backup.", name);
 }

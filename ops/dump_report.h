@@ -25,5 +25,11 @@ std::string dumpReportPath(const std::string& backupPath);
 std::string dumpReportText(const std::string& backupPath, const DumpFacts& facts);
 
 // Writes the report beside the backup and says so in the log; a report that
-// cannot be written is a line, and the backup stays as good as it was.
+// cannot be written is a line with its reason, and the backup stays as good
+// as it was. An older report it could not replace is removed as below.
 bool writeDumpReport(const std::string& backupPath, const DumpFacts& facts);
+
+// For a backup that writes no report: an older report of ours beside it (its
+// first line "Dump report") describes an earlier file, so it is removed, with
+// a line saying so. A file of that name that is not ours is never touched.
+void removeOlderDumpReport(const std::string& backupPath);

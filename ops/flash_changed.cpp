@@ -128,8 +128,7 @@ bool alreadyEqual(const FlashJob& job) {
   const Stretch whole = writtenStretch(job.writeLength);
   const bool cartWhole = whole.to - whole.from == job.writeLength;
   // A file larger than the cartridge is not on it, however equal its first part.
-  if (job.romSize > job.writeLength)
-    return endFlash(cartWhole ? ReadBack::Equal : ReadBack::ChipEqual, job);
+  if (job.romSize > job.writeLength) return endFlash(ReadBack::AlreadyEqual, job);
   printWindow(cartWhole ? "The cartridge already equals the file."
                         : "The chip compared already equals its part of the file.");
   return true;
@@ -152,12 +151,15 @@ bool writeChanged(Frontend& fe, const FlashJob& job, const std::vector<Block>& c
   const double start = monotonicSeconds();
   unsigned long done = 0;
   const Block* unwritten = nullptr;
+  bool erasedSeen = false;  // the unwritten block's erase was seen to finish
   for (const Block& b : changed) {
     if (!fe.progressShown()) break;
     // Named before the command: once it may reach the chip, the block's old bytes are gone.
     // A blank block is named too: it stays erased where its writing stops.
     unwritten = &b;
+    erasedSeen = false;
     if (!blank(b, cart) && !eraseBlock(WHO, b.chip, chipOffsetOf(b.from))) break;
+    erasedSeen = true;
     FlashRun run(fe, want.data(), b.from, b.to, job.turbo, done);
     if (!runWriteMode(run, job.mode, write_N)) break;
     unwritten = nullptr;
@@ -171,7 +173,11 @@ bool writeChanged(Frontend& fe, const FlashJob& job, const std::vector<Block>& c
     return true;
   }
   printWindow("Flashing aborted. Cart status unknown.");
-  printWindow("Erased but not written: %s.", unwritten ? blockList({*unwritten}).c_str() : "none");
+  if (unwritten && !erasedSeen)
+    printWindow("May be erased, not written: %s.", blockList({*unwritten}).c_str());
+  else
+    printWindow("Erased but not written: %s.",
+                unwritten ? blockList({*unwritten}).c_str() : "none");
   adviseFlashAgain(job.path);
   return false;
 }

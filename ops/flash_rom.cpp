@@ -191,7 +191,9 @@ bool flashFile(Frontend& fe, std::FILE* file, const char* path, const OperationO
                 static_cast<int>(write_N));
     return false;
   }
-  const FlashJob job = {path, rom.data(), writeLength, romSize, mode, turbo, options.readBack};
+  // 0xFF past the cartridge's end is padding: the file fits.
+  const unsigned int fileSize = romSize - logPaddingPastEnd(file, romSize, flashSize);
+  const FlashJob job = {path, rom.data(), writeLength, fileSize, mode, turbo, options.readBack};
   if (changedOnly) return flashChangedBlocks(fe, job);
   if (!eraseForFlash(fe, writeLength, path)) return false;
   FlashRun run(fe, rom.data(), writeLength, turbo);

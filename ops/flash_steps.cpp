@@ -16,17 +16,20 @@ namespace {
 constexpr const char* NOT_READ_BACK =
     "Not read back: the cartridge was not compared with the file.";
 
-// A file larger than the cartridge: its first part went on, and the
-// cartridge is not the file, so the run is no success.
-bool reportCartSmaller(const FlashJob& job) {
-  if (!job.readBack) printWindow("%s", NOT_READ_BACK);
+// A file larger than the cartridge: its first part went on (or was there
+// already), and the cartridge is not the file, so the run is no success.
+bool reportCartSmaller(const FlashJob& job, ReadBack result) {
+  const bool already = result == ReadBack::AlreadyEqual;
+  if (!job.readBack && !already) printWindow("%s", NOT_READ_BACK);
+  const char* wrote = already        ? "Wrote nothing: the cartridge already held the file's first"
+                      : job.readBack ? "Wrote and checked"
+                                     : "Wrote";
   const Stretch s = writtenStretch(job.writeLength);
   const unsigned int left = job.romSize - job.writeLength;
   const std::string rest =
       left == 1 ? "the last byte of the file was not written"
                 : "the last " + std::to_string(left) + " bytes of the file were not written";
-  printWindow("%s %u bytes; %s: the cartridge is smaller.",
-              job.readBack ? "Wrote and checked" : "Wrote", s.to - s.from, rest.c_str());
+  printWindow("%s %u bytes; %s: the cartridge is smaller.", wrote, s.to - s.from, rest.c_str());
   return false;
 }
 
@@ -105,7 +108,7 @@ ReadBack readBackFlash(Frontend& fe, const unsigned char* want, const std::vecto
 
 bool endFlash(ReadBack result, const FlashJob& job) {
   if (result == ReadBack::Failed) return false;
-  if (job.romSize > job.writeLength) return reportCartSmaller(job);
+  if (job.romSize > job.writeLength) return reportCartSmaller(job, result);
   printWindow("Flashing done.");
   if (result == ReadBack::NotReadBack) printWindow("%s", NOT_READ_BACK);
   if (result == ReadBack::Equal) printWindow("The cartridge now equals the file.");

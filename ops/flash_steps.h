@@ -12,7 +12,7 @@ struct FlashJob {
   const char* path;
   const unsigned char* rom;  // the file's first writeLength bytes
   unsigned int writeLength;  // the smaller of the file and the cartridge
-  unsigned int romSize;      // the whole file's
+  unsigned int romSize;      // the whole file's, less 0xFF padding past the cartridge's end
   WriteMode mode;
   unsigned char turbo;
   bool readBack;
@@ -45,6 +45,7 @@ enum class ReadBack {
   Equal,           // the cartridge holds the file's first writeLength bytes
   ChipEqual,       // Write Processing skipped a chip; the chip written holds its part
   NothingWritten,  // Write Processing skipped every chip the file reached
+  AlreadyEqual,    // a changed-only flash found nothing to write, by its comparison read
   Failed,          // a difference, a cancel or a failed read, logged
   NotReadBack,     // the user chose not to read back
 };

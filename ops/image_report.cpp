@@ -152,7 +152,7 @@ DumpVerdict identifyImage(const std::vector<unsigned char>& image, const ImageSu
                           const std::vector<KnownDump>& dumps) {
   if (dumps.empty()) {
     printWindow("Known dumps: no list to compare with.");
-    return DumpVerdict::Unknown;
+    return DumpVerdict::NoList;
   }
   if (const KnownDump* d = findDump(dumps, image.size(), sums)) {
     printWindow("Known dumps: matches '%s'.", d->description.c_str());

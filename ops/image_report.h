@@ -40,6 +40,7 @@ enum class DumpVerdict {
   KnownApartFromSaves,  // equals one once its save blocks are blanked: played, code intact
   Mismatch,             // its game ID has known dumps, and it equals none of them
   Unknown,              // neither its sums nor its game ID are in the lists
+  NoList,               // no list was found to compare with
 };
 
 // Logs the verdict ("Known dumps: ..." lines) and returns it. `sums`: the

@@ -74,3 +74,7 @@ Outcome runOperation(OperationId id, Frontend& fe, const OperationOptions& optio
   traceNote(std::string("outcome: ") + outcomeName(outcome));
   return outcome;
 }
+
+bool doneProvesCart(OperationId id, const OperationOptions& options) {
+  return id == OperationId::SaveRestore || (id == OperationId::Flash && options.readBack);
+}

@@ -56,3 +56,9 @@ const Operation* findOperation(const std::string& name);
 // Runs the operation as both front ends do: the run's packet trace, when
 // one is recorded, marks where it begins and how it ended.
 Outcome runOperation(OperationId id, Frontend& fe, const OperationOptions& options);
+
+// Whether the operation is Done only once it has read the cartridge back and
+// found it as it should be (Flash ROM unless told not to read back, and Write
+// Savegame): a transfer that failed on the way, and was logged, then changed
+// nothing of the result.
+bool doneProvesCart(OperationId id, const OperationOptions& options);

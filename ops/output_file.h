@@ -24,15 +24,22 @@ class OutputFile {
   bool open(const std::string& target, std::string* reason);
   std::FILE* stream() const { return file_; }
   // Flushes, syncs and closes, then puts the file in the target's place.
-  // False, with the temporary file gone, when any step failed.
-  bool commit();
+  // False, with the temporary file gone, when any step failed; *reason, when
+  // given, then says why, ready for the log.
+  bool commit(std::string* reason = nullptr);
+  // After a commit: "Replaced the older file '...'." when the target's name
+  // held a regular file that the commit replaced. Only the caller knows
+  // whether the user is to hear of it (a backup), or not (its report).
+  void sayIfReplaced() const;
   // Closes and removes the temporary file; the target stays as it was.
   void discard();
 
  private:
   bool openFile(const std::string& target);
 
+  std::string named_;  // as the caller named it, for the log
   std::string target_;
   std::string temp_;  // empty when writing the target directly
   std::FILE* file_ = nullptr;
+  bool replaced_ = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 // ROM image files: the cartridge's bytes from address 0, chip 0 then chip 1.
+#include <cstdio>
+
 #include "link/chip_address.h"
 #include "link/packets.h"
 
@@ -17,3 +19,8 @@ struct RomSizeLines {
 // when they are equal) and returns the smaller of the two.
 unsigned int compareRomSize(unsigned int romSize, unsigned int flashSize,
                             const RomSizeLines& lines);
+// A file that goes on past the cartridge's end with 0xFF alone (erased flash:
+// a dump padded to a round size) fits the cartridge. Then logs so and returns
+// how many bytes are padding; else 0, also when they cannot be read. Leaves
+// the file at its start.
+unsigned int logPaddingPastEnd(std::FILE* file, unsigned int fileSize, unsigned int cartSize);

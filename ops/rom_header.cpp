@@ -1,10 +1,10 @@
 #include "ops/rom_header.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "cart/cart_state.h"
+#include "cart/printable_text.h"
 #include "link/log.h"
 
 namespace {
@@ -59,13 +59,6 @@ std::vector<std::string> romHeaderLines(const unsigned char* bytes, std::size_t 
 
 void logRomHeader(const unsigned char* bytes, std::size_t size) {
   for (const std::string& line : romHeaderLines(bytes, size)) printWindow("%s", line.c_str());
-}
-
-std::string printableText(const std::string& text) {
-  std::string out = text;
-  for (char& c : out)
-    if (!std::isprint(static_cast<unsigned char>(c))) c = '.';
-  return out;
 }
 
 bool hasLicence(const unsigned char* bytes, std::size_t size) {

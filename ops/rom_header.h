@@ -25,8 +25,5 @@ std::string gameIdText(unsigned int gameId);
 std::vector<std::string> romHeaderLines(const unsigned char* bytes, std::size_t size);
 // Those lines in the log.
 void logRomHeader(const unsigned char* bytes, std::size_t size);
-// Text from a cartridge for a line: unprintable bytes (names may be padded
-// with NULs) become '.', so no control code reaches a terminal.
-std::string printableText(const std::string& text);
 // Whether the image starts with a header that carries a licence string.
 bool hasLicence(const unsigned char* bytes, std::size_t size);

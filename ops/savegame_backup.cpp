@@ -128,7 +128,10 @@ bool writeBackup(Frontend& fe, const std::string& path, SaveGameHeader header) {
     printWindow("backupCartSaveGame: couldn't finish writing '%s'", path.c_str());
     complete = false;
   }
-  if (complete) printWindow("Save-game backup done.");
+  if (complete) {
+    printWindow("Save-game backup done.");
+    out.sayIfReplaced();
+  }
   return complete;
 }
 

@@ -22,9 +22,10 @@
 namespace {
 
 enum class End {
-  Walked,    // every block compared, or the user cancelled
-  Mismatch,  // a block differed that may not
-  Stopped,   // the file ended or a read failed: no timing line
+  Walked,     // every block compared, or the user cancelled
+  Mismatch,   // a block differed that may not
+  FileEnded,  // the file ended before the cartridge, every byte of it compared: no timing line
+  Stopped,    // a read failed: no timing line
 };
 
 struct Walk {
@@ -58,19 +59,13 @@ void reportMismatches(const Walk& w, unsigned int len) {
   }
 }
 
-// One request: the file's bytes, the cartridge's bytes, the comparison.
-End compareRequest(Walk& w, unsigned char chip, unsigned char block, unsigned char packets) {
-  const unsigned int len = packets * PACKET_SIZE;
-  const std::size_t got = std::fread(w.fileBuf, 1, len, w.file);
-  if (got < len) {
-    printWindow("End of file reached at addr 0x%06X", static_cast<unsigned int>(w.offset + got));
-    printWindow(w.unprotectedDiffered
-                    ? "Differences found in unprotected blocks; the cart was larger than the file"
-                    : "No differences found, but cart was larger than file");
-    return End::Stopped;
-  }
+// The cartridge's bytes of one request, compared with the first `len` bytes
+// of the file's.
+End compareBytes(Walk& w, unsigned char chip, unsigned char block, unsigned char packets,
+                 unsigned int len) {
   if (!read_64xN_bytes(w.cartBuf, chipOffsetOf(w.offset), chip, packets)) {
     printWindow("Wut?! usb recv error..");
+    printWindow("Verification stopped: the cartridge could not be read.");
     return End::Stopped;
   }
   if (std::memcmp(w.fileBuf, w.cartBuf, len) != 0) {
@@ -83,6 +78,23 @@ End compareRequest(Walk& w, unsigned char chip, unsigned char block, unsigned ch
   }
   w.offset += len;
   return End::Walked;
+}
+
+// One request: the file's bytes, the cartridge's bytes, the comparison. The
+// file's last bytes are compared too, however few, before its end is said.
+End compareRequest(Walk& w, unsigned char chip, unsigned char block, unsigned char packets) {
+  const unsigned int len = packets * PACKET_SIZE;
+  const auto got = static_cast<unsigned int>(std::fread(w.fileBuf, 1, len, w.file));
+  if (got == len) return compareBytes(w, chip, block, packets, len);
+  if (got > 0) {
+    const End end = compareBytes(w, chip, block, packets, got);
+    if (end != End::Walked) return end;
+  }
+  printWindow("End of file reached at addr 0x%06X", w.offset);
+  printWindow(w.unprotectedDiffered
+                  ? "Differences found in unprotected blocks; the cart was larger than the file"
+                  : "No differences found, but cart was larger than file");
+  return End::FileEnded;
 }
 
 End walkBlock(Walk& w, unsigned char chip, unsigned char block) {
@@ -117,6 +129,16 @@ End walkCart(Walk& w) {
     }
   }
   return End::Walked;
+}
+
+// The file ended inside the cartridge: the cartridge holds it (its save
+// blocks aside, when those differed), and what lies beyond was not compared.
+// An empty file proves nothing.
+Outcome reportFileEnd(const Walk& w, unsigned int flashSize) {
+  if (w.offset == 0) return Outcome::Failed;
+  printWindow("The cartridge's last %u bytes, past the file's end, were not compared.",
+              flashSize - w.offset);
+  return w.unprotectedDiffered ? Outcome::SaveDataDiffers : Outcome::Done;
 }
 
 constexpr RomSizeLines SIZE_LINES = {" is larger than the flash size of %d bytes.",
@@ -155,13 +177,16 @@ Outcome verifyFile(Frontend& fe, std::FILE* file, const char* name) {
   const unsigned int flashSize = static_cast<unsigned int>(totalMbit) << MBIT_SHIFT;
   const std::time_t start = std::time(nullptr);
   const unsigned int progressTotal = compareRomSize(romSize, flashSize, SIZE_LINES);
-  Walk w{fe, file, progressTotal, hasProtectedBlock(), romSize > flashSize};
+  // 0xFF past the cartridge's end is padding, as Flash ROM takes it.
+  const bool fileLarger = romSize > flashSize && logPaddingPastEnd(file, romSize, flashSize) == 0;
+  Walk w{fe, file, progressTotal, hasProtectedBlock(), fileLarger};
   printWindow("Verifying '%s'", name);
   fe.progressOpen("Verifying a ROM", progressTotal, Frontend::Unit::Bytes);
   const double walkStart = monotonicSeconds();
   const End end = walkCart(w);
-  const Outcome result =
-      end == End::Stopped ? Outcome::Failed : reportWalk(w, end, start, walkStart);
+  Outcome result = Outcome::Failed;
+  if (end == End::FileEnded) result = reportFileEnd(w, flashSize);
+  else if (end != End::Stopped) result = reportWalk(w, end, start, walkStart);
   fe.progressClose();
   return result;
 }

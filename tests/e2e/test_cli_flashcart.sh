@@ -198,4 +198,12 @@ cli poke 0 $cart --rom new.ngp --dump poke.dump -- poke 0x5555 0xF0
 { startup_lines 0x85 "$name"; echo "Writing 0xf0 '.' to address 0x00005555"; } | expect_stdout poke
 cmp -s poke.dump new.ngp || fail "poke: the cartridge changed"
 
+# A file the cartridge holds, shorter than it (1 MiB on 2 x 16 Mbit): verify
+# passes, with a line on what lies beyond.
+head -c 1048576 /dev/urandom >short.ngp
+cli verify_short 0 --cart flash-2x16m --rom short.ngp -- verify short.ngp
+expect_line verify_short "No differences found, but cart was larger than file"
+expect_line verify_short \
+  "The cartridge's last 3145728 bytes, past the file's end, were not compared."
+
 finish

@@ -119,6 +119,17 @@ for signal_status in "INT 130" "TERM 143"; do
   closed_with_led "$name" "$name.trace"
 done
 
+# Ctrl-C while the linker is being opened and the cartridge looked at, before
+# the command (peek) starts: the run says it stopped before anything was read
+# or written. Each packet takes 20 ms.
+opening() { [ "$(grep -c "^OUT 64 " opening.trace 2>/dev/null)" -ge 1 ]; }
+interrupted opening INT 130 opening --cart official-4m --packet-delay 20000 \
+  --trace opening.trace -- peek 0x10
+[ "$(tail -n 1 opening.out)" = "Stopped before anything was read or written." ] ||
+  fail "opening: ends $(tail -n 1 opening.out)"
+grep -q "^Byte at address" opening.out && fail "opening: a byte was read: $(cat opening.out)"
+closed_with_led opening opening.trace
+
 # save_backup_case SIGNAL STATUS
 # Save-game backup over an older file: stopped inside its one 64 KiB block,
 # it leaves the older file as it was and no file of its own. Its 2,048

@@ -65,4 +65,51 @@ expect_line sequence "$byte_line"
 [ "$(grep -c "ManufID  = 0x98" sequence.out)" -eq 2 ] || fail "sequence: $(cat sequence.out)"
 grep -q "^build_brindle_led\|get_read_reply" first.out sequence.out && fail "sequence: a stale reply was read"
 
+# command_packets TRACE [OPCODE]: how many packets a run sent before the first
+# of OPCODE, or in all; the number of the last of them. Before any flash write
+# every packet is a command.
+command_packets() {
+  awk -v op="${2:-}" '/^OUT 64 / {
+      if (op != "" && $3 == op) { print n; found = 1; exit }
+      n++
+    } END { if (!found) print n }' "$1"
+}
+
+# A late reply whose exchange the result does not rest on: the command's own
+# last line and its status agree.
+# The LED command as the linker is closed, after a backup that was done: 0,
+# with a line saying the backup stands.
+cli backup_plain 0 --cart official-4m --trace backup_plain.trace -- backup plain.ngp
+led=$(command_packets backup_plain.trace)
+cli backup_late_led 0 --cart official-4m --late-reply "$led" -- backup led.ngp
+expect_line backup_late_led "Backup done. Wrote 524288 bytes."
+[ "$(tail -n 1 backup_late_led.out)" = \
+  "The linker did not answer as it was closed; the command had already succeeded." ] ||
+  fail "backup_late_led: ends $(tail -n 1 backup_late_led.out)"
+cmp -s plain.ngp led.ngp || fail "backup_late_led: the backup differs"
+
+# The erase's last status poll, in a flash that then reads the cartridge back
+# as the file: 0, with a line counting the failed transfer.
+make_rom new.ngp "LATE FLASH  "
+cli flash_plain 0 --cart flash-4m --trace flash_plain.trace -- flash new.ngp
+poll=$(command_packets flash_plain.trace 07)
+cli flash_late_poll 0 --cart flash-4m --late-reply "$poll" --dump flash_late.dump -- flash new.ngp
+expect_line flash_late_poll "Error: LIBUSB_ERROR_TIMEOUT"
+expect_line flash_late_poll "The cartridge now equals the file."
+[ "$(tail -n 1 flash_late_poll.out)" = \
+  "1 transfer failed on the way; the cartridge read back as it should." ] ||
+  fail "flash_late_poll: ends $(tail -n 1 flash_late_poll.out)"
+cmp -s flash_late.dump new.ngp || fail "flash_late_poll: the cartridge does not hold the file"
+
+# The same in Write Savegame: the last packet before its first write request.
+cli save_plain 0 --cart official-4m -- save-backup late.ngf
+cli restore_plain 0 --cart official-4m --trace restore_plain.trace -- save-restore late.ngf
+poll=$(command_packets restore_plain.trace 05)
+cli restore_late 0 --cart official-4m --late-reply "$poll" -- save-restore late.ngf
+expect_line restore_late "Error: LIBUSB_ERROR_TIMEOUT"
+expect_line restore_late "Writing a save-game done."
+[ "$(tail -n 1 restore_late.out)" = \
+  "1 transfer failed on the way; the cartridge read back as it should." ] ||
+  fail "restore_late: ends $(tail -n 1 restore_late.out)"
+
 finish

@@ -60,7 +60,8 @@ printf 'older file' >"spiel é.ngp"
 cli backup_over 0 $cart -- backup "spiel é.ngp"
 {
   startup_lines 0x81 "$name"
-  printf '%s\n' "Backing up ROM to 'spiel é.ngp'" "Backup done. Wrote 524288 bytes."
+  printf '%s\n' "Backing up ROM to 'spiel é.ngp'" "Backup done. Wrote 524288 bytes." \
+    "Replaced the older file 'spiel é.ngp'."
   cart_header_lines "$name"
   sum_lines "spiel é.ngp"
   echo "Known dumps: not in the lists."

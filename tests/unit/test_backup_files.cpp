@@ -63,6 +63,7 @@ class BackupFiles : public CartFixture {
   void freshStart(const Operation& op) {
     insertPreset(op.preset);
     fe = ScriptedFrontend();
+    log.clear();
   }
 
   // `body` once for every operation and ending, each from a fresh start.
@@ -117,6 +118,8 @@ TEST_F(BackupFiles, AnOlderFileSurvivesEveryBackupThatDoesNotComplete) {
     EXPECT_EQ(outcome, ending == Ending::Completes ? Outcome::Done : Outcome::Failed);
     EXPECT_EQ(names(), std::vector<std::string>{op.file}) << "no temporary file stays behind";
     const Bytes now = readFile(file);
+    const std::string replaced = std::string("Replaced the older file '") + op.file + "'.";
+    EXPECT_EQ(log.contains(replaced), ending == Ending::Completes);
     if (ending == Ending::Completes) {
       EXPECT_NE(now, kOld);
       if (modes) {
@@ -137,6 +140,7 @@ TEST_F(BackupFiles, ANewFileAppearsOnlyComplete) {
 
     EXPECT_EQ(done, ending == Ending::Completes);
     EXPECT_EQ(names(), done ? std::vector<std::string>{op.file} : std::vector<std::string>{});
+    EXPECT_FALSE(log.contains(std::string("Replaced the older file '") + op.file + "'."));
     if (done && checksModes()) {
       EXPECT_EQ(permissions(path(op.file)), 0666u & ~creationMask()) << "as a newly created file";
     }

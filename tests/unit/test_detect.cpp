@@ -186,6 +186,34 @@ TEST_F(Detection, RomNameWithNulInside) {
             std::string("VANT\0RRA DE\xE9\0", 13));
 }
 
+// A ROM can put any byte in its name: none that moves the cursor, clears the
+// screen or rings reaches the log.
+TEST_F(Detection, RomNameControlBytesAreEscaped) {
+  struct Case {
+    const char* name;  // 12 bytes
+    const char* shown;
+  };
+  const Case kCases[] = {
+      {"VANTERRA DEM", "VANTERRA DEM"},
+      {"LINE\nBREAK\r!", "LINE.BREAK.!"},
+      {"\x1B[2JCLEARED!", ".[2JCLEARED!"},
+      {"BELLS\a\a\aTEXT", "BELLS...TEXT"},
+      {"HIGH\xE9\x90\x7F\x01"
+       "BYTE",
+       "HIGH....BYTE"},
+  };
+  ASSERT_TRUE(insert("official-8m"));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.shown);
+    for (unsigned int j = 0; j < 12; ++j)
+      emu->chip(0).poke(0x24 + j, static_cast<unsigned char>(c.name[j]));
+    log.clear();
+    showCartInfo();
+    EXPECT_EQ(log.lines().back(), std::string("ROM name: '") + c.shown + "'");
+    EXPECT_EQ(std::string(G_cartRomName), c.name);  // kept as read, for the file name
+  }
+}
+
 TEST_F(Detection, OnlyChip1AnswersNameStillFromChip0) {
   ASSERT_TRUE(insert("flash-2x16m"));
   emu->cart().setChip(0, nullptr);
@@ -193,7 +221,7 @@ TEST_F(Detection, OnlyChip1AnswersNameStillFromChip0) {
   showCartInfo();
   EXPECT_EQ(log.lines(), concat({idLines(1, 0x98, 0x2F, 0x85),
                                  {"16mbit cart detected."},
-                                 {"ROM name: '" + std::string(12, '\x90') + "'"}}));
+                                 {"ROM name: '............'"}}));
   EXPECT_EQ(G_chipSize[0], 0);
   EXPECT_EQ(G_chipSize[1], 16);
   const std::vector<BusCycle> reads = emu->bus().reads();

@@ -15,6 +15,7 @@
 #include "ops/transfer_rate.h"
 #include "ops/verify_rom.h"
 #include "rom_ops_fixture.h"
+#include "support/test_system.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST_F(DumpReportTest, BackupWritesTheReportBesideIt) {
                "MD5: " + sums.md5,
                "SHA-1: " + sums.sha1,
                "SHA-256: " + sums.sha256,
-               "Known dumps: not in the lists",
+               "Known dumps: no list to compare with",
                "Read passes: 2",
                "Time taken: 0:01",
                "Rate: 1.0 MiB/s"};
@@ -175,6 +176,77 @@ TEST_F(DumpReportTest, AReportThatCannotBeWrittenLeavesTheBackupDone) {
     left.push_back(entry.path().filename().u8string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"game.ngp", "game.ngp.txt"}));
+}
+
+// A backup that writes no report leaves no older report of ours beside it,
+// which would describe an earlier file; a file of that name that is not ours
+// stays as it is.
+TEST_F(DumpReportTest, NoReportWrittenRemovesAnOlderReportOfOurs) {
+  const std::string ours = "Dump report\nFile: game.ngp\nCRC32: 00000000\n";
+  const std::string removed =
+      "Removed the older dump report 'game.ngp.txt': it described an earlier backup.";
+  const std::string cannot = "Could not write the dump report 'game.ngp.txt'.";
+  const std::string kept = "Known dumps: no list to compare with.";
+  const struct {
+    const char* what;
+    std::string older;
+    bool asked;
+    bool locked;  // the older report may not be written
+    Lines tail;   // the log's last lines
+  } cases[] = {
+      {"not asked, ours", ours, false, false, {removed}},
+      {"not asked, a title alone", "Dump report\n", false, false, {removed}},
+      {"not asked, a note of the user's", "my notes\n", false, false, {kept}},
+      {"not asked, a title of the user's", "Dump report of mine\n", false, false, {kept}},
+      {"not asked, shorter than a title", "Dump", false, false, {kept}},
+      {"locked", ours, true, true, {cannot, "Reason: Permission denied.", removed}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.locked && runningAsSuperuser()) continue;  // the superuser writes any file
+    insertCart("official-4m");
+    writeFile(path("game.ngp"), {'o', 'l', 'd'});
+    const std::string older = path("game.ngp.txt");
+    std::filesystem::remove(older);
+    writeFile(older, std::vector<unsigned char>(c.older.begin(), c.older.end()));
+    if (c.locked)
+      std::filesystem::permissions(older, std::filesystem::perms::owner_read,
+                                   std::filesystem::perm_options::replace);
+    log.clear();
+    ScriptedFrontend user;
+    user.answerFile(path("game.ngp"));
+
+    EXPECT_EQ(backupRom(user, c.asked ? withReport() : OperationOptions{}), Outcome::Done);
+
+    const Lines all = log.lines();
+    ASSERT_GE(all.size(), c.tail.size());
+    EXPECT_EQ(Lines(all.end() - static_cast<long>(c.tail.size()), all.end()), c.tail);
+    EXPECT_TRUE(log.contains("Replaced the older file 'game.ngp'."));
+    const bool gone = c.tail.back() == removed;
+    EXPECT_EQ(fileExists(older), !gone);
+    if (!gone) {
+      EXPECT_EQ(text(readFile(older)), c.older);
+    }
+  }
+}
+
+// A disk that takes no more bytes: the line says why, and a device at the
+// report's name is written to, never removed.
+TEST_F(DumpReportTest, AFullDiskUnderTheReportIsSaidWithItsReason) {
+  SKIP_WITHOUT(SystemFeature::DeviceFiles);
+  insertCart("official-4m");
+  ASSERT_EQ(makeSymlink("/dev/full", path("game.ngp.txt")), 0);
+  fe.answerFile(path("game.ngp"));
+
+  EXPECT_EQ(backupRom(fe, withReport()), Outcome::Done);
+
+  const Lines all = log.lines();
+  ASSERT_GE(all.size(), 2u);
+  EXPECT_EQ(Lines(all.end() - 2, all.end()),
+            (Lines{"Could not write the dump report 'game.ngp.txt'.",
+                   "Reason: No space left on device."}));
+  EXPECT_TRUE(std::filesystem::is_symlink(path("game.ngp.txt")));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
 // Verify ends with its rate: the bytes compared in the fixture's one second.

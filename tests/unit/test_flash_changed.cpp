@@ -286,7 +286,7 @@ const StopCase kStops[] = {
      {},
      3,
      {"flashChangedBlocks: the erase command for chip 0 offset 0x020000 failed",
-      "Flashing aborted. Cart status unknown.", "Erased but not written: chip 0 block 2."}},
+      "Flashing aborted. Cart status unknown.", "May be erased, not written: chip 0 block 2."}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Stops, FlashChangedStop, ::testing::ValuesIn(kStops),

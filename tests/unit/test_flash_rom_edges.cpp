@@ -151,6 +151,42 @@ TEST_F(FlashRomTest, LargerFileWithoutReadBackFails) {
   EXPECT_EQ(cart().dump(), expectedFlash(image, cart().romSize()));
 }
 
+// 0xFF past the cartridge's end is padding: the file fits, in either write.
+// Any other byte past the end keeps the failure above.
+TEST_F(FlashRomTest, ErasedBytesPastTheEndArePadding) {
+  for (const bool changedOnly : {false, true}) {
+    SCOPED_TRACE(changedOnly ? "changed only" : "full");
+    plug("flash-4m");
+    flashOptions.changedOnly = changedOnly;
+    Bytes image = makeImage(0x80000, 5);
+    image.resize(0x100000, 0xFF);
+
+    EXPECT_EQ(flashImage(image), Outcome::Done) << logText();
+
+    EXPECT_TRUE(
+        logged("The last 524288 bytes of the file are 0xFF padding past the cartridge's end."));
+    EXPECT_EQ(lastLines(2),
+              (std::vector<std::string>{"Flashing done.", "The cartridge now equals the file."}));
+    EXPECT_EQ(cart().dump(), slice(image, 0, 0x80000));
+    log.clear();
+  }
+}
+
+// A changed-only flash of a larger file onto a cartridge that holds its
+// first part writes nothing, and says so.
+TEST_F(FlashRomTest, ChangedOnlyLargerFileOnAnEqualCartridgeWritesNothing) {
+  plug("flash-4m");
+  flashOptions.changedOnly = true;
+  Bytes image = cart().dump();
+  image.push_back(0x00);
+
+  EXPECT_EQ(flashImage(image), Outcome::Failed);
+
+  EXPECT_EQ(lastLines(1)[0],
+            "Wrote nothing: the cartridge already held the file's first 524288 bytes; the last "
+            "byte of the file was not written: the cartridge is smaller.");
+}
+
 // The erase command itself: both chips at once past 0x200000, chip 0 alone
 // up to it.
 TEST_F(FlashRomTest, EraseSelectorFollowsTheWriteLength) {

@@ -99,6 +99,7 @@ TEST_F(ImageReportTest, BackupReportsHeaderSumsAndVerdict) {
     SCOPED_TRACE(c.preset);
     insertWithImage(c.preset, played);
     listWith("Test Game", *c.listed);
+    std::remove(path("backup.ngp").c_str());  // each case a new file: no "Replaced" line
     fe.answerFile(path("backup.ngp"));
     ASSERT_EQ(backupRom(fe, options_), Outcome::Done);
     const Lines backup = {"4mbit cart detected.", "ROM name: 'TEST GAME   '",

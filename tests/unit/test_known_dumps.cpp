@@ -503,7 +503,7 @@ TEST_F(ListFiles, VerdictOnAnImage) {
     EXPECT_EQ(log.lines(), c.lines);
   }
   LogCapture log;
-  EXPECT_EQ(identifyImage(played, playedSums, {}, {}), DumpVerdict::Unknown);
+  EXPECT_EQ(identifyImage(played, playedSums, {}, {}), DumpVerdict::NoList);
   EXPECT_EQ(log.lines(), Lines{"Known dumps: no list to compare with."});
 }
 

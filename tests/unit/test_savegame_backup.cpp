@@ -61,7 +61,8 @@ TEST_F(SaveGameBackup, SixteenMbitOfficialCartGivesTheTwoBootBlockFile) {
   ASSERT_EQ(expected.size(), 0x4030u);
   EXPECT_EQ(readFile(file), expected);
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"version=0x53 blocks=0x2 len=0x4010",
-                                                   "Save-game backup done."}));
+                                                   "Save-game backup done.",
+                                                   "Replaced the older file 'old.ngf'."}));
   ASSERT_EQ(fe.fileQuestions().size(), 1u);
   const auto& q = fe.fileQuestions()[0];
   EXPECT_EQ(q.title, "Select file for save-game backup");

@@ -121,11 +121,13 @@ struct SizeCase {
 TEST_F(VerifyRomTest, FileSizesAgainstTheFlash) {
   const Lines smaller = {" smaller than the flash size of 2097152 bytes.", "Verifying 'rom.ngp'"};
   const Lines endOfFile = {"No differences found, but cart was larger than file"};
+  // The cartridge holds the file: what lies beyond is said, and it passes.
   const SizeCase cases[] = {
       {"half the flash", 0x100000,
        Lines{"ROM size of 1048576 bytes is"} + smaller +
-           Lines{"End of file reached at addr 0x100000"} + endOfFile,
-       Outcome::Failed},
+           Lines{"End of file reached at addr 0x100000"} + endOfFile +
+           Lines{"The cartridge's last 1048576 bytes, past the file's end, were not compared."},
+       Outcome::Done},
       {"twice the flash, first half equal",
        0x400000,
        {"Warning! ROM size of 4194304 bytes is", " is larger than the flash size of 2097152 bytes.",
@@ -133,8 +135,9 @@ TEST_F(VerifyRomTest, FileSizesAgainstTheFlash) {
        Outcome::FileLarger},  // "Verified", but not the file: the command line fails
       {"1000 bytes: the first request comes short", 1000,
        Lines{"ROM size of 1000 bytes is"} + smaller +
-           Lines{"End of file reached at addr 0x0003E8"} + endOfFile,
-       Outcome::Failed},
+           Lines{"End of file reached at addr 0x0003E8"} + endOfFile +
+           Lines{"The cartridge's last 2096152 bytes, past the file's end, were not compared."},
+       Outcome::Done},
       {"empty", 0,
        Lines{"ROM size of 0 bytes is"} + smaller + Lines{"End of file reached at addr 0x000000"} +
            endOfFile,
@@ -151,7 +154,8 @@ TEST_F(VerifyRomTest, FileSizesAgainstTheFlash) {
     EXPECT_EQ(verifyRom(user), c.outcome);
     EXPECT_EQ(lines(), c.lines);
     if (c.fileBytes < 8192) {
-      EXPECT_TRUE(reads().empty()) << "a short first request is not made";
+      // A short file's bytes are compared too, however few.
+      EXPECT_EQ(reads().size(), c.fileBytes ? 1u : 0u);
     }
   }
 }
@@ -260,10 +264,14 @@ TEST_F(VerifyRomTest, ShortFileAfterUnprotectedDifferencesSaysSo) {
     ScriptedFrontend user;
     writeFile(path("rom.ngp"), file);
     user.answerFile(path("rom.ngp"));
-    EXPECT_EQ(verifyRom(user), Outcome::Failed);
-    EXPECT_EQ(lines(),
+    EXPECT_EQ(verifyRom(user), Outcome::SaveDataDiffers);
+    const Lines all = lines();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(Lines(all.begin(), all.end() - 1),
               c.lines + Lines{"Differences found in unprotected blocks; the cart was larger than "
                               "the file"});
+    EXPECT_EQ(all.back(), "The cartridge's last " + std::to_string(c.cartBytes - c.fileBytes) +
+                              " bytes, past the file's end, were not compared.");
   }
 }
 
@@ -351,7 +359,9 @@ TEST_F(VerifyRomTest, TransferFaultsEndWithoutTimingLine) {
     EXPECT_TRUE(log.containsRun(fault.lines));
     const Lines all = lines();
     ASSERT_FALSE(all.empty());
-    EXPECT_EQ(all.back(), fault.inDetection ? kDetectionFailed : "Wut?! usb recv error..");
+    EXPECT_EQ(all.back(), fault.inDetection
+                              ? kDetectionFailed
+                              : "Verification stopped: the cartridge could not be read.");
     EXPECT_EQ(user.progressTitles().empty(), fault.inDetection);
     EXPECT_FALSE(user.progressOpenNow());
   }
@@ -364,23 +374,34 @@ TEST_F(VerifyRomTest, CommandLineStatusSaysWhetherTheCartridgeIsTheFile) {
     unsigned int fileBytes;
     int changedAt;  // -1: none
     int status;
+    bool padded = false;  // the file's bytes past the cartridge's end are 0xFF
   } cases[] = {
       {"equal", k4Mbit, -1, EXIT_OK},
       {"save block differs", k4Mbit, 0x60010, EXIT_SAVE_DATA_DIFFERS},
       {"protected block differs", k4Mbit, 0x10, EXIT_FAILED},
       {"file larger, first part equal", 2 * k4Mbit, -1, EXIT_FAILED},
       {"file larger, save block differs", 2 * k4Mbit, 0x60010, EXIT_FAILED},
+      {"file larger by 0xFF padding", 2 * k4Mbit, -1, EXIT_OK, true},
+      {"file larger by 0xFF padding, save block differs", 2 * k4Mbit, 0x60010,
+       EXIT_SAVE_DATA_DIFFERS, true},
+      {"file smaller, held by the cartridge", k4Mbit / 2, -1, EXIT_OK},
+      {"file smaller, save block differs", 0x70000, 0x60010, EXIT_SAVE_DATA_DIFFERS},
+      {"file of 1000 bytes, its last byte differs", 1000, 999, EXIT_FAILED},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const auto image = prepare("official-4m", k4Mbit);
     std::vector<unsigned char> file = makeImage(c.fileBytes, "MORE BYTES  ");
-    std::copy(image.begin(), image.end(), file.begin());
+    if (c.padded) std::fill(file.begin(), file.end(), 0xFF);
+    std::copy_n(image.begin(), std::min<std::size_t>(image.size(), file.size()), file.begin());
     if (c.changedAt >= 0) file[c.changedAt] = static_cast<unsigned char>(~file[c.changedAt]);
     romFile(file);
     EXPECT_EQ(runCommand(OperationId::Verify, fe), c.status);
-    const bool larger = c.fileBytes > k4Mbit;
+    const bool larger = c.fileBytes > k4Mbit && !c.padded;
     EXPECT_EQ(log.contains("The file is larger than the cartridge: they are not equal."), larger);
+    EXPECT_EQ(log.contains("The last 524288 bytes of the file are 0xFF padding past the "
+                           "cartridge's end."),
+              c.padded);
   }
 }
 
