@@ -9,6 +9,7 @@
 #include "cart/cart_state.h"
 #include "cart/clock.h"
 #include "cart/erase.h"
+#include "cart/printable_text.h"
 #include "cart/settings.h"
 #include "link/chip_address.h"
 #include "link/log.h"
