@@ -40,7 +40,10 @@ bool OutputFile::commit() {
       syncFolderOf(target_);
     }
   }
+  // The caller words the failure by errno: removing the temporary file keeps it.
+  const int error = errno;
   discard();
+  errno = error;
   return ok;
 }
 

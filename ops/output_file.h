@@ -24,7 +24,8 @@ class OutputFile {
   bool open(const std::string& target, std::string* reason);
   std::FILE* stream() const { return file_; }
   // Flushes, syncs and closes, then puts the file in the target's place.
-  // False, with the temporary file gone, when any step failed.
+  // False, with the temporary file gone and errno from the step that failed,
+  // when any step failed.
   bool commit();
   // Closes and removes the temporary file; the target stays as it was.
   void discard();

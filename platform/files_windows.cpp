@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cwchar>
 
 #include "platform/system.h"
@@ -60,6 +61,23 @@ bool failedWithSystemError() {
   return false;
 }
 
+// Whether another program has the file open. An open that shares nothing is
+// refused then; asking for the right to delete reads and changes nothing.
+bool heldByAnother(const std::wstring& name) {
+  const HANDLE handle = CreateFileW(name.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// The C library words a file another program holds as a denied access; the
+// system's own code, which it keeps, tells the two apart.
+void keepSharingViolation() {
+  if (errno == EACCES && errnoOfSystemError(_doserrno) == EBUSY) errno = EBUSY;
+}
+
 }  // namespace
 
 std::FILE* openRegularFile(const char* path, FileKind* kind) {
@@ -68,6 +86,7 @@ std::FILE* openRegularFile(const char* path, FileKind* kind) {
   // Opening never waits here: a pipe with no server fails at once.
   const int fd = _wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   if (fd < 0) {
+    keepSharingViolation();
     const int error = errno;
     // A folder is refused by the open itself, as "access denied".
     if (isFolder(name)) *kind = FileKind::Directory;
@@ -111,7 +130,15 @@ bool fileKind(const std::string& path, FileKind* kind) {
 // Links are rare on Windows and need rights to make; a name is taken as it is.
 std::string linkTarget(const std::string& path) { return path; }
 
-bool mayWrite(const std::string& path) { return _waccess(widened(path).c_str(), 2) == 0; }
+// A file another program holds cannot be replaced: found out here, before
+// anything is written for it.
+bool mayWrite(const std::string& path) {
+  const std::wstring name = widened(path);
+  if (_waccess(name.c_str(), 2) != 0) return false;
+  if (!heldByAnother(name)) return true;
+  errno = EBUSY;
+  return false;
+}
 
 // The new file gets the permissions of its folder, as a file written in
 // place would.
@@ -148,12 +175,16 @@ bool syncFile(std::FILE* file) {
   return failedWithSystemError();
 }
 
-// Write-through: the call returns once the new name is on the disk.
+// Write-through: the call returns once the new name is on the disk. A file
+// another program holds open is refused as a denied access.
 bool replaceFile(const std::string& from, const std::string& to) {
-  if (MoveFileExW(widened(from).c_str(), widened(to).c_str(),
+  const std::wstring target = widened(to);
+  if (MoveFileExW(widened(from).c_str(), target.c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return true;
-  return failedWithSystemError();
+  const DWORD error = GetLastError();
+  errno = error == ERROR_ACCESS_DENIED && heldByAnother(target) ? EBUSY : errnoOfSystemError(error);
+  return false;
 }
 
 void syncFolderOf(const std::string& path) {
