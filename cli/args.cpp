@@ -12,6 +12,7 @@
 #include "ops/number_text.h"
 #include "ops/operations.h"
 #include "ops/save_formats.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -218,13 +219,21 @@ constexpr const char* USAGE_TAIL =
     "  --help               this text\n"
     "  --version            the program's version\n"
     "\n"
-    "The log goes to standard output, a progress bar to standard error when it is\n"
-    "a terminal. Ctrl-C, SIGTERM or SIGHUP (the terminal closed) stops the running\n"
-    "operation at its next safe point (between requests or blocks), as the Cancel\n"
-    "button does. A backup is written beside FILE and takes its name only when\n"
-    "complete: a failed or stopped backup leaves no file and an older FILE as it was.\n"
-    "Exit status: 0 success, 1 the operation failed or was cancelled, 2 usage error,\n"
-    "130 stopped by Ctrl-C, 143 stopped by SIGTERM, 129 stopped by SIGHUP.\n"
+    "The log goes to standard output, a progress bar to standard error when it is\n";
+
+// How the console stops a run, in the system's own words, and the statuses
+// that follow.
+std::string stopLines() {
+  return std::string("a terminal. ") + stopRequestsWording() +
+         " stops the running\n"
+         "operation at its next safe point (between requests or blocks), as the Cancel\n"
+         "button does. A backup is written beside FILE and takes its name only when\n"
+         "complete: a failed or stopped backup leaves no file and an older FILE as it was.\n"
+         "Exit status: 0 success, 1 the operation failed or was cancelled, 2 usage error,\n" +
+         stopStatusesWording() + "\n";
+}
+
+constexpr const char* USAGE_END =
     "verify exits 0 only when the cartridge equals FILE, 3 when only the unprotected\n"
     "(save) blocks of a cartridge with protected blocks differ, 1 on any other\n"
     "difference (on a flash cartridge every difference counts), a FILE larger than\n"
@@ -311,7 +320,8 @@ CliParse parseCliArgs(const std::vector<std::string>& args, CliArgs* out, std::s
 }
 
 const char* cliUsage() {
-  static const std::string usage = USAGE_HEAD + commandLines() + USAGE_TAIL;
+  static const std::string usage =
+      USAGE_HEAD + commandLines() + USAGE_TAIL + stopLines() + USAGE_END;
   return usage.c_str();
 }
 
