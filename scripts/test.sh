@@ -59,4 +59,5 @@ version=${version%-windows-x64}
 # the in-process twin, all under wine.
 ./tests/windows/test_suites.sh build-windows
 ./tests/windows/test_cli_cases.sh build-windows
+./tests/windows/test_paths.sh build-windows
 ./tests/windows/test_installer.sh "$stage"
