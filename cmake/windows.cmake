@@ -1,6 +1,7 @@
 # What a Windows program carries besides its code: static linking (only
 # Windows' own DLLs beside it) and, through a resource file, its icon, its
-# manifest (UTF-8 code page, common controls, DPI awareness) and version.
+# manifest (UTF-8 code page, long paths, common controls, no elevation; not
+# DPI aware, so Windows scales the window) and version.
 
 add_link_options(-static -static-libgcc -static-libstdc++)
 # pkg-config's libraries are found as archives, never as a DLL's import

@@ -1,6 +1,7 @@
 #include "ops/backup_rom.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -12,13 +13,27 @@
 #include "ops/cart_detection.h"
 #include "ops/cart_read.h"
 #include "ops/dump_report.h"
+#include "ops/file_reason.h"
 #include "ops/image_report.h"
 #include "ops/output_file.h"
 #include "ops/path_names.h"
 #include "ops/rom_file.h"
 #include "ops/transfer_rate.h"
+#include "platform/files.h"
 
 namespace {
+
+// `error`: the C library's code for what the system refused.
+void couldNotWrite(const char* name, int error) {
+  printWindow("Could not write to '%s'.", name);
+  printWindow("%s", systemReason(error).c_str());
+}
+
+// A regular file of that name, which a backup that does not complete keeps.
+bool olderFileThere(const std::string& path) {
+  FileKind kind = FileKind::Absent;
+  return fileKind(path, &kind) && kind == FileKind::Regular;
+}
 
 // The first read goes into the file, and is kept in `image` when later reads
 // are to be compared with it.
@@ -26,7 +41,7 @@ bool copyCart(Frontend& fe, std::FILE* file, unsigned int size, const char* name
               std::vector<unsigned char>* image) {
   return readCart(fe, 0, size, [&](unsigned int, const unsigned char* bytes) {
     if (std::fwrite(bytes, ROM_READ_BYTES, 1, file) != 1) {
-      printWindow("Could not write to '%s'.", name);
+      couldNotWrite(name, errno);
       return false;
     }
     if (image) image->insert(image->end(), bytes, bytes + ROM_READ_BYTES);
@@ -66,6 +81,7 @@ bool readAndCompare(Frontend& fe, std::FILE* file, unsigned int size, const char
 // `seconds`: how long the reads took, all passes, once the backup is done.
 bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size, unsigned int passes,
                   double* seconds) {
+  const bool older = olderFileThere(path);
   OutputFile out;
   std::string reason;
   if (!out.open(path, &reason)) {
@@ -83,7 +99,7 @@ bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size, unsi
   // A cancel after the last request is a cancel too: the file takes the
   // target's name only after that last test.
   if (complete && !out.commit()) {
-    printWindow("Could not write to '%s'.", name);
+    couldNotWrite(name, errno);
     complete = false;
   }
   if (complete) {
@@ -94,6 +110,7 @@ bool copyIntoFile(Frontend& fe, const std::string& path, unsigned int size, unsi
   } else {
     printWindow("Backup aborted. Deleting the backup file.");
     out.discard();
+    if (older) printWindow("Kept the older file '%s' as it was.", name);
   }
   fe.progressClose();
   return complete;

@@ -53,6 +53,8 @@ bool OutputFile::commit(std::string* reason) {
     }
   }
   discard();
+  // Callers that word the failure by errno find the failed step's.
+  errno = error;
   if (!ok && reason) *reason = systemReason(error);
   return ok;
 }

@@ -24,8 +24,8 @@ class OutputFile {
   bool open(const std::string& target, std::string* reason);
   std::FILE* stream() const { return file_; }
   // Flushes, syncs and closes, then puts the file in the target's place.
-  // False, with the temporary file gone, when any step failed; *reason, when
-  // given, then says why, ready for the log.
+  // False, with the temporary file gone and errno from the step that failed,
+  // when any step failed; *reason, when given, then says why, ready for the log.
   bool commit(std::string* reason = nullptr);
   // After a commit: "Replaced the older file '...'." when the target's name
   // held a regular file that the commit replaced. Only the caller knows

@@ -9,6 +9,13 @@ enum class StopRequest {
   Terminate,  // SIGTERM
   HangUp,     // the terminal went away: SIGHUP; the console window closed, logoff, shutdown
 };
+// How the console asks a running program to stop, as the command line's
+// help names it, to fit a line with 32 characters more: "Ctrl-C, SIGTERM or
+// SIGHUP (the terminal closed)".
+const char* stopRequestsWording();
+// The exit statuses those requests end a run with, a line of the help.
+const char* stopStatusesWording();
+
 // Calls `onStop` at each request, every time. It runs in a signal handler
 // (POSIX) or on a thread of the system's (Windows), so it only sets flags;
 // on Windows a closing console waits for the program to end, until the

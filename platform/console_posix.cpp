@@ -13,6 +13,12 @@ void onSignal(int number) {
 }
 }  // namespace
 
+const char* stopRequestsWording() { return "Ctrl-C, SIGTERM or SIGHUP (the terminal closed)"; }
+
+const char* stopStatusesWording() {
+  return "130 stopped by Ctrl-C, 143 stopped by SIGTERM, 129 stopped by SIGHUP.";
+}
+
 void installStopHandlers(void (*onStop)(StopRequest)) {
   g_onStop = onStop;
   struct sigaction action {};

@@ -38,6 +38,14 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 }
 }  // namespace
 
+// A console program gets no signals: the console's Ctrl-C and Ctrl-Break stop
+// it as Ctrl-C does, a closing window (logoff, shutdown) as a hang-up does.
+const char* stopRequestsWording() { return "Ctrl-C, Ctrl-Break or closing the console window"; }
+
+const char* stopStatusesWording() {
+  return "130 stopped by Ctrl-C or Ctrl-Break, 129 by closing the console window.";
+}
+
 void installStopHandlers(void (*onStop)(StopRequest)) {
   g_onStop = onStop;
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);

@@ -30,7 +30,9 @@ bool fileKind(const std::string& path, FileKind* kind);
 // The file a symbolic link leads to, so that replacing it keeps the link;
 // any other path as it is.
 std::string linkTarget(const std::string& path);
-// Whether this user may write the existing file.
+// Whether this user may write the existing file, and replace it: false,
+// with errno, also where another program holds it open so that it cannot be
+// replaced (Windows), EBUSY.
 bool mayWrite(const std::string& path);
 
 // A new empty file beside `target`, its name in *tempPath, with the
@@ -46,7 +48,8 @@ std::FILE* createNewFile(const std::string& path);
 // Puts a flushed stream's bytes on the disk.
 bool syncFile(std::FILE* file);
 // Gives `from` the name `to`, replacing a file of that name in one step: at
-// any moment the name holds the old file whole or the new one.
+// any moment the name holds the old file whole or the new one. EBUSY: another
+// program holds `to` open (Windows).
 bool replaceFile(const std::string& from, const std::string& to);
 // A new or renamed file's name is on the disk only once its folder is: syncs
 // the folder that holds `path`. Best effort, since the file is whole anyway.

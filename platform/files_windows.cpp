@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cwchar>
 
 #include "platform/system.h"
@@ -52,6 +53,23 @@ std::string randomSuffix() {
   return suffix;
 }
 
+// The kind of a file named in the long form, which older C libraries' stat
+// refuses (they take its "?" for a wildcard); such a name is never a device.
+bool kindByAttributes(const std::wstring& name, FileKind* kind) {
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    *kind = attributes & FILE_ATTRIBUTE_DIRECTORY ? FileKind::Directory : FileKind::Regular;
+    return true;
+  }
+  const DWORD error = GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+    errno = errnoOfSystemError(error);
+    return false;
+  }
+  *kind = FileKind::Absent;
+  return true;
+}
+
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // False, with the latest system call's error in errno.
@@ -60,14 +78,32 @@ bool failedWithSystemError() {
   return false;
 }
 
+// Whether another program has the file open. An open that shares nothing is
+// refused then; asking for the right to delete reads and changes nothing.
+bool heldByAnother(const std::wstring& name) {
+  const HANDLE handle = CreateFileW(name.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// The C library words a file another program holds as a denied access; the
+// system's own code, which it keeps, tells the two apart.
+void keepSharingViolation() {
+  if (errno == EACCES && errnoOfSystemError(_doserrno) == EBUSY) errno = EBUSY;
+}
+
 }  // namespace
 
 std::FILE* openRegularFile(const char* path, FileKind* kind) {
   *kind = FileKind::Regular;
-  const std::wstring name = widened(path);
+  const std::wstring name = systemPath(path);
   // Opening never waits here: a pipe with no server fails at once.
   const int fd = _wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   if (fd < 0) {
+    keepSharingViolation();
     const int error = errno;
     // A folder is refused by the open itself, as "access denied".
     if (isFolder(name)) *kind = FileKind::Directory;
@@ -98,8 +134,10 @@ bool openFileSize(std::FILE* file, unsigned long long* size) {
 }
 
 bool fileKind(const std::string& path, FileKind* kind) {
+  const std::wstring name = systemPath(path);
+  if (isLongForm(name)) return kindByAttributes(name, kind);
   struct _stat64 st;
-  if (_wstat64(widened(path).c_str(), &st) == 0) {
+  if (_wstat64(name.c_str(), &st) == 0) {
     *kind = kindOf(st.st_mode);
     return true;
   }
@@ -111,14 +149,22 @@ bool fileKind(const std::string& path, FileKind* kind) {
 // Links are rare on Windows and need rights to make; a name is taken as it is.
 std::string linkTarget(const std::string& path) { return path; }
 
-bool mayWrite(const std::string& path) { return _waccess(widened(path).c_str(), 2) == 0; }
+// A file another program holds cannot be replaced: found out here, before
+// anything is written for it.
+bool mayWrite(const std::string& path) {
+  const std::wstring name = systemPath(path);
+  if (_waccess(name.c_str(), 2) != 0) return false;
+  if (!heldByAnother(name)) return true;
+  errno = EBUSY;
+  return false;
+}
 
 // The new file gets the permissions of its folder, as a file written in
 // place would.
 std::FILE* createTemporaryFor(const std::string& target, std::string* tempPath) {
   for (int attempt = 0; attempt < TEMPORARY_TRIES; ++attempt) {
     const std::string name = target + ".tmp-" + randomSuffix();
-    const int fd = _wopen(widened(name).c_str(), NEW_FILE, _S_IREAD | _S_IWRITE);
+    const int fd = _wopen(systemPath(name).c_str(), NEW_FILE, _S_IREAD | _S_IWRITE);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return nullptr;
     std::FILE* file = streamOf(fd, "wb");
@@ -132,12 +178,14 @@ std::FILE* createTemporaryFor(const std::string& target, std::string* tempPath) 
   return nullptr;
 }
 
-std::FILE* openForWriting(const std::string& path) { return _wfopen(widened(path).c_str(), L"wb"); }
+std::FILE* openForWriting(const std::string& path) {
+  return _wfopen(systemPath(path).c_str(), L"wb");
+}
 
 // A new file in the user's own folders is the user's alone by the folder's
 // permissions.
 std::FILE* createNewFile(const std::string& path) {
-  const int fd = _wopen(widened(path).c_str(), NEW_FILE, _S_IREAD | _S_IWRITE);
+  const int fd = _wopen(systemPath(path).c_str(), NEW_FILE, _S_IREAD | _S_IWRITE);
   return fd < 0 ? nullptr : streamOf(fd, "wb");
 }
 
@@ -148,12 +196,16 @@ bool syncFile(std::FILE* file) {
   return failedWithSystemError();
 }
 
-// Write-through: the call returns once the new name is on the disk.
+// Write-through: the call returns once the new name is on the disk. A file
+// another program holds open is refused as a denied access.
 bool replaceFile(const std::string& from, const std::string& to) {
-  if (MoveFileExW(widened(from).c_str(), widened(to).c_str(),
+  const std::wstring target = systemPath(to);
+  if (MoveFileExW(systemPath(from).c_str(), target.c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return true;
-  return failedWithSystemError();
+  const DWORD error = GetLastError();
+  errno = error == ERROR_ACCESS_DENIED && heldByAnother(target) ? EBUSY : errnoOfSystemError(error);
+  return false;
 }
 
 void syncFolderOf(const std::string& path) {
@@ -162,7 +214,7 @@ void syncFolderOf(const std::string& path) {
   const std::string folder = end == 0 ? "." : path.substr(0, end);
   // Only a folder opened for writing can be flushed; where that is refused
   // the file's own flush has to do.
-  const HANDLE handle = CreateFileW(widened(folder).c_str(), GENERIC_WRITE,
+  const HANDLE handle = CreateFileW(systemPath(folder).c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return;
@@ -170,10 +222,10 @@ void syncFolderOf(const std::string& path) {
   CloseHandle(handle);
 }
 
-void removeFile(const std::string& path) { _wunlink(widened(path).c_str()); }
+void removeFile(const std::string& path) { _wunlink(systemPath(path).c_str()); }
 
 bool pathCertainlyAbsent(const std::string& path) {
-  if (GetFileAttributesW(widened(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  if (GetFileAttributesW(systemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
   const DWORD error = GetLastError();
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
@@ -184,7 +236,7 @@ bool makePrivateFolders(const std::string& path, std::string* failed) {
   for (std::size_t end = 1; end <= path.size(); ++end) {
     if (end < path.size() && !isSeparator(path[end])) continue;
     const std::string part = path.substr(0, end);
-    const std::wstring name = widened(part);
+    const std::wstring name = systemPath(part);
     if (isFolder(name) || (part.size() == 2 && part[1] == ':')) continue;
     if (_wmkdir(name.c_str()) != 0 && errno != EEXIST) {
       *failed = part;
@@ -194,4 +246,4 @@ bool makePrivateFolders(const std::string& path, std::string* failed) {
   return true;
 }
 
-bool changeDirectory(const std::string& path) { return _wchdir(widened(path).c_str()) == 0; }
+bool changeDirectory(const std::string& path) { return _wchdir(systemPath(path).c_str()) == 0; }

@@ -6,3 +6,12 @@
 
 std::wstring widened(const std::string& utf8);
 std::string narrowed(const wchar_t* utf16);
+
+// A file name for the system's -W calls: widened, and when it is too long for
+// the old limit of 260 characters, made absolute in the long form ("\\?\C:\..."
+// or "\\?\UNC\server\share\..."), which the system takes up to 32767
+// characters long whatever its settings. Shorter names stay as they are: the
+// long form skips the system's own reading of a name (".", "..", "/", NUL).
+std::wstring systemPath(const std::string& utf8);
+// Whether the system takes `name` as it stands, in the long form.
+bool isLongForm(const std::wstring& name);

@@ -2,8 +2,9 @@
 # Builds Vanterra for 64-bit Windows on Debian: installs the cross tools,
 # builds the libraries once (scripts/windows-deps.sh, reused while their
 # versions hold), cross-builds both programs statically into build-windows/
-# and writes out/vanterra-VERSION-windows-x64.zip and the installer
-# out/vanterra-VERSION-setup.exe. Prints the archive's path. With
+# and writes out/vanterra-VERSION-windows-x64.zip, the installer
+# out/vanterra-VERSION-setup.exe and their sums, out/SHA256SUMS. Prints the
+# archive's path. With
 # --with-tests the same tree also holds the emulator's twin and the test
 # suites for wine (tests/windows/); what is shipped does not change.
 #
@@ -54,5 +55,9 @@ log "out/$name.zip"
 # The installer ships what the zip holds.
 ./scripts/windows-installer.sh "$stage" "$version" "out/vanterra-$version-setup.exe" >/dev/null
 log "out/vanterra-$version-setup.exe"
+
+# Nothing is signed: the sums let a download be checked (the README says how).
+(cd out && sha256sum "$name.zip" "vanterra-$version-setup.exe" >SHA256SUMS)
+log "out/SHA256SUMS"
 
 echo "out/$name.zip"

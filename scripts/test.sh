@@ -47,9 +47,17 @@ fi
 # programs and the installer under wine, against the Linux build.
 ./scripts/build-windows.sh --with-tests >/dev/null
 stage=$(ls -d build-windows/stage/vanterra-*-windows-x64)
+# The sums name the zip and the installer of this build, and match them.
+version=${stage##*/vanterra-}
+version=${version%-windows-x64}
+[ "$(cut -d' ' -f3 out/SHA256SUMS | sort)" = \
+  "$(printf '%s\n' "vanterra-$version-setup.exe" "vanterra-$version-windows-x64.zip")" ] ||
+  { echo "FAIL: out/SHA256SUMS: $(cat out/SHA256SUMS)"; exit 1; }
+(cd out && sha256sum --quiet -c SHA256SUMS)
 ./tests/windows/test_programs.sh "$stage" build
 # The unit and GUI suites, and the command line's end-to-end cases through
 # the in-process twin, all under wine.
 ./tests/windows/test_suites.sh build-windows
 ./tests/windows/test_cli_cases.sh build-windows
+./tests/windows/test_paths.sh build-windows
 ./tests/windows/test_installer.sh "$stage"

@@ -10,7 +10,8 @@
 # FLTK: the given archive or folder, else a copy of its release archive found
 # in a download cache (VT_DOWNLOAD_CACHE, then the shared/vendor folders of
 # this workplace), else downloaded from upstream; an archive must match its SHA-256.
-# The others are Debian's source packages (deb-src is enabled for them).
+# The others are Debian's source packages (scripts/install-deps.sh --deb-src
+# adds them to apt's sources, saying so, where they are not yet).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -30,16 +31,6 @@ while [ $# -gt 0 ]; do
 done
 
 log() { echo "windows-deps: $*" >&2; }
-
-enable_deb_src() {
-  apt-cache showsrc libusb-1.0 2>/dev/null | grep -q '^Package:' && return
-  local list=/etc/apt/sources.list.d/vanterra-deb-src.sources
-  log "enabling Debian's source packages ($list)"
-  sed -n '/^Types: deb$/,/^$/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null |
-    sed 's/^Types: deb$/Types: deb-src/' >"$list"
-  [ -s "$list" ] || printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' >"$list"
-  apt-get update -qq
-}
 
 source_version() { apt-cache showsrc "$1" | sed -n 's/^Version: //p' | head -n 1; }
 
@@ -126,7 +117,7 @@ cmake_build() {
 }
 
 cache=${VT_WINDOWS_DEPS_CACHE:-$HOME/.cache/vanterra/windows-deps}
-enable_deb_src
+"$root/scripts/install-deps.sh" --deb-src >&2
 prefix=$cache/$(deps_key)
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"

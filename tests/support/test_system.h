@@ -16,6 +16,7 @@ enum class SystemFeature {
   PosixModes,
   InterruptSignals,     // Ctrl-C raised in the process as SIGINT
   WriteOnlyReadErrors,  // a read from a write-only stream fails
+  HeldFiles,            // a program may keep others from a file it has open
 };
 
 // Null when the system has `feature`; else why a test of it cannot run here.
@@ -63,6 +64,22 @@ void raiseHangUp();
 
 // True when the tests run with the rights to write anywhere.
 bool runningAsSuperuser();
+
+// Holds a file open as another program can on Windows, sharing it with
+// nobody: while it lives, the file can be neither opened nor replaced.
+// ok() is false where the system has no such thing (SystemFeature::HeldFiles).
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& path);
+  ~HeldFile() { release(); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  bool ok() const { return handle_ != nullptr; }
+  void release();
+
+ private:
+  void* handle_ = nullptr;
+};
 
 // Lowers the process's file size limit while it lives, with the signal that
 // would end the process ignored, so that a write past it fails as on a full

@@ -7,7 +7,11 @@
 
 #include "support/test_system.h"
 
-const char* lacks(SystemFeature) { return nullptr; }
+const char* lacks(SystemFeature feature) {
+  if (feature == SystemFeature::HeldFiles)
+    return "POSIX systems let every program open and replace a file another one has open";
+  return nullptr;
+}
 
 int makeFifo(const std::string& path) { return mkfifo(path.c_str(), 0600); }
 
@@ -61,3 +65,6 @@ FileSizeLimit::~FileSizeLimit() {
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, previousHandler_);
 }
+
+HeldFile::HeldFile(const std::string&) {}
+void HeldFile::release() {}

@@ -1,4 +1,5 @@
 #include <stdlib.h>
+#include <windows.h>
 
 #include "platform/wide_text.h"
 #include "support/test_system.h"
@@ -16,6 +17,7 @@ const char* lacks(SystemFeature feature) {
       return "Windows gives Ctrl-C to a console program as a console event, not a signal";
     case SystemFeature::WriteOnlyReadErrors:
       return "Windows' C library reads a write-only stream as an empty one, without an error";
+    case SystemFeature::HeldFiles: return nullptr;
   }
   return "not on Windows";
 }
@@ -54,3 +56,14 @@ bool runningAsSuperuser() { return false; }
 
 FileSizeLimit::FileSizeLimit(std::uint64_t) {}
 FileSizeLimit::~FileSizeLimit() {}
+
+HeldFile::HeldFile(const std::string& path) {
+  const HANDLE handle = CreateFileW(widened(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) handle_ = handle;
+}
+
+void HeldFile::release() {
+  if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
+  handle_ = nullptr;
+}

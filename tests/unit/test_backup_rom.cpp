@@ -119,7 +119,7 @@ TEST_F(BackupRomTest, FileThatCannotBeCreated) {
 }
 
 // Cancel in event round k: request k is still made, then the copy stops and
-// the file that existed before is as it was. Round 64 is the last request of a
+// the file that existed before is as it was, which the log says. Round 64 is the last request of a
 // 4 Mbit cartridge: a backup cancelled after its last read is no backup.
 TEST_F(BackupRomTest, CancelLeavesNoFile) {
   for (long k : {1L, 2L, 40L, 64L}) {
@@ -138,7 +138,8 @@ TEST_F(BackupRomTest, CancelLeavesNoFile) {
     EXPECT_EQ(readFile(file), (std::vector<unsigned char>{1, 2, 3}));
     EXPECT_EQ(
         linesFrom("Backing up ROM to 'cancelled.ngp'"),
-        (Lines{"Backing up ROM to 'cancelled.ngp'", "Backup aborted. Deleting the backup file."}));
+        (Lines{"Backing up ROM to 'cancelled.ngp'", "Backup aborted. Deleting the backup file.",
+               "Kept the older file 'cancelled.ngp' as it was."}));
     EXPECT_FALSE(user.progressOpenNow());
   }
 }
@@ -196,9 +197,10 @@ TEST_F(BackupRomTest, DeviceThatRefusesWritesIsReportedAndLeftAlone) {
 
   EXPECT_EQ(backupRom(fe), Outcome::Failed);
 
-  EXPECT_EQ(linesFrom("Backing up ROM to 'full.ngp'"),
-            (Lines{"Backing up ROM to 'full.ngp'", "Could not write to 'full.ngp'.",
-                   "Backup aborted. Deleting the backup file."}));
+  EXPECT_EQ(
+      linesFrom("Backing up ROM to 'full.ngp'"),
+      (Lines{"Backing up ROM to 'full.ngp'", "Could not write to 'full.ngp'.",
+             "Reason: No space left on device.", "Backup aborted. Deleting the backup file."}));
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"))
       << "a device chosen as the target must survive";
 }
@@ -217,7 +219,7 @@ TEST_F(BackupRomTest, FullDiskDeletesThePartialFile) {
   EXPECT_EQ(result, Outcome::Failed);
   EXPECT_EQ(linesFrom("Backing up ROM to 'partial.ngp'"),
             (Lines{"Backing up ROM to 'partial.ngp'", "Could not write to 'partial.ngp'.",
-                   "Backup aborted. Deleting the backup file."}));
+                   "Reason: File too large.", "Backup aborted. Deleting the backup file."}));
   EXPECT_FALSE(fileExists(file));
 }
 
@@ -267,7 +269,8 @@ TEST_F(BackupRomTest, ReadsThatDifferFailWithTheFirstAddress) {
         expected.end(),
         {c.readLine,
          "The cartridge does not read the same twice: clean its contacts and try again.",
-         "Backup aborted. Deleting the backup file."});
+         "Backup aborted. Deleting the backup file.",
+         "Kept the older file 'flaky.ngp' as it was."});
     EXPECT_EQ(linesFrom("Backing up ROM to 'flaky.ngp'"), expected);
     EXPECT_EQ(reads().size(), c.flakyRequest);
     EXPECT_EQ(readFile(file), (std::vector<unsigned char>{1, 2, 3}));

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows installer under wine, in a private prefix: a silent install puts
 # the staged files, the Start-menu entries and the uninstall key in place; a
-# second install goes where the first went; .ngp, .ngc and .ngf open in the
-# GUI; the silent uninstall removes all of it and nothing else.
+# second install goes where the first went; the GUI is offered under "Open
+# with" for .ngp, .ngc and .ngf, and opens .ngp and .ngc where no other program
+# does or where asked to (/MAKEDEFAULT); the silent uninstall removes all of
+# it and nothing else, and gives an emulator back the type it owned.
 #   tests/windows/test_installer.sh DIR
 # DIR: the staging folder the zip is made from (it holds README-windows.txt),
 # or the Windows build folder (vanterra.exe, vanterra-cli.exe, known-dumps),
@@ -64,9 +66,52 @@ installed_as_staged() {
 default_value() {
   local out
   out=$(timeout 60 wine reg query "HKLM\\Software\\Classes\\$1" /ve /reg:64 2>/dev/null) &&
-    tr -d '\r' <<<"$out" | sed -n 's/^ *([^)]*) *REG_[A-Z_]* *//p'
+    tr -d '\r' <<<"$out" | sed -n 's/^ *([^)]*) *REG_[A-Z_]* *//p' | grep -vxF '(value not set)'
+}
+# open_with EXT: the programs (ProgIDs) under EXT's "Open with", sorted, on one
+# line.
+open_with() {
+  local out
+  out=$(timeout 60 wine reg query "HKLM\\Software\\Classes\\$1\\OpenWithProgids" /reg:64 \
+    2>/dev/null) && tr -d '\r' <<<"$out" | sed -n 's/^ \+\([^ (][^ ]*\) \+REG_.*/\1/p' | sort | xargs
+}
+class_exists() {
+  timeout 60 wine reg query "HKLM\\Software\\Classes\\$1" /reg:64 >/dev/null 2>&1
 }
 PROGID=Vanterra.CartridgeFile
+EMULATOR=Emulator.RomImage
+
+# expect_type WHEN EXT DEFAULT OPEN_WITH: the program that opens EXT and the
+# programs offered under its "Open with".
+expect_type() {
+  local when=$1 ext=$2 got
+  got=$(default_value "$ext")
+  [ "$got" = "$3" ] || fail "$when: $ext opens with '$got', expected '$3'"
+  got=$(open_with "$ext")
+  [ "$got" = "$4" ] || fail "$when: $ext is offered to '$got' under Open with, expected '$4'"
+}
+# expect_gone WHEN CLASS...: each of these keys of the classes is gone.
+expect_gone() {
+  local when=$1 key
+  shift
+  for key in "$@"; do
+    class_exists "$key" && fail "$when: HKLM\\Software\\Classes\\$key is still there"
+  done
+}
+
+# An emulator that owns .ngp, registered as such programs register.
+add_emulator() {
+  wine_run reg add "HKLM\\Software\\Classes\\$EMULATOR\\shell\\open\\command" /ve \
+    /d '"C:\Emulator\emu.exe" "%1"' /f /reg:64 &&
+    wine_run reg add 'HKLM\Software\Classes\.ngp' /ve /d "$EMULATOR" /f /reg:64 &&
+    wine_run reg add 'HKLM\Software\Classes\.ngp\OpenWithProgids' /v "$EMULATOR" /f /reg:64 ||
+    fail "registering the emulator"
+}
+# The emulator opens .ngp as before Vanterra came, with its class whole.
+expect_emulator_intact() {
+  expect_type "$1" .ngp "$EMULATOR" "$EMULATOR"
+  class_exists "$EMULATOR\\shell\\open\\command" || fail "$1: the emulator's class is gone"
+}
 
 wine_run "$setup" /S || fail "install: exit status"
 installed_as_staged "$default_dir"
@@ -84,25 +129,51 @@ DisplayVersion|$VERSION
 Publisher|Vanterra developers
 InstallLocation|$want_dir
 UninstallString|"$want_dir\\uninstall.exe"
+URLInfoAbout|https://vanterra.org/
+HelpLink|$want_dir\\README-windows.txt
 NoModify|0x1
 NoRepair|0x1
 EOF
+# In KiB: the two programs alone take more than a MiB.
+size=$(sed -n 's/^ *EstimatedSize *REG_DWORD *//p' <<<"$values")
+[ -n "$size" ] && [ $((size)) -gt 1024 ] || fail "uninstall key: EstimatedSize is '$size'"
 
-for ext in .ngp .ngc .ngf; do
-  [ "$(default_value "$ext")" = "$PROGID" ] || fail "install: $ext is '$(default_value "$ext")'"
-done
+# No program opened these types: the ROM images' become Vanterra's, the
+# save-games' only offer it.
+expect_type "install" .ngp "$PROGID" "$PROGID"
+expect_type "install" .ngc "$PROGID" "$PROGID"
+expect_type "install" .ngf "" "$PROGID"
 open_command=$(default_value "$PROGID\\shell\\open\\command")
 [ "$open_command" = "\"$want_dir\\vanterra.exe\" \"%1\"" ] ||
   fail "install: the open command is '$open_command'"
 
 wine_run "$default_dir/uninstall.exe" /S || fail "uninstall: exit status"
-for key in .ngp .ngc .ngf "$PROGID"; do
-  timeout 60 wine reg query "HKLM\\Software\\Classes\\$key" /reg:64 >/dev/null 2>&1 &&
-    fail "uninstall: HKLM\\Software\\Classes\\$key is still there"
-done
+expect_gone "uninstall" .ngp .ngc .ngf "$PROGID"
 [ ! -e "$default_dir" ] || fail "uninstall: left $(cd "$default_dir" && find . | tr '\n' ' ')"
 [ ! -e "$menu" ] || fail "uninstall: left the Start-menu folder"
 [ -z "$(key_values)" ] || fail "uninstall: the key is still there"
+
+# An emulator owns .ngp: a silent install leaves it the default and offers
+# Vanterra beside it; the uninstall leaves the emulator's association whole.
+add_emulator
+wine_run "$setup" /S || fail "install beside an emulator: exit status"
+expect_type "install beside an emulator" .ngp "$EMULATOR" "$EMULATOR $PROGID"
+expect_type "install beside an emulator" .ngc "$PROGID" "$PROGID"
+wine_run "$default_dir/uninstall.exe" /S || fail "uninstall beside an emulator: exit status"
+expect_emulator_intact "uninstall beside an emulator"
+expect_gone "uninstall beside an emulator" .ngc .ngf "$PROGID"
+
+# Asked to (/MAKEDEFAULT, the components page's tick), the install takes .ngp
+# from the emulator, an update keeps it so, and the uninstall gives it back.
+wine_run "$setup" /S /MAKEDEFAULT || fail "install as the default: exit status"
+expect_type "install as the default" .ngp "$PROGID" "$EMULATOR $PROGID"
+wine_run "$setup" /S || fail "update of an install as the default: exit status"
+expect_type "update of an install as the default" .ngp "$PROGID" "$EMULATOR $PROGID"
+wine_run "$default_dir/uninstall.exe" /S || fail "uninstall of the default: exit status"
+expect_emulator_intact "uninstall of the default"
+expect_gone "uninstall of the default" .ngc .ngf "$PROGID"
+wine_run reg delete 'HKLM\Software\Classes\.ngp' /f /reg:64
+wine_run reg delete "HKLM\\Software\\Classes\\$EMULATOR" /f /reg:64
 
 # A folder of the user's choice: an update goes there too, and the uninstaller
 # leaves what the user put beside the programs.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows programs under wine, in a private prefix, against the Linux
-# build of the same sources: the command line prints the same version, reads
+# build of the same sources: the command line prints the same version, the
+# same help but for how a run is stopped (no signals on Windows), reads
 # a ROM image holding the bytes text mode would change (0A, 1A) as Linux does,
 # also under a name outside ASCII, and without a linker fails as Linux does.
 #   tests/windows/test_programs.sh STAGE_DIR LINUX_BUILD_DIR
@@ -28,6 +29,15 @@ wine_boot || { echo "FAIL: wineboot"; exit 1; }
 cd "$work"
 
 same "--version" --version
+# --help names what stops a run on each system, and differs in that alone.
+help_diff=$(diff <(on_linux --help) <(on_windows --help) | grep '^[<>]')
+expected_diff=$(printf '%s\n' \
+  "< a terminal. Ctrl-C, SIGTERM or SIGHUP (the terminal closed) stops the running" \
+  "> a terminal. Ctrl-C, Ctrl-Break or closing the console window stops the running" \
+  "< 130 stopped by Ctrl-C, 143 stopped by SIGTERM, 129 stopped by SIGHUP." \
+  "> 130 stopped by Ctrl-C or Ctrl-Break, 129 by closing the console window.")
+[ "$help_diff" = "$expected_diff" ] || fail "--help: differs from Linux's as follows:
+$help_diff"
 # 512 KiB of LF and SUB bytes: text mode would add CRs to the one and stop
 # reading at the other.
 python3 -c "import sys; sys.stdout.buffer.write(bytes([0x1A, 0x0A]) * 0x40000)" >text-bytes.ngp
