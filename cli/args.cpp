@@ -248,52 +248,32 @@ constexpr const char* USAGE_TAIL =
     "  --help               this text\n"
     "  --version            the program's version\n"
     "\n"
-    "The log goes to standard output, a progress bar to standard error when it is
-    ";
+    "The log goes to standard output, a progress bar to standard error when it is\n";
 
-    // How the console stops a run, in the system's own words, and the statuses
-    // that follow.
-    std::string
-    stopLines() {
+// How the console stops a run, in the system's own words, and the statuses
+// that follow.
+std::string stopLines() {
   return std::string("a terminal. ") + stopRequestsWording() +
-         " stops the running
-         "
-         "operation at its next safe point (between requests or blocks), as the Cancel
-         "
-         "button does. A backup is written beside FILE and takes its name only when
-         "
-         "complete: a failed or stopped backup leaves no file and an older FILE as it was;
-         "
-         "a complete one replaces an older FILE (the log says so), and one that writes no
-         "
-         "report removes an older report of ours, FILE.txt.
-         "
-         "Exit status: 0 success, 1 the operation failed or was cancelled, or a transfer
-         "
-         "failed on the way, 2 usage error,
-         " +
-         stopStatusesWording() +
-         "
-         ";
+         " stops the running\n"
+         "operation at its next safe point (between requests or blocks), as the Cancel\n"
+         "button does. A backup is written beside FILE and takes its name only when\n"
+         "complete: a failed or stopped backup leaves no file and an older FILE as it was;\n"
+         "a complete one replaces an older FILE (the log says so), and one that writes no\n"
+         "report removes an older report of ours, FILE.txt.\n"
+         "Exit status: 0 success, 1 the operation failed or was cancelled, or a transfer\n"
+         "failed on the way, 2 usage error,\n" +
+         stopStatusesWording() + "\n";
 }
 
 constexpr const char* USAGE_END =
-    "flash and save-restore exit 0 after a failed transfer when the cartridge read
-    "
-    "back as it should (a line counts the failures).
-    "
-    "verify exits 0 only when the cartridge holds FILE (a shorter FILE: as far as it
-    "
-    "goes), 3 when only the unprotected (save) blocks of a cartridge with protected
-    "
-    "blocks differ, 1 on any other difference (on a flash cartridge every difference
-    "
-    "counts), a FILE larger than the cartridge, failure or cancel; flash exits 1 for
-    "
-    "a FILE larger than the cartridge, whose first part it writes. Bytes of FILE past
-    "
-    "the cartridge's end that are all 0xFF are padding: FILE fits;
-    "
+    "flash and save-restore exit 0 after a failed transfer when the cartridge read\n"
+    "back as it should (a line counts the failures).\n"
+    "verify exits 0 only when the cartridge holds FILE (a shorter FILE: as far as it\n"
+    "goes), 3 when only the unprotected (save) blocks of a cartridge with protected\n"
+    "blocks differ, 1 on any other difference (on a flash cartridge every difference\n"
+    "counts), a FILE larger than the cartridge, failure or cancel; flash exits 1 for\n"
+    "a FILE larger than the cartridge, whose first part it writes. Bytes of FILE past\n"
+    "the cartridge's end that are all 0xFF are padding: FILE fits;\n"
     "identify: 0 only when FILE is a known dump, played or not.\n"
     "identify also lists the blocks of a save file of any layout save-convert\n"
     "knows (an ares image named *.sav), and exits 0 for it. save-convert reads the\n"
