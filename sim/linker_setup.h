@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sim/cartridge.h"
+#include "sim/flaky_contacts.h"
 #include "sim/launcher_options.h"
 #include "sim/launcher_trace.h"
 #include "sim/linker.h"
@@ -36,7 +37,8 @@ class LinkerSetup {
   long plugAfterMs_ = 0;
   std::string dumpPath_;
   std::unique_ptr<Cartridge> cart_;
-  std::unique_ptr<Linker> linker_;  // after the cartridge it holds, so it goes first
+  std::unique_ptr<FlakyContacts> contacts_;  // in front of the cartridge, when dirty
+  std::unique_ptr<Linker> linker_;           // after the cartridge it holds, so it goes first
   PacketTrace trace_;
 };
 

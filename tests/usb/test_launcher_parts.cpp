@@ -81,6 +81,8 @@ TEST(LauncherOptions, RefusesBadUsageNamingTheCulprit) {
       {{"--fail-programs", "3@", "--", "p"}, "--fail-programs"},
       {{"--fail-programs", "3@0x400000", "--", "p"}, "--fail-programs"},
       {{"--fail-programs", "3@12z", "--", "p"}, "--fail-programs"},
+      {{"--flaky-reads", "1.5", "--", "p"}, "--flaky-reads"},
+      {{"--flaky-reads", "0.01@x", "--", "p"}, "--flaky-reads"},
       {{"--trace=", "--", "p"}, "--trace"},
       {{"--dump"}, "--dump"},
       {{"--no-linker"}, "command"},
@@ -153,9 +155,10 @@ TEST(LauncherOptions, HelpNeedsNoCommandAndListsEveryOptionAndPreset) {
   ASSERT_TRUE(sim::parseLauncherOptions({"--help"}, &o, &error));
   EXPECT_TRUE(o.help);
   const std::string usage = sim::launcherUsage({"alpha", "beta"});
-  for (const char* word : {"--firmware", "--no-linker", "--plug-after", "--unplug-after",
-                           "--packet-delay", "--trace", "--cart", "--rom", "--protect",
-                           "--unprotect", "--dump", "--fail-programs", "--help", "alpha", "beta"}) {
+  for (const char* word :
+       {"--firmware", "--no-linker", "--plug-after", "--unplug-after", "--packet-delay", "--trace",
+        "--cart", "--rom", "--protect", "--unprotect", "--dump", "--fail-programs", "--flaky-reads",
+        "--help", "alpha", "beta"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }
