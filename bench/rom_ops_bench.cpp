@@ -59,6 +59,7 @@
 #include "emulated_desk.h"
 #include "link/connection.h"
 #include "link/packets.h"
+#include "link/usb_identity.h"
 #include "link/usb_link.h"
 #include "ops/backup_rom.h"
 #include "ops/dump_report.h"
@@ -73,7 +74,6 @@ namespace {
 constexpr unsigned int CART_BYTES = 4u << 20;
 constexpr double CART_MIB = CART_BYTES / double(1u << 20);
 constexpr unsigned int DATA_PACKETS = CART_BYTES / PACKET_SIZE;
-constexpr long PACKETS_PER_FRAME = sim::ModelClock::kPacketsPerFrame;
 constexpr int RUNS = 3;
 // The GUI's loop after a button's callback returns: rounds until one finds
 // nothing to do (the window system's answers come within it), at most this many.
@@ -138,7 +138,7 @@ double replaySeconds() {
 
 // The GUI's clock: time as the packets so far take at the streaming limit.
 GuiFrontend::Clock::time_point wireNow() {
-  const double ms = static_cast<double>(g_bus.packets) / PACKETS_PER_FRAME;
+  const double ms = static_cast<double>(g_bus.packets) / FULL_SPEED_PACKETS_PER_FRAME;
   return GuiFrontend::Clock::time_point(std::chrono::duration_cast<GuiFrontend::Clock::duration>(
       std::chrono::duration<double, std::milli>(ms)));
 }
@@ -262,7 +262,7 @@ Measure median(Rig& rig, const Row& row) {
 }
 
 void printRow(const Row& row, const Measure& m) {
-  const double streamMs = static_cast<double>(m.bus.packets) / PACKETS_PER_FRAME;
+  const double streamMs = static_cast<double>(m.bus.packets) / FULL_SPEED_PACKETS_PER_FRAME;
   const double framesMs = static_cast<double>(m.bus.frames.frames());
   std::printf("%-24s %9ld %8.0f %8ld %8lu %9.1f %9.0f %8.2f %6ld %8.1f %9.1f %7.1f %9.3f%%%s\n",
               row.name.c_str(), m.bus.transfers, static_cast<double>(m.bus.transfers) / CART_MIB,
