@@ -130,7 +130,19 @@ TEST_F(ImageReportTest, ABadReadOfAKnownGameAdvisesACleaning) {
   ASSERT_TRUE(cart) << error;
   sim::FlakyContacts contacts(*cart, {0.0001, 3});
   ASSERT_TRUE(insert(std::move(cart), &contacts));
-  listWith("Test Game", gameImage());
+  // A list in the software-list format, whose serial names the game.
+  const ImageSums sums = imageSums(gameImage());
+  const std::string list = path("game.xml");
+  std::FILE* f = std::fopen(list.c_str(), "w");
+  std::fprintf(f,
+               "<?xml version=\"1.0\"?>\n<softwarelist name=\"ngpc\"><software name=\"tg\">"
+               "<description>Test Game</description><info name=\"serial\" value=\"NeoP00070\"/>"
+               "<part name=\"cart\" interface=\"ngp_cart\"><dataarea name=\"rom\" "
+               "size=\"%u\"><rom name=\"g.ngp\" size=\"%u\" crc=\"%s\" sha1=\"%s\"/>"
+               "</dataarea></part></software></softwarelist>\n",
+               k4Mbit, k4Mbit, crcText(sums).c_str(), sums.sha1.c_str());
+  std::fclose(f);
+  options_.dumpLists = {list};
   options_.reportProgram = "vanterra-test v9.9 build 9";
   fe.answerFile(path("backup.ngp"));
   ASSERT_EQ(backupRom(fe, options_), Outcome::Done);
