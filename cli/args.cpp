@@ -72,6 +72,10 @@ bool applyOption(const std::string& name, const std::string& value, CliArgs* out
     out->baseRom = value;
     return !value.empty();
   }
+  if (name == "--report") {
+    out->reportFile = value;
+    return !value.empty();
+  }
   if (name == "--dat") {
     if (value.empty()) return false;
     out->dumpLists.push_back(value);
@@ -96,7 +100,7 @@ bool applyOption(const std::string& name, const std::string& value, CliArgs* out
 
 bool takesValue(const std::string& name) {
   return name == "--turbo" || name == "--write-n" || name == "--skip-chip" || name == "--dat" ||
-         name == "--passes" || name == "--to" || name == "--rom";
+         name == "--passes" || name == "--to" || name == "--rom" || name == "--report";
 }
 
 // "-1" is an operand, not an option: a number may be negative.
@@ -166,6 +170,10 @@ bool takeOperands(const std::vector<std::string>& positional, CliArgs* out, std:
     *error = "--no-report applies to backup only";
     return false;
   }
+  if ((out->full || !out->reportFile.empty()) && out->command != OperationId::Doctor) {
+    *error = std::string(out->full ? "--full" : "--report") + " applies to doctor only";
+    return false;
+  }
   if (!saveConvertOptionsFit(*out, error)) return false;
   if (operands.files > 0) {
     out->file = positional[1];
@@ -215,6 +223,11 @@ constexpr const char* USAGE_TAIL =
     "                       race, neopop (NeoPop, mednafen) or raw (ares)\n"
     "  --rom BASE           save-convert: the game's ROM image, needed into and out\n"
     "                       of neopop and raw\n"
+    "  --full               doctor: read the whole cartridge twice, not its first\n"
+    "                       64 KiB\n"
+    "  --report FILE        doctor: also write its lines into FILE, with the\n"
+    "                       program's, the system's and the USB library's versions,\n"
+    "                       for a bug report (written as a backup is)\n"
     "  --help               this text\n"
     "  --version            the program's version\n"
     "\n"
@@ -231,6 +244,8 @@ constexpr const char* USAGE_TAIL =
     "the cartridge, failure or cancel; flash exits 1 for a FILE larger than the\n"
     "cartridge, whose first part it writes;\n"
     "identify: 0 only when FILE is a known dump, played or not.\n"
+    "doctor reads only (it never erases or programs) and exits 0 when every check\n"
+    "ran and none failed (a warning passes), 1 otherwise.\n"
     "identify also lists the blocks of a save file of any layout save-convert\n"
     "knows (an ares image named *.sav), and exits 0 for it. save-convert reads the\n"
     "layout of IN from its contents, refuses OUT when it is IN or BASE, and writes\n"
@@ -291,6 +306,10 @@ CliParse parseCliArgs(const std::vector<std::string>& args, CliArgs* out, std::s
       out->noReport = true;
       continue;
     }
+    if (arg == "--full") {
+      out->full = true;
+      continue;
+    }
     const std::size_t eq = arg.find('=');
     const std::string name = arg.substr(0, eq);
     if (!takesValue(name)) {
@@ -324,6 +343,8 @@ OperationOptions operationOptions(const CliArgs& args) {
   options.dumpLists = args.dumpLists;
   options.saveFormat = args.saveFormat;
   options.baseRom = args.baseRom;
+  options.fullRead = args.full;
+  options.checkUpReport = args.reportFile;
   if (!args.noReport) options.reportProgram = programVersion("vanterra-cli");
   return options;
 }

@@ -23,6 +23,8 @@ struct CliArgs {
   std::string outFile;                 // save-convert: the answer to its second file question
   std::string saveFormat;              // save-convert: --to
   std::string baseRom;                 // save-convert: --rom
+  bool full = false;                   // doctor: read the whole cartridge
+  std::string reportFile;              // doctor: --report
 };
 
 enum class CliParse { Run, Help, Version, UsageError };
@@ -34,5 +36,5 @@ CliParse parseCliArgs(const std::vector<std::string>& args, CliArgs* out, std::s
 const char* cliUsage();
 
 // The options the operation runs with, from --passes, --force, --no-verify,
-// --changed-only, --dat, --no-report, --to and --rom.
+// --changed-only, --dat, --no-report, --to, --rom, --full and --report.
 OperationOptions operationOptions(const CliArgs& args);

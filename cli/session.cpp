@@ -79,8 +79,9 @@ int runCli(const std::vector<std::string>& argv) {
   if (stderrIsTerminal()) bar = std::make_unique<ProgressBar>(stderr);
   logToStdout(bar.get());
   TerminalFrontend fe(args.file, args.numbers, bar.get(), args.outFile);
-  // Identifying a file needs no linker.
-  const int status = operation(args.command).cart == CartUse::None
+  // Identifying a file needs no linker; the check-up opens it itself.
+  const CartUse use = operation(args.command).cart;
+  const int status = use == CartUse::None || use == CartUse::OwnConnection
                          ? runCommand(args.command, fe, operationOptions(args))
                          : runOnLinker(args, fe);
   return statusAfterStops(status);

@@ -4,6 +4,7 @@
 #include "platform/system.h"
 
 #include <stdlib.h>
+#include <windows.h>
 
 std::tm localTime(std::time_t when) {
   std::tm local{};
@@ -15,6 +16,21 @@ unsigned int systemRandom() {
   unsigned int value = 0;
   if (rand_s(&value) != 0) value = 0;
   return value;
+}
+
+// RtlGetVersion tells the version as it is; GetVersionEx tells a program
+// without a manifest entry for the newest system an older one.
+std::string systemDescription() {
+  using GetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+  OSVERSIONINFOW info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const auto getVersion = ntdll ? reinterpret_cast<GetVersionFn>(reinterpret_cast<void*>(
+                                      GetProcAddress(ntdll, "RtlGetVersion")))
+                                : nullptr;
+  if (!getVersion || getVersion(&info) != 0) return "Windows";
+  return "Windows " + std::to_string(info.dwMajorVersion) + "." +
+         std::to_string(info.dwMinorVersion) + " build " + std::to_string(info.dwBuildNumber);
 }
 
 const char* usbAccessNeeds() { return "the WinUSB driver"; }

@@ -209,6 +209,12 @@ int libusb_init(libusb_context** ctx) {
 
 void libusb_exit(libusb_context*) { ++state().calls.exit; }
 
+// A version no real library has, so that a report made in-process says so.
+const struct libusb_version* libusb_get_version(void) {
+  static const libusb_version version = {1, 0, 0, 0, "", "in-process stand-in"};
+  return &version;
+}
+
 libusb_device_handle* libusb_open_device_with_vid_pid(libusb_context*, uint16_t vendor_id,
                                                       uint16_t product_id) {
   if (vendor_id != sim::kLinkerVendorId || product_id != sim::kLinkerProductId) {
