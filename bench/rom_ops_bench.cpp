@@ -63,6 +63,7 @@
 #include "link/connection.h"
 #include "link/packets.h"
 #include "link/run_trace.h"
+#include "link/usb_identity.h"
 #include "link/usb_link.h"
 #include "ops/backup_rom.h"
 #include "ops/dump_report.h"
@@ -77,7 +78,6 @@ namespace {
 constexpr unsigned int CART_BYTES = 4u << 20;
 constexpr double CART_MIB = CART_BYTES / double(1u << 20);
 constexpr unsigned int DATA_PACKETS = CART_BYTES / PACKET_SIZE;
-constexpr long PACKETS_PER_FRAME = sim::ModelClock::kPacketsPerFrame;
 constexpr int RUNS = 3;
 // The GUI's loop after a button's callback returns: rounds until one finds
 // nothing to do (the window system's answers come within it), at most this many.
@@ -142,7 +142,7 @@ double replaySeconds() {
 
 // The GUI's clock: time as the packets so far take at the streaming limit.
 GuiFrontend::Clock::time_point wireNow() {
-  const double ms = static_cast<double>(g_bus.packets) / PACKETS_PER_FRAME;
+  const double ms = static_cast<double>(g_bus.packets) / FULL_SPEED_PACKETS_PER_FRAME;
   return GuiFrontend::Clock::time_point(std::chrono::duration_cast<GuiFrontend::Clock::duration>(
       std::chrono::duration<double, std::milli>(ms)));
 }
@@ -266,7 +266,7 @@ Measure median(Rig& rig, const Row& row) {
 }
 
 void printRow(const Row& row, const Measure& m) {
-  const double streamMs = static_cast<double>(m.bus.packets) / PACKETS_PER_FRAME;
+  const double streamMs = static_cast<double>(m.bus.packets) / FULL_SPEED_PACKETS_PER_FRAME;
   const double framesMs = static_cast<double>(m.bus.frames.frames());
   std::printf("%-24s %9ld %8.0f %8ld %8lu %9.1f %9.0f %8.2f %6ld %8.1f %9.1f %7.1f %9.3f%%%s\n",
               row.name.c_str(), m.bus.transfers, static_cast<double>(m.bus.transfers) / CART_MIB,
@@ -294,7 +294,8 @@ void printTraceCost(const std::vector<Row>& rows, const std::vector<Measure>& me
     return rows.size();
   };
   const std::size_t plain = find("Backup ROM");
-  const double streamMs = static_cast<double>(measures[plain].bus.packets) / PACKETS_PER_FRAME;
+  const double streamMs =
+      static_cast<double>(measures[plain].bus.packets) / FULL_SPEED_PACKETS_PER_FRAME;
   for (const char* name : {"Backup ROM, trace", "Backup ROM, trace .gz"}) {
     const double ms = (measures[find(name)].own() - measures[plain].own()) * 1e3;
     std::printf("%s: %+.1f ms own over Backup ROM, %+.2f%% of its %.1f stream ms\n", name, ms,

@@ -81,6 +81,10 @@ bool applyOption(const std::string& name, const std::string& value, CliArgs* out
     out->trace = value;
     return !value.empty();
   }
+  if (name == "--report") {
+    out->reportFile = value;
+    return !value.empty();
+  }
   if (name == "--dat") {
     if (value.empty()) return false;
     out->dumpLists.push_back(value);
@@ -111,7 +115,7 @@ bool applyOption(const std::string& name, const std::string& value, CliArgs* out
 bool takesValue(const std::string& name) {
   return name == "--turbo" || name == "--write-n" || name == "--skip-chip" || name == "--dat" ||
          name == "--passes" || name == "--to" || name == "--rom" || name == "--wait" ||
-         name == "--trace";
+         name == "--trace" || name == "--report";
 }
 
 // "-1" is an operand, not an option: a number may be negative.
@@ -186,6 +190,10 @@ bool takeOperands(const std::vector<std::string>& positional, CliArgs* out, std:
         std::string("--wait applies to commands that use the linker; ") + op->name + " does not";
     return false;
   }
+  if ((out->full || !out->reportFile.empty()) && out->command != OperationId::Doctor) {
+    *error = std::string(out->full ? "--full" : "--report") + " applies to doctor only";
+    return false;
+  }
   if (!saveConvertOptionsFit(*out, error)) return false;
   if (operands.files > 0) {
     out->file = positional[1];
@@ -245,6 +253,11 @@ constexpr const char* USAGE_TAIL =
     "                       VANTERRA_TRACE=FILE does the same for both programs.\n"
     "                       A trace never replaces a file of the command, and one\n"
     "                       that cannot be written stops nothing\n"
+    "  --full               doctor: read the whole cartridge twice, not its first\n"
+    "                       64 KiB\n"
+    "  --report FILE        doctor: also write its lines into FILE, with the\n"
+    "                       program's, the system's and the USB library's versions,\n"
+    "                       for a bug report (written as a backup is)\n"
     "  --help               this text\n"
     "  --version            the program's version\n"
     "\n"
@@ -275,6 +288,8 @@ constexpr const char* USAGE_END =
     "a FILE larger than the cartridge, whose first part it writes. Bytes of FILE past\n"
     "the cartridge's end that are all 0xFF are padding: FILE fits;\n"
     "identify: 0 only when FILE is a known dump, played or not.\n"
+    "doctor reads only (it never erases or programs) and exits 0 when every check\n"
+    "ran and none failed (a warning passes), 1 otherwise.\n"
     "identify also lists the blocks of a save file of any layout save-convert\n"
     "knows (an ares image named *.sav), and exits 0 for it. save-convert reads the\n"
     "layout of IN from its contents, refuses OUT when it is IN or BASE, and writes\n"
@@ -335,6 +350,10 @@ CliParse parseCliArgs(const std::vector<std::string>& args, CliArgs* out, std::s
       out->noReport = true;
       continue;
     }
+    if (arg == "--full") {
+      out->full = true;
+      continue;
+    }
     const std::size_t eq = arg.find('=');
     const std::string name = arg.substr(0, eq);
     if (!takesValue(name)) {
@@ -380,6 +399,8 @@ OperationOptions operationOptions(const CliArgs& args) {
   options.dumpLists = args.dumpLists;
   options.saveFormat = args.saveFormat;
   options.baseRom = args.baseRom;
+  options.fullRead = args.full;
+  options.checkUpReport = args.reportFile;
   if (!args.noReport) options.reportProgram = programVersion("vanterra-cli");
   return options;
 }

@@ -25,6 +25,8 @@ struct CliArgs {
   std::string saveFormat;                   // save-convert: --to
   std::string baseRom;                      // save-convert: --rom
   std::string trace;                        // --trace: the packet trace's file
+  bool full = false;                        // doctor: read the whole cartridge
+  std::string reportFile;                   // doctor: --report
 };
 
 enum class CliParse { Run, Help, Version, UsageError };
@@ -40,5 +42,5 @@ const char* cliUsage();
 std::vector<std::string> commandFiles(const CliArgs& args);
 
 // The options the operation runs with, from --passes, --force, --no-verify,
-// --changed-only, --dat, --no-report, --to and --rom.
+// --changed-only, --dat, --no-report, --to, --rom, --full and --report.
 OperationOptions operationOptions(const CliArgs& args);

@@ -122,8 +122,9 @@ int runCli(const std::vector<std::string>& argv) {
   logToStdout(bar.get());
   TerminalFrontend fe(args.file, args.numbers, bar.get(), args.outFile);
   startTrace(args, argv);
-  // Identifying a file needs no linker.
-  const int status = statusAfterStops(operation(args.command).cart == CartUse::None
+  // Identifying a file needs no linker; the check-up opens it itself.
+  const CartUse use = operation(args.command).cart;
+  const int status = statusAfterStops(use == CartUse::None || use == CartUse::OwnConnection
                                           ? runCommand(args.command, fe, operationOptions(args))
                                           : runOnLinker(args, fe));
   endRunTrace(resultText(status));

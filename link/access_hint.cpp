@@ -1,5 +1,6 @@
 #include "link/access_hint.h"
 
+#include <cstdio>
 #include <string>
 
 #include "link/log.h"
@@ -25,29 +26,50 @@ int openResultOfFirstLinker(libusb_context* ctx) {
   return result;
 }
 
-void printAccessHint() {
-  printWindow("");
-  for (const std::string& line : linkerRefusedHint()) printWindow("%s", line.c_str());
+int countLinkers(libusb_context* ctx) {
+  libusb_device** devices = nullptr;
+  const ssize_t count = libusb_get_device_list(ctx, &devices);
+  int linkers = 0;
+  for (ssize_t i = 0; i < count; ++i)
+    if (isLinkerDevice(devices[i])) ++linkers;
+  if (count >= 0) libusb_free_device_list(devices, 1);
+  return linkers;
 }
 
 // On Windows a device opens only through a driver bound to it (WinUSB,
-// libusbK or libusb0); without one the library gives this code. Short
-// lines: the GUI's log is narrow.
-void printDriverHint() {
-  printWindow("");
-  printWindow("The linker is there, but it has no");
-  printWindow("driver that lets programs open it:");
-  printWindow("bind WinUSB to the linker (USB ID");
-  printWindow("%04x:%04x) with a driver tool such", LINKER_VID, LINKER_PID);
-  printWindow("as Zadig, then unplug the linker");
-  printWindow("and plug it in again.");
+// libusbK or libusb0); without one the library gives LIBUSB_ERROR_NOT_SUPPORTED.
+// Short lines: the GUI's log is narrow.
+std::vector<std::string> driverHint() {
+  char id[48];
+  std::snprintf(id, sizeof id, "%04x:%04x) with a driver tool such", LINKER_VID, LINKER_PID);
+  return {"The linker is there, but it has no", "driver that lets programs open it:",
+          "bind WinUSB to the linker (USB ID",  id,
+          "as Zadig, then unplug the linker",   "and plug it in again."};
 }
 }  // namespace
 
+std::vector<std::string> refusalHint(int openResult) {
+  if (openResult == LIBUSB_ERROR_ACCESS) return linkerRefusedHint();
+  if (openResult == LIBUSB_ERROR_NOT_SUPPORTED) return driverHint();
+  return {};
+}
+
 void hintIfLinkerDenied(libusb_context* ctx) {
-  const int result = openResultOfFirstLinker(ctx);
-  if (result == LIBUSB_ERROR_ACCESS) printAccessHint();
-  if (result == LIBUSB_ERROR_NOT_SUPPORTED) printDriverHint();
+  const std::vector<std::string> hint = refusalHint(openResultOfFirstLinker(ctx));
+  if (hint.empty()) return;
+  printWindow("");
+  for (const std::string& line : hint) printWindow("%s", line.c_str());
+}
+
+LinkerSighting lookForLinker() {
+  LinkerSighting seen;
+  libusb_context* ctx = nullptr;
+  if (libusb_init(&ctx) < 0) return seen;
+  seen.libraryStarted = true;
+  seen.attached = countLinkers(ctx);
+  seen.openResult = openResultOfFirstLinker(ctx);
+  libusb_exit(ctx);
+  return seen;
 }
 
 void printLinkerChecks() { printWindow("Check the cable and %s.", usbAccessNeeds()); }

@@ -9,6 +9,10 @@
 
 namespace {
 
+// The version the linker gave at the latest opening.
+bool g_versionKnown = false;
+unsigned char g_major = 0, g_minor = 0;
+
 bool openDevice() {
   resetLinkState();
   if (libusb_init(&g_ctx) < 0) {
@@ -51,12 +55,16 @@ int checkLinker(unsigned char* major, unsigned char* minor) {
 }
 
 bool openLinker(void (*afterVersionLine)()) {
+  g_versionKnown = false;
   if (!openDevice()) return false;
   unsigned char major = 0, minor = 0;
   if (checkLinker(&major, &minor) == -1) {
     printWindow("Major error.. better to restart");
     return false;
   }
+  g_versionKnown = true;
+  g_major = major;
+  g_minor = minor;
   printWindow("Linker with v%d.%02d Firmware found", major, minor);
   if (afterVersionLine) afterVersionLine();
   if (major == EXPECTED_FW_MAJOR && minor == EXPECTED_FW_MINOR) return true;
@@ -84,6 +92,12 @@ bool build_brindle_led(unsigned char value) {
   if (result == OP_RESULT_SUCCESS) return true;
   printWindow("build_brindle_led: result = 0x%02X", result);
   return false;
+}
+
+bool linkerFirmware(unsigned char* major, unsigned char* minor) {
+  *major = g_major;
+  *minor = g_minor;
+  return g_versionKnown;
 }
 
 bool closeLinker() {

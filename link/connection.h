@@ -27,8 +27,11 @@ bool closeLinker();
 void dropLinker();
 
 int checkLinker(unsigned char* major, unsigned char* minor);
-// False, after a line, when the linker did not answer as asked.
+// True when the linker answered with success; failures are logged.
 bool build_brindle_led(unsigned char value);
+// The firmware version the linker gave at the latest opening; false when it
+// gave none (no linker, or no answer to the version request).
+bool linkerFirmware(unsigned char* major, unsigned char* minor);
 
 // Whether a linker is open now.
 bool linkerOpen();

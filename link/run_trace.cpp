@@ -13,6 +13,7 @@
 #include "link/log.h"
 #include "link/packet_trace.h"
 #include "link/packets.h"
+#include "link/usb_link.h"
 #include "platform/system.h"
 
 namespace {
@@ -65,14 +66,6 @@ std::string commandText(const std::vector<std::string>& command) {
   return text;
 }
 
-std::string libusbVersion() {
-  const libusb_version* v = libusb_get_version();
-  char text[64];
-  std::snprintf(text, sizeof text, "%u.%u.%u.%u%s", v->major, v->minor, v->micro, v->nano,
-                v->rc ? v->rc : "");
-  return text;
-}
-
 std::string utcNow() {
   const std::time_t now = std::time(nullptr);
   char text[32];
@@ -118,7 +111,7 @@ bool startRunTrace(const TraceStart& start) {
   g_start = Clock::now();
   g_trace.comment("program: " + start.program);
   g_trace.comment("os: " + systemDescription());
-  g_trace.comment("libusb: " + libusbVersion());
+  g_trace.comment("libusb: " + usbLibraryVersion());
   g_trace.comment("date: " + utcNow());
   g_trace.comment("command: " + commandText(start.command));
   flushLines();

@@ -43,6 +43,22 @@ void print_libusb_error(int code) {
   printWindow("Error: unkown error.");
 }
 
+std::string usbErrorName(int code) {
+  for (const ErrorText& e : kErrors) {
+    if (e.code != code) continue;
+    const std::string name = e.name;
+    const std::size_t start = name.find("LIBUSB_");
+    return name.substr(start, name.find('\n') - start);
+  }
+  return "unknown";
+}
+
+std::string usbLibraryVersion() {
+  const libusb_version* v = libusb_get_version();
+  return std::to_string(v->major) + "." + std::to_string(v->minor) + "." +
+         std::to_string(v->micro) + "." + std::to_string(v->nano) + (v->rc ? v->rc : "");
+}
+
 bool isLinkerDevice(libusb_device* device) {
   libusb_device_descriptor d{};
   return libusb_get_device_descriptor(device, &d) == 0 && d.idVendor == LINKER_VID &&

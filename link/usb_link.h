@@ -4,6 +4,8 @@
 // tests and the emulator) see libusb; everything above asks link/connection.h.
 #include <libusb.h>
 
+#include <string>
+
 constexpr unsigned int TRANSFER_TIMEOUT_MS = 2000;
 
 extern libusb_context* g_ctx;
@@ -13,3 +15,8 @@ extern libusb_device_handle* devh;
 bool isLinkerDevice(libusb_device* device);
 
 void print_libusb_error(int code);
+// The library's name of a result code ("LIBUSB_ERROR_ACCESS"), as
+// print_libusb_error names it; "unknown" for a code it does not know.
+std::string usbErrorName(int code);
+// The library's version as it reports it at run time: "1.0.26.11724".
+std::string usbLibraryVersion();

@@ -83,9 +83,11 @@ std::string fileLines(const std::string& backupPath, const ImageFindings& image)
                      field("File size", std::to_string(image.size) + " bytes");
   for (const std::string& line : romHeaderLines(image.header.data(), image.size))
     text += line + "\n";
-  return text + field("CRC32", crcText(image.sums.crc32)) + field("MD5", image.sums.md5) +
-         field("SHA-1", image.sums.sha1) + field("SHA-256", image.sums.sha256) +
-         field("Known dumps", verdictText(image.verdict));
+  text += field("CRC32", crcText(image.sums.crc32)) + field("MD5", image.sums.md5) +
+          field("SHA-1", image.sums.sha1) + field("SHA-256", image.sums.sha256) +
+          field("Known dumps", verdictText(image.verdict));
+  if (image.verdict == DumpVerdict::Mismatch) text += field("Advice", BAD_READ_ADVICE);
+  return text;
 }
 
 std::string runLines(const DumpFacts& facts) {

@@ -29,6 +29,10 @@ struct OperationOptions {
   // the game's ROM (empty: none given).
   std::string saveFormat;
   std::string baseRom;
+  // Doctor: read the whole cartridge twice, not its first 64 KiB; and the
+  // file its lines also go into (empty: none).
+  bool fullRead = false;
+  std::string checkUpReport;
 };
 
 // How a run ended. Only Verify ROM tells the last two from a failure; for it

@@ -172,7 +172,7 @@ DumpVerdict identifyImage(const std::vector<unsigned char>& image, const ImageSu
   for (const KnownDump* d : same)
     printWindow("Known dumps: does not match %s '%s' (CRC32 %08lx).", d->gameId.c_str(),
                 d->description.c_str(), d->crc32);
-  printWindow("Known dumps: this may be a bad read; clean the contacts and read it again.");
+  printWindow("Known dumps: %s", BAD_READ_ADVICE);
   return DumpVerdict::Mismatch;
 }
 

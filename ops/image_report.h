@@ -43,6 +43,10 @@ enum class DumpVerdict {
   NoList,               // no list was found to compare with
 };
 
+// What to do about a dump that differs from the known ones of its game.
+constexpr const char* BAD_READ_ADVICE =
+    "this may be a bad read; clean the contacts and read it again.";
+
 // Logs the verdict ("Known dumps: ..." lines) and returns it. `sums`: the
 // image's CRC32 and SHA-1, hashed once by the caller; `saves` are the
 // image's save blocks.

@@ -5,6 +5,7 @@
 #include "link/run_trace.h"
 #include "ops/backup_rom.h"
 #include "ops/cart_info.h"
+#include "ops/doctor.h"
 #include "ops/file_report.h"
 #include "ops/flash_rom.h"
 #include "ops/image_report.h"
@@ -53,6 +54,10 @@ const std::vector<Operation> OPERATIONS = {
      "write the save file IN into OUT in the layout --to FORMAT\n(ours or an emulator's; no linker "
      "needed)",
      Asks::FileToReadThenFileToWrite, CartUse::None, convertSaveGame},
+    {OperationId::Doctor, "doctor",
+     "check the USB set-up, the linker and the cartridge's contacts,\nreading only (see --full, "
+     "--report)",
+     Asks::Nothing, CartUse::OwnConnection, checkUpLinker},
 };
 
 }  // namespace

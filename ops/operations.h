@@ -19,7 +19,8 @@ enum class OperationId {
   Peek,
   Poke,
   Identify,
-  SaveConvert
+  SaveConvert,
+  Doctor
 };
 
 // What the operation asks of its front end, in this order.
@@ -36,6 +37,7 @@ enum class CartUse {
   OwnDetection,      // detects the cartridge before it starts
   StartupDetection,  // goes by what start-up's detection found
   None,              // works on a file alone, without the linker
+  OwnConnection,     // opens and closes the linker itself: the check-up, which checks that
 };
 
 struct Operation {

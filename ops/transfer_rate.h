@@ -4,6 +4,14 @@
 // closing lines all show.
 #include <string>
 
+#include "link/packets.h"
+#include "link/usb_identity.h"
+
+// The most a full-speed port carries of the data, in bytes a second
+// (1.2 MB/s): a run at this rate keeps every frame full.
+constexpr double FULL_SPEED_BYTES_PER_SECOND =
+    static_cast<double>(PACKET_SIZE) * FULL_SPEED_PACKETS_PER_FRAME * 1e6 / FULL_SPEED_FRAME_MICROS;
+
 // "512.0 KiB/s" below a MiB a second, "1.1 MiB/s" from there on.
 std::string rateText(double bytesPerSecond);
 // Whole seconds: "0:03", "12:05", "1:02:05".

@@ -63,7 +63,8 @@ const TextOption kTextOptions[] = {
 
 bool takesValue(const std::string& name) {
   if (name == "--firmware" || name == "--unplug-after" || name == "--plug-after" ||
-      name == "--late-reply" || name == "--packet-delay" || name == "--fail-programs")
+      name == "--late-reply" || name == "--packet-delay" || name == "--fail-programs" ||
+      name == "--flaky-reads")
     return true;
   for (const TextOption& t : kTextOptions) {
     if (name == t.name) return true;
@@ -81,6 +82,7 @@ bool applyValue(const std::string& name, const std::string& value, LauncherOptio
   }
   if (name == "--packet-delay") return parseNumber(value, 1000000, &o->packetDelayUs);
   if (name == "--fail-programs") return parseFailPrograms(value, o);
+  if (name == "--flaky-reads") return parseFlakyReads(value, &o->flakyReads);
   if (value.empty()) return false;
   for (const TextOption& t : kTextOptions) {
     if (name != t.name) continue;
@@ -173,6 +175,11 @@ const OptionHelp kOptionHelp[] = {
      "  --fail-programs N[@ADDR]  the first N byte programs from cartridge address\n"
      "                          ADDR on (default 0; 0x for hexadecimal) report\n"
      "                          success but leave the byte as it was\n"},
+    {"--flaky-reads",
+     "  --flaky-reads RATE[@SEED]  dirty contacts: each byte read from the cartridge\n"
+     "                          comes back with one bit flipped with chance RATE\n"
+     "                          (0 to 1; 0.001 = one byte in a thousand), the same\n"
+     "                          on every run with the same SEED (default 1)\n"},
     {"--help", "  --help                  this text\n"},
 };
 

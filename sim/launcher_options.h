@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/flaky_contacts.h"
+
 namespace sim {
 
 // The launchers' own exit statuses; otherwise they exit with their command's.
@@ -40,6 +42,7 @@ struct LauncherOptions {
   std::string dumpPath;
   long failPrograms = 0;  // programs reported done that store nothing...
   long failFrom = 0;      // ...from this cartridge address on
+  FlakyReads flakyReads;  // dirty contacts: bytes read with a bit flipped
   bool help = false;
   std::vector<std::string> given;  // the options given, by name
   std::vector<std::string> command;

@@ -37,7 +37,8 @@ bool LinkerSetup::build(const LauncherOptions& o, std::string* error, int* statu
     *status = kExitUsage;
     return false;
   }
-  linker_ = std::make_unique<Linker>(*cart_);
+  if (o.flakyReads.rate > 0.0) contacts_ = std::make_unique<FlakyContacts>(*cart_, o.flakyReads);
+  linker_ = std::make_unique<Linker>(contacts_ ? static_cast<CartBus&>(*contacts_) : *cart_);
   linker_->setFirmware(o.firmwareMajor, o.firmwareMinor);
   if (o.unplugAfter >= 0) linker_->unplugAfter(o.unplugAfter);
   if (o.lateReply >= 1) linker_->lateReply(o.lateReply, kLateReplyDelay);

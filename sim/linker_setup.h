@@ -8,6 +8,7 @@
 
 #include "link/packet_trace.h"
 #include "sim/cartridge.h"
+#include "sim/flaky_contacts.h"
 #include "sim/launcher_options.h"
 #include "sim/linker.h"
 #include "sim/trace_replay.h"
@@ -48,7 +49,8 @@ class LinkerSetup {
   long plugAfterMs_ = 0;
   std::string dumpPath_;
   std::unique_ptr<Cartridge> cart_;
-  std::unique_ptr<Linker> linker_;  // after the cartridge it holds, so it goes first
+  std::unique_ptr<FlakyContacts> contacts_;  // in front of the cartridge, when dirty
+  std::unique_ptr<Linker> linker_;           // after the cartridge it holds, so it goes first
   PacketTrace trace_;
   std::unique_ptr<TraceReplay> replay_;
 };

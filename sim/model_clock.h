@@ -20,12 +20,14 @@
 // chips erased together cost one erase's time. The bus cycles the linker makes
 // on the cartridge take no time of their own (the datasheet's busy times
 // leave the command cycles out, and the linker's cycles are far shorter).
+#include "link/usb_identity.h"
+
 namespace sim {
 
 class ModelClock {
  public:
-  static constexpr long long kFrameMicros = 1000;
-  static constexpr long kPacketsPerFrame = 19;
+  static constexpr long long kFrameMicros = FULL_SPEED_FRAME_MICROS;
+  static constexpr long kPacketsPerFrame = FULL_SPEED_PACKETS_PER_FRAME;
 
   // One bulk transfer of `packets` packets; `continues`: an IN transfer
   // submitted before the OUT transfer just ahead of it.

@@ -14,6 +14,7 @@
 #include "ops/known_dumps.h"
 #include "ops/verify_rom.h"
 #include "rom_ops_fixture.h"
+#include "sim/flaky_contacts.h"
 #include "support/test_system.h"
 
 namespace {
@@ -116,6 +117,49 @@ TEST_F(ImageReportTest, NoReportAfterAFailedBackup) {
   fe.cancelAtEventRound(3);
   EXPECT_EQ(backupRom(fe, options_), Outcome::Failed);
   EXPECT_EQ(rawLines().back(), "Backup aborted. Deleting the backup file.");
+}
+
+// Dirty contacts: one read of a known game that is not its known dump; the
+// log and the dump report both say to clean the contacts.
+TEST_F(ImageReportTest, ABadReadOfAKnownGameAdvisesACleaning) {
+  const std::string image = path("game.bin");
+  writeFile(image, gameImage());
+  sim::PresetOptions preset;
+  preset.romFile = image;
+  std::string error;
+  std::unique_ptr<sim::Cartridge> cart = sim::makePreset("official-4m", preset, &error);
+  ASSERT_TRUE(cart) << error;
+  sim::FlakyContacts contacts(*cart, {0.0001, 3});
+  ASSERT_TRUE(insert(std::move(cart), &contacts));
+  // A list in the software-list format, whose serial names the game.
+  const ImageSums sums = imageSums(gameImage());
+  const std::string list = path("game.xml");
+  std::FILE* f = std::fopen(list.c_str(), "w");
+  std::fprintf(f,
+               "<?xml version=\"1.0\"?>\n<softwarelist name=\"ngpc\"><software name=\"tg\">"
+               "<description>Test Game</description><info name=\"serial\" value=\"NeoP00070\"/>"
+               "<part name=\"cart\" interface=\"ngp_cart\"><dataarea name=\"rom\" "
+               "size=\"%u\"><rom name=\"g.ngp\" size=\"%u\" crc=\"%s\" sha1=\"%s\"/>"
+               "</dataarea></part></software></softwarelist>\n",
+               k4Mbit, k4Mbit, crcText(sums).c_str(), sums.sha1.c_str());
+  std::fclose(f);
+  options_.dumpLists = {list};
+  options_.reportProgram = "vanterra-test v9.9 build 9";
+  fe.answerFile(path("backup.ngp"));
+  ASSERT_EQ(backupRom(fe, options_), Outcome::Done);
+  ASSERT_GT(contacts.flips(), 0);
+  const Lines lines = rawLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3].compare(0, 45, "Known dumps: does not match NEOP0007 'Test Ga"),
+            0)
+      << lines[lines.size() - 3];
+  EXPECT_EQ(lines[lines.size() - 2],
+            "Known dumps: this may be a bad read; clean the contacts and read it again.");
+  const Bytes report = readFile(path("backup.ngp.txt"));
+  EXPECT_NE(std::string(report.begin(), report.end())
+                .find("\nKnown dumps: differs from the known dumps of its game (a bad read?)\n"
+                      "Advice: this may be a bad read; clean the contacts and read it again.\n"),
+            std::string::npos);
 }
 
 // A device or a pipe is not opened again for the report: a pipe's data is

@@ -79,6 +79,8 @@ TEST(LauncherOptions, RefusesBadUsageNamingTheCulprit) {
       {{"--fail-programs", "3@", "--", "p"}, "--fail-programs"},
       {{"--fail-programs", "3@0x400000", "--", "p"}, "--fail-programs"},
       {{"--fail-programs", "3@12z", "--", "p"}, "--fail-programs"},
+      {{"--flaky-reads", "1.5", "--", "p"}, "--flaky-reads"},
+      {{"--flaky-reads", "0.01@x", "--", "p"}, "--flaky-reads"},
       {{"--trace=", "--", "p"}, "--trace"},
       {{"--dump"}, "--dump"},
       {{"--no-linker"}, "command"},
@@ -182,7 +184,7 @@ TEST(LauncherOptions, HelpNeedsNoCommandAndListsEveryOptionAndPreset) {
   for (const char* word :
        {"--firmware", "--no-linker", "--plug-after", "--unplug-after", "--packet-delay", "--trace",
         "--cart", "--rom", "--protect", "--unprotect", "--dump", "--fail-programs", "--replay",
-        "--check-trace", "--help", "alpha", "beta"}) {
+        "--flaky-reads", "--check-trace", "--help", "alpha", "beta"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }

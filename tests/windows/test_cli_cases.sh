@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:?usage: $0 BUILD_WIN_DIR}" && pwd)
 source "$root/tests/windows/wine_common.sh"
 
-scripts=(test_cli_changed test_cli_flashcart test_cli_interrupt test_cli_known_dumps test_cli_official
+scripts=(test_cli_changed test_cli_doctor test_cli_flashcart test_cli_interrupt test_cli_known_dumps test_cli_official
   test_cli_saves test_cli_startup test_cli_terminal test_cli_unplug test_cli_usage)
 
 started=$SECONDS
