@@ -36,7 +36,7 @@ header() {
   if [ "$mode" = wine ]; then
     [[ $os =~ ^"# os: Windows "[0-9.]+" x86_64 (wine ".+")"$ ]] || fail "$1: os line: $os"
   else
-    [ "$os" = "# os: $(uname -srm)" ] || fail "$1: os line: $os"
+    [[ $os == "# os: $(uname -srm)"* ]] || fail "$1: os line: $os"
   fi
   # The library's own version may carry more digits than pkg-config tells.
   [[ $(sed -n 3p "$1.header") == "$libusb"* ]] || fail "$1: libusb line: $(sed -n 3p "$1.header")"

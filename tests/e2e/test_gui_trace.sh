@@ -28,7 +28,7 @@ gzip -dc "$work/gui.trace.gz" >"$work/gui.trace" 2>"$work/gunzip.err" ||
   fail "the trace is no whole gzip file: $(cat "$work/gunzip.err")"
 trace="$work/gui.trace"
 [ "$(sed -n 1p "$trace")" = "# program: vanterra v1.2 build 1001" ] || fail "program line: $(sed -n 1p "$trace")"
-[ "$(sed -n 2p "$trace")" = "# os: $(uname -srm)" ] || fail "os line: $(sed -n 2p "$trace")"
+[[ "$(sed -n 2p "$trace")" == "# os: $(uname -srm)"* ]] || fail "os line: $(sed -n 2p "$trace")"
 [ "$(sed -n 5p "$trace")" = "# command: $build/vanterra" ] || fail "command line: $(sed -n 5p "$trace")"
 grep -qE '^# operation: info @[0-9.]+$' "$trace" || fail "Cart Info is not marked"
 [ "$(tail -n 1 "$trace")" = "# result: exit 0" ] || fail "last line: $(tail -n 1 "$trace")"

@@ -5,6 +5,7 @@
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_File_Input.H>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -151,7 +152,11 @@ TEST_F(FileChooserTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
       if (a.replaced) {
         EXPECT_NE(readFile(file), old);
         if (c.doneLine) {
-          EXPECT_EQ(lines.back(), c.doneLine);
+          const auto has = [&](const std::string& line) {
+            return std::find(after.begin(), after.end(), line) != after.end();
+          };
+          EXPECT_TRUE(has(c.doneLine));
+          EXPECT_TRUE(has("Replaced the older file 'kept.ngp'."));
         }
       } else {
         EXPECT_EQ(readFile(file), old);

@@ -146,9 +146,9 @@ bool claimsSuccess(Op op, const std::string& line) {
 // may add to those of a run that went well. Any other new line would show a
 // value made from a failed read ("ManufID = 0x00", "Unprotected", a byte).
 bool namesFailure(const std::string& line) {
-  for (const char* word :
-       {"fail", "Fail", "abort", "LIBUSB", "disconnected", "no longer connected", "incomplete",
-        "Wut?!", "Not able", "could not", "did not", "safety copy '", "To mend the cartridge"})
+  for (const char* word : {"fail", "Fail", "abort", "LIBUSB", "disconnected", "no longer connected",
+                           "incomplete", "Wut?!", "Not able", "could not", "did not",
+                           "safety copy '", "To mend the cartridge", "Kept the older file"})
     if (line.find(word) != std::string::npos) return true;
   return line.empty() || line.rfind("Compared ", 0) == 0;
 }
