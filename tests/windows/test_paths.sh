@@ -49,7 +49,8 @@ expect_line short "Backup done. Wrote 524288 bytes."
 # Two folders deep enough that the name passes 300 characters.
 deep="files/$(printf 'a%.0s' {1..130})/$(printf 'b%.0s' {1..140})"
 mkdir -p "$deep"
-long=$(winepath -w "$work/$deep/game.ngp" 2>/dev/null)
+# By hand: winepath cuts its answer at 260 characters. Wine maps / to Z:.
+long="Z:${work//\//\\}\\${deep//\//\\}\\game.ngp"
 [ "${#long}" -gt 300 ] || fail "the long name has ${#long} characters only"
 twin long 0 backup "$long"
 expect_line long "Backup done. Wrote 524288 bytes."
