@@ -88,7 +88,9 @@ TEST_F(FileChooserTest, NamesTypedKeyByKeyAreUsedAsTyped) {
       });
       run(c, script);
       std::filesystem::current_path(dir_);
-      EXPECT_EQ(fieldBeforeEnter, file);
+      // The same name, whichever separators the chooser shows (Windows: both).
+      EXPECT_EQ(std::filesystem::u8path(fieldBeforeEnter).lexically_normal(),
+                std::filesystem::u8path(file).lexically_normal());
       EXPECT_TRUE(std::filesystem::exists(std::filesystem::u8path(file)));
       EXPECT_FALSE(logged("No file selected."));
       if (c.doneLine) {

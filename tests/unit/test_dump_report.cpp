@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "ops/backup_rom.h"
@@ -178,6 +179,22 @@ TEST_F(DumpReportTest, AReportThatCannotBeWrittenLeavesTheBackupDone) {
   EXPECT_EQ(left, (std::vector<std::string>{"game.ngp", "game.ngp.txt"}));
 }
 
+// Whether this system removes a file its owner may only read, as POSIX does
+// (the folder decides there) and Windows does not.
+bool readOnlyFileRemovable(const std::string& probe) {
+  std::ofstream(std::filesystem::u8path(probe)) << "x";
+  std::filesystem::permissions(std::filesystem::u8path(probe), std::filesystem::perms::owner_read,
+                               std::filesystem::perm_options::replace);
+  std::error_code error;
+  const bool removed = std::filesystem::remove(std::filesystem::u8path(probe), error);
+  if (!removed) {
+    std::filesystem::permissions(std::filesystem::u8path(probe), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, error);
+    std::filesystem::remove(std::filesystem::u8path(probe), error);
+  }
+  return removed;
+}
+
 // A backup that writes no report leaves no older report of ours beside it,
 // which would describe an earlier file; a file of that name that is not ours
 // stays as it is.
@@ -218,11 +235,16 @@ TEST_F(DumpReportTest, NoReportWrittenRemovesAnOlderReportOfOurs) {
 
     EXPECT_EQ(backupRom(user, c.asked ? withReport() : OperationOptions{}), Outcome::Done);
 
+    Lines tail = c.tail;
+    // Windows removes no read-only file: the log then says the older report stays.
+    if (c.locked && !readOnlyFileRemovable(path("probe")))
+      tail.back() = "Could not remove the older dump report 'game.ngp.txt': it describes an "
+                    "earlier backup.";
     const Lines all = log.lines();
-    ASSERT_GE(all.size(), c.tail.size());
-    EXPECT_EQ(Lines(all.end() - static_cast<long>(c.tail.size()), all.end()), c.tail);
+    ASSERT_GE(all.size(), tail.size());
+    EXPECT_EQ(Lines(all.end() - static_cast<long>(tail.size()), all.end()), tail);
     EXPECT_TRUE(log.contains("Replaced the older file 'game.ngp'."));
-    const bool gone = c.tail.back() == removed;
+    const bool gone = tail.back() == removed;
     EXPECT_EQ(fileExists(older), !gone);
     if (!gone) {
       EXPECT_EQ(text(readFile(older)), c.older);
